@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test: native, page and end-to-end.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" -DQUORVELL_BUILD_TESTS=ON
+
+# Native tests; the GUI ones need a display, so all run under one Xvfb.
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+
+if [[ -f "$root/package.json" ]]; then
+  (cd "$root" && npm test)
+fi
+if [[ -x "$root/e2e/run.sh" ]]; then
+  QUORVELL_BIN="$build/quorvell" bash "$root/e2e/run.sh"
+fi

@@ -1,0 +1,68 @@
+#pragma once
+// One call of the page, as the shell hands it to a command handler: the name,
+// the arguments, and a means of answering that can be used once.
+// No GTK types here: the dispatcher and the commands include this header.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace quorvell {
+
+// Arguments arrive as JSON, or (for calls that carry binary data) as raw bytes.
+using RawBytes = std::vector<std::uint8_t>;
+using CommandPayload = std::variant<nlohmann::json, RawBytes>;
+
+// Answers one call exactly once. If it is dropped unanswered (a task that
+// failed to answer), it rejects so that no promise of the page hangs.
+class Responder {
+public:
+  // ok == true: text is the JSON text of the result; false: the error message.
+  using Sink = std::function<void(bool ok, std::string text)>;
+
+  Responder() = default;
+  explicit Responder(Sink sink) : sink_(std::move(sink)) {}
+  Responder(Responder&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
+  Responder& operator=(Responder&& other) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();
+
+  void resolve(const nlohmann::json& value);
+  void resolve_json_text(std::string json_text);
+  void reject(std::string message);
+  bool pending() const { return static_cast<bool>(sink_); }
+
+  static constexpr const char* kDroppedMessage = "The command ended without an answer";
+
+private:
+  void answer(bool ok, std::string text);
+  Sink sink_;
+};
+
+struct CommandCall {
+  std::string name;
+  CommandPayload payload = nlohmann::json::object();
+  std::string window_label;
+  Responder responder;
+};
+
+// The shell's argument message: "invalid args `KEY` for command `CMD`: DETAIL".
+std::string invalid_args_message(const std::string& key, const std::string& command,
+                                 const std::string& detail);
+
+// Reads one named argument of a call as any JSON value. A missing key,
+// arguments that are not an object, or a bytes payload fail with the shell's
+// argument message.
+Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key);
+
+// The same, but the value must be a JSON text.
+Result<std::string> read_string_argument(const CommandCall& call, const std::string& key);
+
+} // namespace quorvell
