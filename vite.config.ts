@@ -1,0 +1,29 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
+
+// The page lives in ui/ and builds into dist/, which the native build packs
+// into the program's asset table.
+export default defineConfig({
+  root: fileURLToPath(new URL("./ui", import.meta.url)),
+  base: "/",
+  plugins: [react(), tailwindcss()],
+  server: { port: 1420, strictPort: true },
+  build: {
+    outDir: fileURLToPath(new URL("./dist", import.meta.url)),
+    emptyOutDir: true,
+    target: "es2022",
+    // Everything comes from the program's own scheme; nothing is inlined as
+    // data: URLs so the asset table holds real files.
+    assetsInlineLimit: 0,
+  },
+  test: {
+    environment: "jsdom",
+    root: fileURLToPath(new URL("./", import.meta.url)),
+    include: ["ui/**/*.test.{ts,tsx}"],
+    globals: true,
+    setupFiles: ["ui/test/setup.ts"],
+  },
+});
