@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lib/commands/handle_api_request.hpp"
+#include "lib/commands/pending_commands.hpp"
 #include "shell/task.hpp"
 
 namespace quorvell {
@@ -11,22 +12,40 @@ namespace {
 
 struct CommandEntry {
   std::string_view name;
-  void (*run)(CommandCall);
+  void (*run)(CommandCall&);
 };
 
 // Names compare exactly: same length, same bytes, no trimming or case folding.
 constexpr std::array kCommands{
+    CommandEntry{"verify_user", &run_verify_user},
+    CommandEntry{"sync_project", &run_sync_project},
     CommandEntry{"handle_api_request", &run_handle_api_request},
+    CommandEntry{"load_master_key", &run_load_master_key},
+    CommandEntry{"save_master_key", &run_save_master_key},
 };
 
 } // namespace
+
+namespace detail {
+
+void run_guarded(void (*run)(CommandCall&), CommandCall& call) {
+  try {
+    run(call);
+  } catch (const std::exception& e) {
+    call.responder.reject(e.what());
+  } catch (...) {
+    call.responder.reject("The command failed");
+  }
+}
+
+} // namespace detail
 
 bool dispatch_command(CommandCall call) {
   for (const auto& entry : kCommands) {
     if (entry.name.size() == call.name.size() && entry.name == call.name) {
       // The task reads its own arguments; the dispatcher only moves the call.
       spawn_command_task([run = entry.run, call = std::move(call)]() mutable {
-        run(std::move(call));
+        detail::run_guarded(run, call);
       });
       return true;
     }

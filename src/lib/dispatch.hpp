@@ -14,4 +14,12 @@ bool dispatch_command(CommandCall call);
 // The entry by which the shell invokes the handler; reaches the same dispatch.
 bool dispatch_command_shim(CommandCall call);
 
+namespace detail {
+
+// The task boundary: a command that throws is answered with its text, and the
+// program goes on.
+void run_guarded(void (*run)(CommandCall&), CommandCall& call);
+
+} // namespace detail
+
 } // namespace quorvell

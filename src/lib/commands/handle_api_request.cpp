@@ -3,7 +3,7 @@
 namespace quorvell {
 
 // Placeholder until the HTTP layer lands: reads its argument, then refuses.
-void run_handle_api_request(CommandCall call) {
+void run_handle_api_request(CommandCall& call) {
   auto req = read_command_argument(call, "req");
   call.responder.reject(req ? "not built yet" : req.error().message);
 }

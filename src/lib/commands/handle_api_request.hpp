@@ -5,6 +5,6 @@
 namespace quorvell {
 
 // The task body of "handle_api_request": reads "req", sends it, answers.
-void run_handle_api_request(CommandCall call);
+void run_handle_api_request(CommandCall& call);
 
 } // namespace quorvell

@@ -1,0 +1,14 @@
+#pragma once
+// Account and master-key commands whose work is not in this build yet. Each
+// reads its arguments as the finished command will, then refuses plainly.
+
+#include "shell/command_call.hpp"
+
+namespace quorvell {
+
+void run_verify_user(CommandCall& call);
+void run_sync_project(CommandCall& call);
+void run_load_master_key(CommandCall& call);
+void run_save_master_key(CommandCall& call);
+
+} // namespace quorvell
