@@ -1,0 +1,117 @@
+#include "net/url.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quorvell {
+namespace {
+
+// One row of the table that Node's URL produced (tools/fixtures/url_cases.mjs).
+struct NodeCase {
+  std::string group;
+  std::string input;
+  std::optional<std::string> base;
+  nlohmann::json expected;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os) {
+  *os << nlohmann::json(c.input) << (c.base ? " against " + *c.base : "");
+}
+
+std::vector<NodeCase> load_cases() {
+  std::ifstream file(QUORVELL_FIXTURES_DIR "/url/url_cases.json");
+  const auto doc = nlohmann::json::parse(file);
+  std::vector<NodeCase> cases;
+  for (const auto& c : doc.at("cases")) {
+    NodeCase row{c.at("group"), c.at("input"), std::nullopt, c};
+    if (c.contains("base")) row.base = c.at("base").get<std::string>();
+    cases.push_back(std::move(row));
+  }
+  return cases;
+}
+
+class NodeUrlTable : public testing::TestWithParam<NodeCase> {};
+
+// Host names that libidn2 refuses although UTS #46 accepts them: labels with
+// symbols or emoji, which IDNA2008 disallows. Such hosts fail to parse here.
+bool idna2008_refuses(const std::string& input) {
+  return input == "http://%E2%98%83.net/" || input == "http://\xF0\x9F\x92\xA9.la/";
+}
+
+TEST_P(NodeUrlTable, ParsesAsNodeDoes) {
+  const auto& row = GetParam();
+  std::optional<Url> base;
+  if (row.base) {
+    auto parsed = parse_url(*row.base);
+    ASSERT_TRUE(parsed) << "base " << *row.base;
+    base = *parsed;
+  }
+  auto url = parse_url(row.input, base ? &*base : nullptr);
+  const auto& e = row.expected;
+  if (e.at("href").is_null() || idna2008_refuses(row.input)) {
+    EXPECT_FALSE(url) << "input " << nlohmann::json(row.input) << " gave " << url->href()
+                      << "; Node: " << e.at("why");
+    return;
+  }
+  ASSERT_TRUE(url) << "input " << nlohmann::json(row.input) << ": " << url.error().message;
+  EXPECT_EQ(url->href(), e.at("href"));
+  EXPECT_EQ(url->origin(), e.at("origin"));
+  EXPECT_EQ(url->username, e.at("username"));
+  EXPECT_EQ(url->password, e.at("password"));
+  EXPECT_EQ(url->host, e.at("hostname"));
+  EXPECT_EQ(url->port ? std::to_string(*url->port) : "", e.at("port"));
+  EXPECT_EQ(url->path, e.at("pathname"));
+  // A written URL reads back as itself.
+  auto again = parse_url(url->href());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Url, NodeUrlTable, testing::ValuesIn(load_cases()),
+                         [](const testing::TestParamInfo<NodeCase>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (char c : info.param.group) name += std::isalnum(c) ? c : '_';
+                           return name;
+                         });
+
+// The parts a caller reads, for the kinds of host the table covers.
+TEST(Url, MembersHoldSerialisedParts) {
+  auto url = parse_url("HTTPS://Us%65r:p@[2001:DB8::1]:8443/a b?x y#z w");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->scheme, "https");
+  EXPECT_EQ(url->username, "Us%65r");
+  EXPECT_EQ(url->password, "p");
+  EXPECT_EQ(url->host, "[2001:db8::1]");
+  EXPECT_EQ(url->port, 8443);
+  EXPECT_EQ(url->effective_port(), 8443);
+  EXPECT_EQ(url->path, "/a%20b");
+  EXPECT_EQ(url->query, "x%20y");
+  EXPECT_EQ(url->fragment, "z%20w");
+  EXPECT_EQ(url->origin(), "https://[2001:db8::1]:8443");
+
+  auto plain = parse_url("http://h");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->port, std::nullopt);
+  EXPECT_EQ(plain->effective_port(), 80);
+  EXPECT_EQ(plain->query, std::nullopt);
+  EXPECT_EQ(plain->fragment, std::nullopt);
+  auto empty_query = parse_url("http://h/?#");
+  ASSERT_TRUE(empty_query);
+  EXPECT_EQ(empty_query->query, "");
+  EXPECT_EQ(empty_query->fragment, "");
+}
+
+// Bytes that are not UTF-8 never break the parser: they are percent-encoded
+// in the path and make a host invalid.
+TEST(Url, InvalidUtf8) {
+  auto url = parse_url("http://h/\xff\xc3?\x80#\xfe");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->href(), "http://h/%FF%C3?%80#%FE");
+  EXPECT_FALSE(parse_url("http://h\xff/"));
+  EXPECT_FALSE(parse_url("http://%ff/"));
+}
+
+} // namespace
+} // namespace quorvell
