@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "net/charset.hpp"
+
 namespace quorvell {
 namespace detail {
 namespace {
@@ -63,56 +65,6 @@ std::string percent_decode(std::string_view in) {
     } else {
       out += in[i];
     }
-  }
-  return out;
-}
-
-// Replaces each ill-formed UTF-8 sequence with U+FFFD, as a UTF-8 decode
-// without BOM handling does before the text reaches the IDNA mapping.
-std::string repair_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    int need = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xbf;
-    if (b < 0x80) {
-      out += in[i++];
-      continue;
-    }
-    if (b >= 0xc2 && b <= 0xdf) {
-      need = 1;
-    } else if (b >= 0xe0 && b <= 0xef) {
-      need = 2;
-      if (b == 0xe0) lower = 0xa0;
-      if (b == 0xed) upper = 0x9f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-      need = 3;
-      if (b == 0xf0) lower = 0x90;
-      if (b == 0xf4) upper = 0x8f;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < need && j < in.size()) {
-      const auto t = static_cast<unsigned char>(in[j]);
-      if (t < lower || t > upper) break;
-      lower = 0x80;
-      upper = 0xbf;
-      ++j;
-      ++seen;
-    }
-    if (seen == need) {
-      out.append(in.substr(i, j - i));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i = j;
   }
   return out;
 }
@@ -349,7 +301,7 @@ std::optional<std::string> parse_host(std::string_view input) {
     if (input.back() != ']') return std::nullopt;
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
-  auto ascii = domain_to_ascii(repair_utf8(percent_decode(input)));
+  auto ascii = domain_to_ascii(decode_utf8(percent_decode(input)));
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
   return ascii;
