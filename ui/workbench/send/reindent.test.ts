@@ -1,0 +1,88 @@
+import { createReindenter, REINDENT_WORKER_SOURCE, reindentJson } from "./reindent";
+import { nodeWorkerFactory } from "./testing/nodeWorker";
+
+const native = (text: string) => JSON.stringify(JSON.parse(text), null, 2);
+
+describe("reindentJson", () => {
+  it.each([
+    ["a one-line array", "[1,2,3]"],
+    ["nested containers and empty ones", '{"a":{"b":[true,false,null]},"c":{},"d":[ ],"e":[{}]}'],
+    ["white space of every kind between tokens", ' \t\r\n{ "a" :\n1 ,"b" : [ ] }\n'],
+    ["a bare number", " 42 "],
+    ["a bare string", '"text"'],
+    ["a bare literal", "null"],
+    ["a deep mix", '[[[["x"]]],{"k":[1,{"z":-2.5}]}]'],
+  ])("lays out %s as JSON.stringify does", (_name, text) => {
+    expect(reindentJson(text)).toBe(native(text));
+  });
+
+  it.each([
+    ["integers beyond 2^53", '{"id":12345678901234567890}', '{\n  "id": 12345678901234567890\n}'],
+    ["digits of fractions and exponents", "[1.0,-0,1e400,0.1000000000000000055511151231257827,2E-3]", "[\n  1.0,\n  -0,\n  1e400,\n  0.1000000000000000055511151231257827,\n  2E-3\n]"],
+    ["member order and duplicates", '{"b":1,"a":2,"b":3}', '{\n  "b": 1,\n  "a": 2,\n  "b": 3\n}'],
+    ["integer-like keys in their place", '{"b":1,"2":2,"1":3}', '{\n  "b": 1,\n  "2": 2,\n  "1": 3\n}'],
+    ["strings as written, escapes included", '["\\u00e9\\/","\\"q\\"","é"]', '[\n  "\\u00e9\\/",\n  "\\"q\\"",\n  "é"\n]'],
+  ])("keeps %s", (_name, text, expected) => {
+    expect(reindentJson(text)).toBe(expected);
+  });
+
+  it.each([
+    ["HTML", "<html><body>hi</body></html>"],
+    ["plain text", "hello"],
+    ["the empty text", ""],
+    ["white space only", "  \n "],
+    ["a trailing comma", "[1,]"],
+    ["a missing value", '{"a":}'],
+    ["a member without a name", '{1:2}'],
+    ["single quotes", "{'a':1}"],
+    ["text after the value", '{"a":1} x'],
+    ["two values", "1 2"],
+    ["a leading zero", "012"],
+    ["a bare minus", "-"],
+    ["a dot without digits", "1."],
+    ["an exponent without digits", "1e+"],
+    ["a control character in a string", '"a\tb"'],
+    ["an unknown escape", '"\\x41"'],
+    ["a short unicode escape", '"\\u12g4"'],
+    ["an unclosed string", '["abc'],
+    ["an unclosed array", "[1,[2]"],
+    ["mismatched brackets", '{"a":[1}]'],
+    ["a byte-order mark", "\uFEFF{}"],
+    ["a misspelt literal", "[tru]"],
+    ["NaN", "NaN"],
+  ])("leaves %s unchanged, as JSON.parse rejects it", (_name, text) => {
+    expect(() => JSON.parse(text)).toThrow();
+    expect(reindentJson(text)).toBe(text);
+  });
+
+  it("keeps a body nested too deeply to lay out within the longest string", () => {
+    const depth = 100_000;
+    const text = "[".repeat(depth) + "]".repeat(depth);
+    expect(reindentJson(text)).toBe(text);
+  });
+});
+
+describe("createReindenter", () => {
+  const body = JSON.stringify({ items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993" })) }).replace(
+    /"9007199254740993"/g,
+    "9007199254740993",
+  );
+
+  it("re-indents a large body in a worker and the result is the page's own", async () => {
+    const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
+    const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
+    await expect(reindent(body)).resolves.toBe(reindentJson(body));
+    expect(factory.started()).toBe(1);
+    await expect(reindent("<p>not json</p>".repeat(100))).resolves.toBe("<p>not json</p>".repeat(100));
+  });
+
+  it("keeps small bodies on the page and falls back there when a worker fails", async () => {
+    const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
+    const small = createReindenter({ createWorker: factory, workerThreshold: 1 << 20 });
+    await expect(small("[1,2]")).resolves.toBe("[\n  1,\n  2\n]");
+    expect(factory.started()).toBe(0);
+
+    const broken = createReindenter({ createWorker: nodeWorkerFactory("throw new Error('no')"), workerThreshold: 1 });
+    await expect(broken("[1]")).resolves.toBe("[\n  1\n]");
+  });
+});

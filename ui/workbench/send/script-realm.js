@@ -1,0 +1,59 @@
+// Runs one user script in a worker of its own. The page starts a fresh worker
+// from this text for each script and ends it as soon as the script returns or
+// runs out of time, so nothing a script leaves behind outlives it.
+//
+// Protocol: the page posts { code, vars, req, res }. The worker answers
+// { type: "set", name, value } for each env.set call, as it happens, so that
+// calls made before a failure or a time-out are not lost, and finally
+// { type: "done", req, res, error }, where error is the failure's text or
+// null.
+(function () {
+  var post = self.postMessage.bind(self);
+
+  function describe(thrown) {
+    if (typeof thrown === "string") return thrown;
+    try {
+      return String(thrown);
+    } catch (ignored) {
+      return Object.prototype.toString.call(thrown);
+    }
+  }
+
+  self.onmessage = function (event) {
+    self.onmessage = null;
+    var job = event.data;
+    var values = new Map(job.vars);
+    var env = {
+      get: function (name) {
+        return values.get(String(name));
+      },
+      set: function (name, value) {
+        var key = String(name);
+        // Posting first means a value that cannot leave the worker fails
+        // this call instead of being kept here alone.
+        post({ type: "set", name: key, value: value });
+        values.set(key, value);
+      },
+    };
+    var assert = function (condition, message) {
+      if (!condition) {
+        throw new Error(message === undefined || message === "" ? "Assertion failed" : message);
+      }
+    };
+    var req = job.req;
+    var res = job.res;
+    var error = null;
+    try {
+      var script = new Function("env", "req", "res", "assert", job.code);
+      script(env, req, res, assert);
+    } catch (thrown) {
+      error = describe(thrown);
+    }
+    try {
+      post({ type: "done", req: req, res: res, error: error });
+    } catch (cloneError) {
+      // The script left something in req or res that cannot be copied out.
+      post({ type: "done", req: null, res: null, error: error !== null ? error : describe(cloneError) });
+    }
+  };
+})();

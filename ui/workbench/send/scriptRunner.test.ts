@@ -1,0 +1,148 @@
+import type { Request } from "../types";
+import {
+  createScriptRunner,
+  isInertScript,
+  SCRIPT_REALM_SOURCE,
+  ScriptFailure,
+  type ScriptResult,
+} from "./scriptRunner";
+import { makeRequest, reply, row } from "./testing/builders";
+import { nodeWorkerFactory } from "./testing/nodeWorker";
+
+// The realm's own script runs in a Node worker thread here; the engine runs
+// the same text in a Web Worker.
+function run(code: string, options: { req?: Request; res?: unknown; vars?: Record<string, unknown>; limitMs?: number } = {}) {
+  const sets: Array<[string, unknown]> = [];
+  const runner = createScriptRunner({
+    createWorker: nodeWorkerFactory(SCRIPT_REALM_SOURCE),
+    timeLimitMs: options.limitMs ?? 10_000,
+  });
+  const outcome = runner({
+    code,
+    variables: new Map(Object.entries(options.vars ?? {})),
+    req: options.req ?? makeRequest(),
+    res: options.res,
+    onSet: (name, value) => sets.push([name, value]),
+  });
+  return { outcome, sets };
+}
+
+async function failure(outcome: Promise<ScriptResult>): Promise<ScriptFailure> {
+  const error: unknown = await outcome.then(
+    () => null,
+    (e: unknown) => e,
+  );
+  expect(error).toBeInstanceOf(ScriptFailure);
+  return error as ScriptFailure;
+}
+
+describe("user script realm", () => {
+  it("reports every env.set in call order and lets get see earlier sets", async () => {
+    const { outcome, sets } = run(
+      `env.set("b", "1"); env.set("a", env.get("b") + "2"); env.set("b", 3);
+       env.set("seen", [env.get("a"), env.get("missing"), env.get("constructor"), env.get("toString")]);`,
+      { vars: { a: "old" } },
+    );
+    await outcome;
+    expect(sets).toEqual([
+      ["b", "1"],
+      ["a", "12"],
+      ["b", 3],
+      ["seen", ["12", undefined, undefined, undefined]],
+    ]);
+  });
+
+  it.each([
+    ["a failed assert without a message", "assert(false)", "Error: Assertion failed"],
+    ["a failed assert with an empty message", "assert(0, '')", "Error: Assertion failed"],
+    ["a failed assert with a message", "assert(res === undefined && false, 'status must be 200')", "Error: status must be 200"],
+    ["a thrown error of another kind", "null.x", /^TypeError: /],
+    ["a thrown text, unchanged", "throw 'plain words'", "plain words"],
+    ["a thrown number", "throw 42", "42"],
+    ["a syntax error", "if (", /^SyntaxError: /],
+    ["a thrown null", "throw null", "null"],
+  ])("fails with %s", async (_name, code, text) => {
+    const error = await failure(run(code).outcome);
+    if (typeof text === "string") expect(error.text).toBe(text);
+    else expect(error.text).toMatch(text);
+  });
+
+  it("runs in sloppy mode and does nothing for a passing assert", async () => {
+    const { outcome } = run("undeclared = 1; with ({}) {} assert(true, 'never'); return 5;");
+    await expect(outcome).resolves.toMatchObject({ res: undefined });
+  });
+
+  it("hands back req and res as the script changed them", async () => {
+    const req = makeRequest({ headers: [row("A", "1")], url: "http://x/" });
+    const { outcome } = run(
+      `req.url += "v2"; req.headers[0].value = "changed"; req.headers.push({ key: "B", value: "2", enabled: true });
+       res.status = 299; res.body = "replaced"; res.headers.extra = "yes";`,
+      { req, res: reply({ body: "{}" }) },
+    );
+    const result = await outcome;
+    expect(result.req.url).toBe("http://x/v2");
+    expect(result.req.headers).toEqual([row("A", "changed"), row("B", "2")]);
+    expect(result.res).toMatchObject({ status: 299, body: "replaced", headers: { extra: "yes" } });
+    // The page's own rows are copies the script never touched.
+    expect(req.headers).toEqual([row("A", "1")]);
+  });
+
+  it("keeps the sets and the request changes made before a failure", async () => {
+    const { outcome, sets } = run(`env.set("token", "t1"); req.method = "PUT"; assert(false, "stop"); env.set("late", 1);`);
+    const error = await failure(outcome);
+    expect(error.text).toBe("Error: stop");
+    expect(error.req?.method).toBe("PUT");
+    expect(sets).toEqual([["token", "t1"]]);
+  });
+
+  it("stops a script that never ends at its limit, keeping its earlier sets", async () => {
+    const { outcome, sets } = run(`env.set("before", "yes"); for (;;) {}`, { limitMs: 300 });
+    const error = await failure(outcome);
+    expect(error.text).toBe("Error: Script timed out (0.3s limit exceeded)");
+    expect(sets).toEqual([["before", "yes"]]);
+  });
+
+  it("cannot see the realm's own helpers", async () => {
+    const { outcome, sets } = run(
+      `env.set("names", [typeof post, typeof values, typeof job, typeof describe, typeof localStorage, typeof document]);`,
+    );
+    await outcome;
+    expect(sets).toEqual([["names", ["undefined", "undefined", "undefined", "undefined", "undefined", "undefined"]]]);
+  });
+
+  it.each([
+    ["a value that cannot be copied fails its env.set call", "env.set('f', function () {})", /DataCloneError/],
+    ["a request left with a function fails the run", "req.hook = function () {}", /DataCloneError/],
+  ])("%s", async (_name, code, text) => {
+    const { outcome, sets } = run(code);
+    expect((await failure(outcome)).text).toMatch(text);
+    expect(sets).toEqual([]);
+  });
+
+  it("does not wait for timers the script starts", async () => {
+    const { outcome, sets } = run(`setTimeout(() => env.set("late", 1), 0); env.set("now", 1);`);
+    await outcome;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(sets).toEqual([["now", 1]]);
+  });
+
+  it("fails clearly where no worker can be started", async () => {
+    const runner = createScriptRunner({ createWorker: null });
+    const outcome = runner({ code: "1", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });
+    expect((await failure(outcome)).text).toMatch(/^Error: /);
+  });
+});
+
+describe("isInertScript", () => {
+  it.each([
+    ["the default pre-request script", "// Pre-request script\n", true],
+    ["blanks and line breaks", " \n\t\r\u2028 ", true],
+    ["block and line comments", "/* a\n b */ // c\r\n// d", true],
+    ["a comment followed by code on the next line", "// a\nenv.set('x', 1)", false],
+    ["code after a block comment", "/* a */ x", false],
+    ["an unclosed block comment, a syntax error to report", "/* never closed", false],
+    ["a division, not a comment", "1 / 2", false],
+  ])("%s: %s", (_name, code, inert) => {
+    expect(isInertScript(code)).toBe(inert);
+  });
+});
