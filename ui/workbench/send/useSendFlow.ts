@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
+import { useCallback, useMemo } from "react";
 import type {
   ConfirmDialogRecord,
   Environment,
@@ -9,6 +9,7 @@ import type {
   ShownResponse,
 } from "../types";
 import { newId } from "./ids";
+import { useLatest } from "./useLatest";
 import { createReindenter, type Reindenter } from "./reindent";
 import { createScriptRunner, type ScriptRunner } from "./scriptRunner";
 import { handleSend, sendRequest, type SendFlowDeps } from "./sendFlow";
@@ -40,10 +41,7 @@ export interface SendFlow {
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export function useSendFlow(props: SendFlowProps): SendFlow {
-  const latest = useRef(props);
-  useLayoutEffect(() => {
-    latest.current = props;
-  });
+  const latest = useLatest(props);
   const services = useMemo(
     () => ({ runScript: createScriptRunner(), reindent: createReindenter() }),
     [],
@@ -69,7 +67,7 @@ export function useSendFlow(props: SendFlowProps): SendFlow {
       newId,
       logError: (...data) => console.error(...data),
     }),
-    [services],
+    [latest, services],
   );
 
   return {

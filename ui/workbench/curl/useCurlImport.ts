@@ -1,0 +1,26 @@
+import { useCallback } from "react";
+import { useLatest } from "../send/useLatest";
+import type { NoticeOptions, PromptDialogRecord, Request } from "../types";
+import { onImportCurl } from "./curlActions";
+
+export interface CurlImportProps {
+  request: Request;
+  setRequest(request: Request): void;
+  setPromptDialog(dialog: PromptDialogRecord): void;
+  notify(notice: NoticeOptions): void;
+}
+
+/** The root view's "Import cURL" handler; it merges into the request current at confirmation. */
+export function useCurlImport(props: CurlImportProps): () => void {
+  const latest = useLatest(props);
+  return useCallback(
+    () =>
+      onImportCurl({
+        getRequest: () => latest.current.request,
+        setRequest: (request) => latest.current.setRequest(request),
+        setPromptDialog: (dialog) => latest.current.setPromptDialog(dialog),
+        notify: (notice) => latest.current.notify(notice),
+      }),
+    [latest],
+  );
+}
