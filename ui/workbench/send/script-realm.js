@@ -3,10 +3,11 @@
 // runs out of time, so nothing a script leaves behind outlives it.
 //
 // Protocol: the page posts { code, vars, req, res }. The worker answers
-// { type: "set", name, value } for each env.set call, as it happens, so that
-// calls made before a failure or a time-out are not lost, and finally
-// { type: "done", req, res, error }, where error is the failure's text or
-// null.
+// { type: "start" } as the script begins, so that the time limit counts the
+// script and not the worker's start; { type: "set", name, value } for each
+// env.set call, as it happens, so that calls made before a failure or a
+// time-out are not lost; and finally { type: "done", req, res, error }, where
+// error is the failure's text or null.
 (function () {
   var post = self.postMessage.bind(self);
 
@@ -43,6 +44,7 @@
     var req = job.req;
     var res = job.res;
     var error = null;
+    post({ type: "start" });
     try {
       var script = new Function("env", "req", "res", "assert", job.code);
       script(env, req, res, assert);

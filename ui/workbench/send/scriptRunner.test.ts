@@ -126,6 +126,12 @@ describe("user script realm", () => {
     expect(sets).toEqual([["now", 1]]);
   });
 
+  it("fails a worker that never starts the script", async () => {
+    const runner = createScriptRunner({ createWorker: nodeWorkerFactory(""), startLimitMs: 100, timeLimitMs: 60_000 });
+    const outcome = runner({ code: "1", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });
+    expect((await failure(outcome)).text).toBe("Error: The script's worker did not start");
+  });
+
   it("fails clearly where no worker can be started", async () => {
     const runner = createScriptRunner({ createWorker: null });
     const outcome = runner({ code: "1", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });

@@ -8,6 +8,9 @@ export const SCRIPT_REALM_SOURCE = source;
 // that a runaway loop is reported before the user takes the program for hung.
 export const SCRIPT_TIME_LIMIT_MS = 5000;
 
+// How long a worker may take to start, apart from the script's own limit.
+export const WORKER_START_LIMIT_MS = 10_000;
+
 /** One run of a user script: its text and what it is given. */
 export interface ScriptRun {
   code: string;
@@ -40,12 +43,14 @@ export class ScriptFailure extends Error {
 }
 
 type RealmMessage =
+  | { type: "start" }
   | { type: "set"; name: string; value: unknown }
   | { type: "done"; req: Request | null; res: unknown; error: string | null };
 
 export interface ScriptRunnerOptions {
   createWorker?: WorkerFactory | null;
   timeLimitMs?: number;
+  startLimitMs?: number;
 }
 
 function timeLimitText(limitMs: number): string {
@@ -57,6 +62,7 @@ export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRun
   const createWorker =
     options.createWorker === undefined ? blobWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
   const limitMs = options.timeLimitMs ?? SCRIPT_TIME_LIMIT_MS;
+  const startLimitMs = options.startLimitMs ?? WORKER_START_LIMIT_MS;
 
   return (run) =>
     new Promise<ScriptResult>((resolve, reject) => {
@@ -73,13 +79,18 @@ export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRun
         worker?.terminate();
         outcome();
       };
-      const timer = setTimeout(() => settle(() => reject(new ScriptFailure(timeLimitText(limitMs)))), limitMs);
+      const failAfter = (ms: number, text: string) =>
+        setTimeout(() => settle(() => reject(new ScriptFailure(text))), ms);
+      let timer = failAfter(startLimitMs, "Error: The script's worker did not start");
       try {
         worker = createWorker();
         worker.onmessage = (event) => {
           if (settled) return;
           const message = event.data as RealmMessage;
-          if (message.type === "set") {
+          if (message.type === "start") {
+            clearTimeout(timer);
+            timer = failAfter(limitMs, timeLimitText(limitMs));
+          } else if (message.type === "set") {
             run.onSet(message.name, message.value);
           } else if (message.error === null && message.req !== null) {
             const { req, res } = message;
