@@ -1,14 +1,64 @@
 #include "lib/run.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
+
+#include "lib/dispatch.hpp"
+#include "lib/setup_hook.hpp"
+#include "platform/process.hpp"
+#include "shell/gtk/gtk_runtime.hpp"
+#include "shell/plugins/plugins.hpp"
 
 namespace quorvell {
 
-// Placeholder until the shell lands: says so honestly.
-void run() {
-  std::fputs("Quorvell: the window is not built yet.\n", stderr);
-  std::exit(0);
+void register_plugins(ShellBuilder& builder) {
+  builder.add_plugin(make_fs_plugin());
+  builder.add_plugin(make_dialog_plugin());
+  builder.add_plugin(make_opener_plugin());
+  builder.add_plugin(std::make_unique<DeepLinkPlugin>());
+  builder.add_plugin(std::make_unique<UpdaterPlugin>());
+  builder.add_plugin(make_process_plugin());
+  builder.add_plugin(make_http_plugin());
 }
+
+ApplicationContext context_thread_body(const std::function<ApplicationContext()>& build) {
+  return build();
+}
+
+void run_with(StartupSeams seams) {
+  ShellBuilder builder;
+  register_plugins(builder);
+  builder.set_setup_hook(seams.setup_hook ? std::move(seams.setup_hook) : SetupHook(&setup_hook));
+  builder.set_command_handler(&dispatch_command_shim);
+
+  const auto build = seams.build_context ? seams.build_context
+                                         : std::function<ApplicationContext()>(&build_app_context);
+  std::optional<ApplicationContext> context;
+  auto thread = spawn_named_thread(
+      kContextThreadName, kContextThreadStackSize,
+      [&] { context.emplace(context_thread_body(build)); }, seams.create_thread);
+  if (!thread) {
+    print_stderr("fatal error: unable to create thread with 8MiB stack: " +
+                 thread.error().message + "\n");
+    exit_process(101);
+  }
+  if (!thread->join() || !context) {
+    print_stderr("generated context failed during its creation\n");
+    exit_process(101);
+  }
+
+  auto runtime = seams.make_runtime
+                     ? seams.make_runtime()
+                     : make_gtk_runtime(gtk_runtime_options_from_arguments(process_arguments()));
+  auto shell = builder.build(std::move(*context), std::move(runtime));
+  if (!shell) {
+    print_stderr("fatal error: error while running the application: " + shell.error().message +
+                 "\n");
+    exit_process(101);
+  }
+  // Every run event, the request to exit included, is ignored.
+  (*shell)->run([](Shell&, RunEvent) {});
+}
+
+void run() { run_with({}); }
 
 } // namespace quorvell

@@ -1,0 +1,71 @@
+# The page build and the generated configuration.
+#
+# `npm run build` (Vite) turns ui/ into the page build folder; tools/gen_context
+# then packs that folder and configuration/ into C++ in the build tree.
+
+set(QUORVELL_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
+    "Page build folder that the asset table is generated from")
+option(QUORVELL_BUILD_PAGE "Build the page with npm before packing it" ON)
+# The public key that checks downloaded updates. It must match the key the
+# update server signs with; override it for a release.
+set(QUORVELL_UPDATER_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjFFOTc1MDE1M0FGQ0QyRQpSV1F1emE5VEFYWHBzZWtDTkk1OHFSSCs1MXMrYmYyVHM1ZDdCUFZUUnZBNkozelNMYXZQeW1hLwo="
+    CACHE STRING "Update public key: Base64 of a minisign public-key file")
+
+find_program(QUORVELL_NODE node REQUIRED)
+set(_page_stamp "${PROJECT_BINARY_DIR}/page-build.stamp")
+
+if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
+  find_program(QUORVELL_NPM npm REQUIRED)
+  file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS
+       "${PROJECT_SOURCE_DIR}/ui/*.ts" "${PROJECT_SOURCE_DIR}/ui/*.tsx"
+       "${PROJECT_SOURCE_DIR}/ui/*.css" "${PROJECT_SOURCE_DIR}/ui/*.html"
+       "${PROJECT_SOURCE_DIR}/ui/*.svg" "${PROJECT_SOURCE_DIR}/ui/*.png"
+       "${PROJECT_SOURCE_DIR}/ui/*.json")
+  list(FILTER _page_sources EXCLUDE REGEX "\\.test\\.tsx?$")
+  set(_npm_args run build)
+  if(NOT QUORVELL_DIST_DIR STREQUAL "${PROJECT_SOURCE_DIR}/dist")
+    list(APPEND _npm_args -- --outDir "${QUORVELL_DIST_DIR}" --emptyOutDir)
+  endif()
+  add_custom_command(
+    OUTPUT "${_page_stamp}"
+    COMMAND "${QUORVELL_NPM}" ${_npm_args}
+    COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    DEPENDS ${_page_sources}
+            "${PROJECT_SOURCE_DIR}/package.json"
+            "${PROJECT_SOURCE_DIR}/package-lock.json"
+            "${PROJECT_SOURCE_DIR}/vite.config.ts"
+            "${PROJECT_SOURCE_DIR}/tsconfig.json"
+    COMMENT "Building the page into ${QUORVELL_DIST_DIR}"
+    VERBATIM)
+else()
+  # No page sources to build: pack whatever the folder holds.
+  file(GLOB_RECURSE _dist_files CONFIGURE_DEPENDS "${QUORVELL_DIST_DIR}/*")
+  add_custom_command(
+    OUTPUT "${_page_stamp}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
+    DEPENDS ${_dist_files}
+    VERBATIM)
+endif()
+
+set(QUORVELL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
+file(GLOB _gen_tool CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/gen_context/*.mjs")
+file(GLOB_RECURSE _gen_config CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/configuration/*")
+set(QUORVELL_GENERATED_SOURCES
+    "${QUORVELL_GENERATED_DIR}/generated_context.cpp"
+    "${QUORVELL_GENERATED_DIR}/assets.S")
+add_custom_command(
+  OUTPUT ${QUORVELL_GENERATED_SOURCES} "${QUORVELL_GENERATED_DIR}/gen.stamp"
+  BYPRODUCTS "${QUORVELL_GENERATED_DIR}/assets.bin"
+  COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/gen_context/gen_context.mjs"
+          --config "${PROJECT_SOURCE_DIR}/configuration/app.json"
+          --dist "${QUORVELL_DIST_DIR}"
+          --out "${QUORVELL_GENERATED_DIR}"
+          --define "QUORVELL_SERVER_BASE_URL=${QUORVELL_SERVER_BASE_URL}"
+          --define "QUORVELL_UPDATER_PUBKEY=${QUORVELL_UPDATER_PUBKEY}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${QUORVELL_GENERATED_DIR}/gen.stamp"
+          ${QUORVELL_GENERATED_SOURCES}
+  DEPENDS "${_page_stamp}" ${_gen_tool} ${_gen_config}
+  COMMENT "Generating the application context and asset table"
+  VERBATIM)

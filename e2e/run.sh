@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests: the built program under Xvfb, driven through
+# WebKitWebDriver. QUORVELL_BIN names the program (default: build/quorvell).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export QUORVELL_BIN="${QUORVELL_BIN:-$root/build/quorvell}"
+if [[ ! -x "$QUORVELL_BIN" ]]; then
+  echo "e2e: $QUORVELL_BIN is not built" >&2
+  exit 1
+fi
+# A data folder of its own, so the tests never touch a user's storage.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config"
+export QUORVELL_E2E_SCRATCH="$scratch"
+cd "$root"
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
+  npx vitest run --config e2e/vitest.config.ts "$@"

@@ -1,0 +1,108 @@
+// The shell in the real engine: the page, the bridge, storage and security.
+import http from "node:http";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { Driver, INVOKE, type Session } from "./webdriver";
+
+const binary = process.env.QUORVELL_BIN!;
+
+let driver: Driver;
+let session: Session;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.newSession(binary);
+  await session.setScriptTimeout(20_000);
+  await session.waitFor("return document.readyState === 'complete'");
+});
+
+afterAll(async () => {
+  await session?.delete().catch(() => {});
+  driver?.stop();
+});
+
+type Settled = { ok: boolean; value?: unknown; error?: unknown; type?: string };
+
+describe("the program's page", () => {
+  it("is the embedded page with its title, in a secure context", async () => {
+    expect(await session.title()).toBe("Quorvell | API Client");
+    expect(await session.url()).toBe("app://localhost/index.html");
+    const secure = await session.execute<{ secure: boolean; subtle: string }>(
+      "return { secure: window.isSecureContext, subtle: typeof crypto.subtle?.generateKey };",
+    );
+    expect(secure).toEqual({ secure: true, subtle: "function" });
+  });
+
+  it("answers a missing script as not found and an unknown route with the page", async () => {
+    const statuses = await session.executeAsync<number[]>(`
+      const done = arguments[0];
+      Promise.all(["/assets/missing.js", "/some/route"].map((p) => fetch(p).then((r) => r.status)))
+        .then(done, (e) => done(String(e)));`);
+    expect(statuses).toEqual([404, 200]);
+  });
+});
+
+describe("the bridge", () => {
+  it("refuses an unknown command with its name", async () => {
+    const answer = await session.executeAsync<Settled>(INVOKE, ["no_such_command", {}]);
+    expect(answer).toEqual({ ok: false, error: "Command no_such_command not found", type: "string" });
+  });
+
+  it("rejects a malformed argument of a known command with the argument message", async () => {
+    const answer = await session.executeAsync<Settled>(INVOKE, ["verify_user", { mail: "x" }]);
+    expect(answer.ok).toBe(false);
+    expect(answer.error).toBe(
+      "invalid args `email` for command `verify_user`: command verify_user missing required key email",
+    );
+  });
+
+  it("carries handle_api_request to a server on 127.0.0.1 and back", async () => {
+    const server = http.createServer((req, res) => {
+      res.setHeader("content-type", "application/json");
+      res.setHeader("x-seen-method", req.method ?? "");
+      res.end(JSON.stringify({ hello: "bridge" }));
+    });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    const { port } = server.address() as { port: number };
+    try {
+      const answer = await session.executeAsync<Settled>(INVOKE, [
+        "handle_api_request",
+        { req: { method: "POST", url: `http://127.0.0.1:${port}/echo`, headers: {}, body: "{}" } },
+      ]);
+      expect(answer.ok, JSON.stringify(answer)).toBe(true);
+      const response = answer.value as Record<string, unknown>;
+      expect(response.status).toBe(200);
+      expect(JSON.parse(response.body as string)).toEqual({ hello: "bridge" });
+      expect((response.headers as Record<string, string>)["x-seen-method"]).toBe("POST");
+      expect(response.time).toMatch(/^\d+ms$/);
+      expect(response.size).toMatch(/^\d+\.\d\d KB$/);
+    } finally {
+      server.close();
+    }
+  });
+
+  it("cannot be reached from a frame inside the page", async () => {
+    const seen = await session.executeAsync<Record<string, string>>(`
+      const done = arguments[0];
+      const results = {};
+      const frames = {
+        sandboxed: Object.assign(document.createElement("iframe"), { sandbox: "allow-scripts" }),
+        sameOrigin: document.createElement("iframe"),
+      };
+      const probe = "<script>parent.postMessage({ name: window.name, bridge: typeof window.__QUORVELL__, " +
+        "handlers: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvell), " +
+        "parentBridge: (() => { try { return typeof parent.__QUORVELL__; } catch (e) { return 'blocked'; } })() }, '*');<\\/script>";
+      window.addEventListener("message", (e) => {
+        results[e.data.name] = e.data.bridge + "/" + e.data.handlers + "/" + e.data.parentBridge;
+        if (Object.keys(results).length === 2) done(results);
+      });
+      for (const [name, frame] of Object.entries(frames)) {
+        frame.name = name;
+        frame.srcdoc = probe;
+        document.body.appendChild(frame);
+      }`);
+    // No frame gets the page's global or the message handler; the sandboxed
+    // one cannot even look at its parent.
+    expect(seen.sandboxed).toBe("undefined/undefined/blocked");
+    expect(seen.sameOrigin.split("/").slice(0, 2)).toEqual(["undefined", "undefined"]);
+  });
+});

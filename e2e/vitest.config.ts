@@ -1,0 +1,15 @@
+// The end-to-end tests: the real program in the real engine, one test file at
+// a time (each starts its own driver and program).
+import { defineConfig } from "vitest/config";
+import { fileURLToPath } from "node:url";
+
+export default defineConfig({
+  test: {
+    root: fileURLToPath(new URL("./", import.meta.url)),
+    include: ["**/*.e2e.ts"],
+    environment: "node",
+    fileParallelism: false,
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
+});

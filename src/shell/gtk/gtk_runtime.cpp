@@ -1,0 +1,591 @@
+#include "shell/gtk/gtk_runtime.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <set>
+
+#include "platform/thread.hpp"
+#include "shell/asset_server.hpp"
+#include "shell/bridge.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace quorvell {
+
+void post_to_main(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+GtkRuntimeOptions gtk_runtime_options_from_arguments(const std::vector<std::string>& args) {
+  GtkRuntimeOptions options;
+  for (const auto& a : args) {
+    if (a == "--automation") options.automation = true;
+  }
+  return options;
+}
+
+namespace {
+
+class GtkRuntime;
+
+// One window with its web view. Lives until GTK destroys the window.
+struct WebWindow {
+  GtkRuntime* runtime = nullptr;
+  Shell* shell = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;   // owned by GTK's toplevel list
+  WebKitWebView* view = nullptr; // owned by the window
+  std::map<std::string, std::set<std::uint64_t>> listeners;
+  // Replies hold a weak reference: a reply for a view that is gone is dropped.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+class GtkRuntime final : public Runtime {
+public:
+  explicit GtkRuntime(GtkRuntimeOptions options) : options_(std::move(options)) {}
+
+  Result<void> create_event_loop() override {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display for the window");
+    return {};
+  }
+
+  Result<void> create_window(Shell& shell, const WindowConfig& config) override;
+  [[noreturn]] void run(Shell& shell, RunEventCallback on_event) override;
+
+  void post_to_main(std::function<void()> task) override { quorvell::post_to_main(std::move(task)); }
+
+  void emit(const std::string& event, const nlohmann::json& payload) override {
+    for (auto& [label, w] : windows_) {
+      const auto it = w->listeners.find(event);
+      if (it == w->listeners.end()) continue;
+      for (const auto handler : it->second) {
+        const auto script = bridge_emit_script(handler, event, payload);
+        webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, kBridgeWorld, nullptr,
+                                            nullptr, nullptr, nullptr);
+      }
+    }
+  }
+
+  std::uint64_t listen(const std::string& window, const std::string& event,
+                       std::uint64_t handler) override {
+    if (auto* w = find(window)) w->listeners[event].insert(handler);
+    return handler;
+  }
+
+  void unlisten(const std::string& window, const std::string& event,
+                std::uint64_t handler) override {
+    if (auto* w = find(window)) {
+      if (auto it = w->listeners.find(event); it != w->listeners.end()) it->second.erase(handler);
+    }
+  }
+
+  void show_file_dialog(const std::string& window, const FileDialogOptions& options,
+                        PathsCallback done) override;
+  void show_message_dialog(const std::string& window, const MessageDialogOptions& options,
+                           std::function<void(bool)> done) override;
+
+  bool start_dragging(const std::string& window) override {
+    auto* w = find(window);
+    if (!w) return false;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w->window));
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(w->window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+    return true;
+  }
+
+  bool toggle_maximize(const std::string& window) override {
+    auto* w = find(window);
+    if (!w) return false;
+    if (gtk_window_is_maximized(w->window)) gtk_window_unmaximize(w->window);
+    else gtk_window_maximize(w->window);
+    return true;
+  }
+
+  std::optional<std::string> launch_default_for_uri(const std::string& uri) override {
+    GErrorPtr error;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_ptr(error))) return std::nullopt;
+    return error ? std::string(error->message) : std::string("failed to open ") + uri;
+  }
+
+  std::optional<std::string> reveal_items(const std::vector<std::string>& paths) override;
+
+  WebWindow* find(const std::string& label) {
+    const auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  void window_destroyed(const std::string& label) {
+    windows_.erase(label);
+    // The process ends with its last window.
+    if (windows_.empty()) gtk_main_quit();
+  }
+
+  const GtkRuntimeOptions& options() const { return options_; }
+
+private:
+  WebKitWebContext* web_context(Shell& shell);
+
+  GtkRuntimeOptions options_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+  WebKitAutomationSession* automation_ = nullptr;
+};
+
+// --- Page scheme -----------------------------------------------------------
+
+void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  AssetResponse answer;
+  if (!is_own_page(uri)) {
+    const std::string_view text = "Not found";
+    answer = AssetResponse{404, "text/plain", {text.begin(), text.end()}};
+  } else {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    answer = serve_asset(*shell->context().assets, path ? path : "/");
+  }
+  const auto size = static_cast<gssize>(answer.body.size());
+  auto* bytes = new std::vector<std::uint8_t>(std::move(answer.body));
+  // The GBytes owns the vector from here on.
+  GBytes* owned = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(),
+      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(owned));
+  g_bytes_unref(owned);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                        answer.status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+WebKitWebContext* GtkRuntime::web_context(Shell& shell) {
+  if (context_) return context_.get();
+  // Local storage and the rest of the site data persist under the user's data
+  // folder; the context is never ephemeral.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/quorvell";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/quorvell";
+  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
+                   "base-cache-directory", cache_dir.c_str(), nullptr)));
+  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  WebKitWebContext* ctx = context_.get();
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(ctx, scheme.c_str(), &serve_page_request, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+  // Secure: the page gets Web Crypto and the clipboard. CORS-enabled: module
+  // scripts with the crossorigin attribute load from it.
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(ctx, TRUE);
+    g_signal_connect(ctx, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data) {
+                       auto* self = static_cast<GtkRuntime*>(data);
+                       self->automation_ = session;
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, "Quorvell");
+                       webkit_application_info_set_version(info, 0, 1, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       // The session drives the program's own window.
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer d)
+                                                       -> WebKitWebView* {
+                                          auto* rt = static_cast<GtkRuntime*>(d);
+                                          auto* w = rt->find("main");
+                                          return w ? w->view : nullptr;
+                                        }),
+                                        self);
+                     }),
+                     this);
+  }
+  return ctx;
+}
+
+// --- Bridge ------------------------------------------------------------------
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  // Where the call comes from is read from the view itself, never from the message.
+  const char* current = webkit_web_view_get_uri(w->view);
+  const std::string uri = current ? current : "";
+  GCharPtr text(jsc_value_to_string(value));
+  auto message = parse_bridge_message(text ? text.get() : "");
+  if (!message) {
+    GObjectPtr<JSCContext> ctx(jsc_context_new());
+    GObjectPtr<JSCValue> answer(
+        jsc_value_new_string(ctx.get(), bridge_reply(false, message.error().message).c_str()));
+    webkit_script_message_reply_return_value(reply, answer.get());
+    return TRUE;
+  }
+  webkit_script_message_reply_ref(reply);
+  std::weak_ptr<bool> alive = w->alive;
+  Responder responder([alive, reply](bool ok, std::string answer_text) {
+    post_to_main([alive, reply, ok, answer_text = std::move(answer_text)] {
+      if (alive.lock()) {
+        GObjectPtr<JSCContext> ctx(jsc_context_new());
+        GObjectPtr<JSCValue> answer(
+            jsc_value_new_string(ctx.get(), bridge_reply(ok, answer_text).c_str()));
+        webkit_script_message_reply_return_value(reply, answer.get());
+      }
+      webkit_script_message_reply_unref(reply);
+    });
+  });
+  CallOrigin origin{w->label, w->label, is_own_page(uri), uri};
+  if (!origin.local && !message->cmd.starts_with("plugin:")) {
+    // Only the program's own page may reach its commands.
+    responder.reject("Command " + message->cmd + " not allowed from a page other than the program's own");
+    return TRUE;
+  }
+  CommandCall call{message->cmd, std::move(message->args), w->label, std::move(responder)};
+  w->shell->invoke(std::move(call), origin);
+  return TRUE;
+}
+
+// --- Script dialogs ----------------------------------------------------------
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  const auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  // Shown without a nested loop: the main loop keeps running, the page's call
+  // waits for the answer in its own process.
+  webkit_script_dialog_ref(dialog);
+  GtkWidget* box = gtk_message_dialog_new(
+      w->window, GTK_DIALOG_DESTROY_WITH_PARENT,
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+      webkit_script_dialog_get_message(dialog));
+  gtk_window_set_modal(GTK_WINDOW(box), TRUE);
+  g_signal_connect(box, "response",
+                   G_CALLBACK(+[](GtkDialog* self, gint response, gpointer d) {
+                     auto* script_dialog = static_cast<WebKitScriptDialog*>(d);
+                     if (webkit_script_dialog_get_dialog_type(script_dialog) ==
+                         WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                       webkit_script_dialog_confirm_set_confirmed(script_dialog,
+                                                                  response == GTK_RESPONSE_OK);
+                     }
+                     webkit_script_dialog_close(script_dialog);
+                     webkit_script_dialog_unref(script_dialog);
+                     gtk_widget_destroy(GTK_WIDGET(self));
+                   }),
+                   dialog);
+  gtk_widget_show(box);
+  return TRUE;
+}
+
+// --- Navigation --------------------------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // No second window: links for the system browser go through the opener.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  // The engine does not say which frame navigates, so every frame may show
+  // only the program's page or a document made in the page (the HTML
+  // preview's srcdoc, data and blob documents). The main frame never leaves
+  // for another site; links for the system browser go through the opener.
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && is_navigable_in_page(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void add_user_script(WebKitUserContentManager* manager, const std::string& source,
+                     const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config) {
+  if (find(config.label)) return fail("a window with the label `" + config.label + "` already exists");
+  auto w = std::make_unique<WebWindow>();
+  w->runtime = this;
+  w->shell = &shell;
+  w->label = config.label;
+
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          manager.get(), kBridgeHandler, kBridgeWorld)) {
+    return fail("cannot register the bridge of window `" + config.label + "`");
+  }
+  g_signal_connect(manager.get(), "script-message-with-reply-received::quorvell",
+                   G_CALLBACK(on_bridge_message), w.get());
+  add_user_script(manager.get(), bridge_world_script(), kBridgeWorld);
+  add_user_script(manager.get(), bridge_page_script(), nullptr);
+  if (const auto scripts = shell.plugin_page_scripts(); !scripts.empty()) {
+    add_user_script(manager.get(), scripts, nullptr);
+  }
+
+  WebKitWebContext* ctx = web_context(shell);
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
+                                         "user-content-manager", manager.get(),
+                                         "is-controlled-by-automation",
+                                         options_.automation ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_javascript(settings, config.javascript_disabled ? FALSE : TRUE);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w->window, config.title.c_str());
+  gtk_window_set_default_size(w->window, static_cast<gint>(config.width),
+                              static_cast<gint>(config.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (config.min_width || config.min_height) {
+    hints.min_width = static_cast<gint>(config.min_width.value_or(0));
+    hints.min_height = static_cast<gint>(config.min_height.value_or(0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width || config.max_height) {
+    hints.max_width = static_cast<gint>(config.max_width.value_or(G_MAXINT16));
+    hints.max_height = static_cast<gint>(config.max_height.value_or(G_MAXINT16));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(w->window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  gtk_window_set_resizable(w->window, config.resizable);
+  gtk_window_set_decorated(w->window, config.decorations);
+  gtk_window_set_deletable(w->window, config.closable);
+  gtk_window_set_keep_above(w->window, config.always_on_top);
+  gtk_window_set_keep_below(w->window, config.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(w->window, config.skip_taskbar);
+  gtk_window_set_accept_focus(w->window, config.focusable);
+  if (config.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  if (config.x && config.y) {
+    gtk_window_move(w->window, static_cast<gint>(*config.x), static_cast<gint>(*config.y));
+  }
+  if (config.transparent) {
+    // An RGBA visual and a clear view background: what shows is what the page paints.
+    GdkScreen* screen = gtk_window_get_screen(w->window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(w->window), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(w->window), TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  const auto& icon = shell.context().default_window_icon;
+  if (!icon.rgba.empty()) {
+    // The pixels are borrowed from read-only data for the life of the process.
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
+        icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
+    gtk_window_set_icon(w->window, pixbuf.get());
+  }
+
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
+  g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w.get());
+  g_signal_connect(w->view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
+                     // A new document has no listeners of the old one.
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(d)->listeners.clear();
+                   }),
+                   w.get());
+  g_signal_connect(w->view, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer d) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<WebWindow*>(d)->window));
+                   }),
+                   w.get());
+  g_signal_connect(w->window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                     auto* self = static_cast<WebWindow*>(d);
+                     *self->alive = false;
+                     self->runtime->window_destroyed(self->label);
+                   }),
+                   w.get());
+
+  webkit_web_view_load_uri(w->view, page_url(config.url).c_str());
+  gtk_widget_show(GTK_WIDGET(w->view));
+  if (config.maximized) gtk_window_maximize(w->window);
+  if (config.fullscreen) gtk_window_fullscreen(w->window);
+  if (config.visible) gtk_widget_show(GTK_WIDGET(w->window));
+  windows_.emplace(config.label, std::move(w));
+  return {};
+}
+
+// --- Dialog services ---------------------------------------------------------
+
+void GtkRuntime::show_file_dialog(const std::string& window, const FileDialogOptions& options,
+                                  PathsCallback done) {
+  if (options_.file_dialog_answer) {
+    done(options_.file_dialog_answer(options));
+    return;
+  }
+  auto* w = find(window);
+  const auto action = options.save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                      : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      options.title.empty() ? nullptr : options.title.c_str(), w ? w->window : nullptr, action,
+      "_Cancel", GTK_RESPONSE_CANCEL, options.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
+      nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple && !options.save);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  for (const auto& f : options.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
+      gtk_file_filter_add_pattern(filter, ext == "*" ? "*" : ("*." + ext).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  if (!options.default_path.empty()) {
+    const std::string& p = options.default_path;
+    if (g_path_is_absolute(p.c_str()) && g_file_test(p.c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, p.c_str());
+    } else if (g_path_is_absolute(p.c_str())) {
+      GCharPtr dir(g_path_get_dirname(p.c_str()));
+      GCharPtr base(g_path_get_basename(p.c_str()));
+      gtk_file_chooser_set_current_folder(chooser, dir.get());
+      if (options.save) gtk_file_chooser_set_current_name(chooser, base.get());
+      else gtk_file_chooser_set_filename(chooser, p.c_str());
+    } else if (options.save) {
+      gtk_file_chooser_set_current_name(chooser, p.c_str());
+    }
+  }
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  auto* boxed = new PathsCallback(std::move(done));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkDialog* self, gint response, gpointer d) {
+        std::vector<std::string> paths;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
+          for (GSList* it = files; it; it = it->next) {
+            paths.emplace_back(static_cast<char*>(it->data));
+            g_free(it->data);
+          }
+          g_slist_free(files);
+        }
+        auto callback = std::move(*static_cast<PathsCallback*>(d));
+        gtk_widget_destroy(GTK_WIDGET(self));
+        callback(std::move(paths));
+      }),
+      boxed, [](gpointer d, GClosure*) { delete static_cast<PathsCallback*>(d); },
+      static_cast<GConnectFlags>(0));
+  gtk_widget_show(dialog);
+}
+
+void GtkRuntime::show_message_dialog(const std::string& window, const MessageDialogOptions& options,
+                                     std::function<void(bool)> done) {
+  auto* w = find(window);
+  const GtkMessageType type = options.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
+                              : options.kind == MessageKind::Error ? GTK_MESSAGE_ERROR
+                              : options.ask                        ? GTK_MESSAGE_QUESTION
+                                                                   : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(w ? w->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                             type, GTK_BUTTONS_NONE, "%s", options.message.c_str());
+  if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+  if (options.ask) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog),
+                          options.cancel_label.empty() ? "_Cancel" : options.cancel_label.c_str(),
+                          GTK_RESPONSE_CANCEL);
+  }
+  gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.empty() ? "_OK" : options.ok_label.c_str(),
+                        GTK_RESPONSE_OK);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  auto* boxed = new std::function<void(bool)>(std::move(done));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkDialog* self, gint response, gpointer d) {
+        auto callback = std::move(*static_cast<std::function<void(bool)>*>(d));
+        gtk_widget_destroy(GTK_WIDGET(self));
+        callback(response == GTK_RESPONSE_OK);
+      }),
+      boxed, [](gpointer d, GClosure*) { delete static_cast<std::function<void(bool)>*>(d); },
+      static_cast<GConnectFlags>(0));
+  gtk_widget_show(dialog);
+}
+
+std::optional<std::string> GtkRuntime::reveal_items(const std::vector<std::string>& paths) {
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  for (const auto& p : paths) {
+    GObjectPtr<GFile> file(g_file_new_for_path(p.c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    g_variant_builder_add(&uris, "s", uri.get());
+  }
+  GErrorPtr error;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out_ptr(error)));
+  if (!bus) {
+    g_variant_builder_clear(&uris);
+    return error ? std::string(error->message) : std::string("no session bus");
+  }
+  GVariant* result = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, out_ptr(error));
+  if (!result) return error ? std::string(error->message) : std::string("the file manager did not answer");
+  g_variant_unref(result);
+  return std::nullopt;
+}
+
+void GtkRuntime::run(Shell& shell, RunEventCallback on_event) {
+  struct ReadyState {
+    Shell* shell;
+    RunEventCallback on_event;
+  };
+  auto* state = new ReadyState{&shell, std::move(on_event)};
+  // The Ready steps run once, as the loop's first work.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer d) -> gboolean {
+        auto* s = static_cast<ReadyState*>(d);
+        if (auto ok = s->shell->ready(); !ok) {
+          print_stderr("Failed to setup app: " + ok.error().message + "\n");
+          exit_process(101);
+        }
+        if (s->on_event) s->on_event(*s->shell, RunEvent::Ready);
+        return G_SOURCE_REMOVE;
+      },
+      state, nullptr);
+  gtk_main();
+  if (state->on_event) {
+    state->on_event(shell, RunEvent::ExitRequested);
+    state->on_event(shell, RunEvent::Exit);
+  }
+  exit_process(0);
+}
+
+} // namespace
+
+std::unique_ptr<Runtime> make_gtk_runtime(GtkRuntimeOptions options) {
+  return std::make_unique<GtkRuntime>(std::move(options));
+}
+
+} // namespace quorvell

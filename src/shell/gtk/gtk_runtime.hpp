@@ -1,0 +1,30 @@
+#pragma once
+// The GTK 3 + WebKitGTK runtime of the shell. No GTK types in this header.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace quorvell {
+
+struct GtkRuntimeOptions {
+  // Started by WebKitWebDriver: allow automation and hand the window's view
+  // to the automation session.
+  bool automation = false;
+  // Tests only: answers file dialogs in place of the chooser.
+  std::function<std::vector<std::string>(const FileDialogOptions&)> file_dialog_answer;
+};
+
+// Reads the options from the process's own arguments ("--automation").
+GtkRuntimeOptions gtk_runtime_options_from_arguments(const std::vector<std::string>& args);
+
+std::unique_ptr<Runtime> make_gtk_runtime(GtkRuntimeOptions options);
+
+// Runs `task` on the GTK main thread; safe from any thread. A task posted
+// after the loop ended is dropped with its captures.
+void post_to_main(std::function<void()> task);
+
+} // namespace quorvell

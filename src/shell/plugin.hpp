@@ -1,0 +1,70 @@
+#pragma once
+// A plug-in of the shell: a name, an init from its settings section, and a
+// table of commands that the page calls as "plugin:NAME|COMMAND".
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "context/access_authority.hpp"
+#include "shell/command_call.hpp"
+#include "util/result.hpp"
+
+namespace quorvell {
+
+class ShellServices;
+
+// One call of a plug-in command, after the permission check let it through.
+struct PluginCall {
+  CommandCall call;                 // call.name is the full "plugin:..." name
+  std::string command;              // the part after "|"
+  std::vector<CommandGrant> grants; // the grants that matched the call
+  nlohmann::json global_scope = nlohmann::json::object(); // {"allow": [...], "deny": [...]}
+  ShellServices* shell = nullptr;
+};
+
+class Plugin {
+public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+
+  // Called once while the shell is built, in registration order. `settings`
+  // is this plug-in's section of the configuration, or null when it has none.
+  virtual Result<void> init(const nlohmann::json* settings, ShellServices& shell) {
+    (void)settings;
+    (void)shell;
+    return {};
+  }
+
+  // Runs `call.command`; false when the plug-in has no command of that name.
+  virtual bool handle(PluginCall& call) {
+    (void)call;
+    return false;
+  }
+
+  // A script the plug-in puts into the program's page (top frame), or empty.
+  virtual std::string page_script() const { return {}; }
+};
+
+// A plug-in's command table: {name, member function}.
+template <class Self> struct PluginCommand {
+  std::string_view name;
+  void (Self::*run)(PluginCall&);
+};
+
+template <class Self, std::size_t N>
+bool run_plugin_command(Self& self, const std::array<PluginCommand<Self>, N>& table,
+                        PluginCall& call) {
+  for (const auto& entry : table) {
+    if (entry.name == call.command) {
+      (self.*entry.run)(call);
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace quorvell

@@ -1,0 +1,130 @@
+#include "shell/plugins/core_plugins.hpp"
+
+#include "shell/services.hpp"
+#include "util/json_describe.hpp"
+
+namespace quorvell {
+namespace {
+
+// "app": what the program calls itself. The other granted commands of this
+// module have no caller in the program and no handler.
+class AppPlugin final : public Plugin {
+public:
+  explicit AppPlugin(const ApplicationContext& context)
+      : name_(context.package.name), version_(context.package.version.to_string()),
+        identifier_(context.config.identifier),
+        kind_(read_package_kind(package_kind_marker())) {}
+
+  std::string_view name() const override { return "app"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  void answer_name(PluginCall& c) { c.call.responder.resolve(name_); }
+  void answer_version(PluginCall& c) { c.call.responder.resolve(version_); }
+  void answer_identifier(PluginCall& c) { c.call.responder.resolve(identifier_); }
+  void answer_bundle_type(PluginCall& c) {
+    c.call.responder.resolve(kind_ ? nlohmann::json(std::string(package_kind_name(*kind_)))
+                                   : nlohmann::json(nullptr));
+  }
+
+  static constexpr std::array<PluginCommand<AppPlugin>, 4> kCommands{{
+      {"name", &AppPlugin::answer_name},
+      {"version", &AppPlugin::answer_version},
+      {"identifier", &AppPlugin::answer_identifier},
+      {"bundle_type", &AppPlugin::answer_bundle_type},
+  }};
+
+  std::string name_;
+  std::string version_;
+  std::string identifier_;
+  std::optional<PackageKind> kind_;
+};
+
+// Reads a non-negative integer argument.
+Result<std::uint64_t> read_id_argument(const CommandCall& call, const std::string& key) {
+  auto value = read_command_argument(call, key);
+  if (!value) return fail(value.error().message);
+  if (!value->is_number_unsigned()) {
+    return fail(invalid_args_message(key, call.name, invalid_type_detail(*value, "u32")));
+  }
+  return value->get<std::uint64_t>();
+}
+
+// Event names are letters, digits and "-", "/", ":", "_".
+Result<std::string> read_event_name(const CommandCall& call) {
+  auto name = read_string_argument(call, "event");
+  if (!name) return name;
+  const bool valid = !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' ||
+           c == '_';
+  });
+  if (!valid) {
+    return fail(invalid_args_message("event", call.name,
+                                     "Event name must include only alphanumeric characters, "
+                                     "`-`, `/`, `:` and `_`."));
+  }
+  return name;
+}
+
+// "event": the page's listeners. Emission is native, from the main thread.
+class EventPlugin final : public Plugin {
+public:
+  std::string_view name() const override { return "event"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  void listen(PluginCall& c) {
+    auto event = read_event_name(c.call);
+    if (!event) return c.call.responder.reject(event.error().message);
+    auto handler = read_id_argument(c.call, "handler");
+    if (!handler) return c.call.responder.reject(handler.error().message);
+    c.call.responder.resolve(c.shell->listen(c.call.window_label, *event, *handler));
+  }
+  void unlisten(PluginCall& c) {
+    auto event = read_event_name(c.call);
+    if (!event) return c.call.responder.reject(event.error().message);
+    auto id = read_id_argument(c.call, "eventId");
+    if (!id) return c.call.responder.reject(id.error().message);
+    c.shell->unlisten(c.call.window_label, *event, *id);
+    c.call.responder.resolve(nullptr);
+  }
+
+  static constexpr std::array<PluginCommand<EventPlugin>, 2> kCommands{{
+      {"listen", &EventPlugin::listen},
+      {"unlisten", &EventPlugin::unlisten},
+  }};
+};
+
+// "window": only what the page's drag areas use.
+class WindowPlugin final : public Plugin {
+public:
+  std::string_view name() const override { return "window"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  void start_dragging(PluginCall& c) {
+    if (c.shell->start_dragging(c.call.window_label)) return c.call.responder.resolve(nullptr);
+    c.call.responder.reject("the window cannot be dragged now");
+  }
+  void toggle_maximize(PluginCall& c) {
+    if (c.shell->toggle_maximize(c.call.window_label)) return c.call.responder.resolve(nullptr);
+    c.call.responder.reject("window not found");
+  }
+
+  static constexpr std::array<PluginCommand<WindowPlugin>, 2> kCommands{{
+      {"start_dragging", &WindowPlugin::start_dragging},
+      {"internal_toggle_maximize", &WindowPlugin::toggle_maximize},
+  }};
+};
+
+} // namespace
+
+std::vector<std::unique_ptr<Plugin>> make_core_plugins(const ApplicationContext& context) {
+  std::vector<std::unique_ptr<Plugin>> out;
+  out.push_back(std::make_unique<AppPlugin>(context));
+  out.push_back(std::make_unique<EventPlugin>());
+  out.push_back(std::make_unique<WindowPlugin>());
+  return out;
+}
+
+} // namespace quorvell

@@ -1,0 +1,57 @@
+// "process": the restart of the program that the page asks for after an update.
+#include <spawn.h>
+#include <unistd.h>
+
+#include "platform/process.hpp"
+#include "platform/thread.hpp"
+#include "shell/plugins/plugins.hpp"
+
+extern char** environ;
+
+namespace quorvell {
+namespace {
+
+class ProcessPlugin final : public Plugin {
+public:
+  std::string_view name() const override { return "process"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  // Starts the program again with the arguments it had, then ends this one.
+  void restart(PluginCall& c) {
+    const std::string exe = executable_path();
+    std::vector<std::string> args = process_arguments();
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (exe.empty() || posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      return c.call.responder.reject("failed to restart the program");
+    }
+    exit_process(0);
+  }
+
+  static constexpr std::array<PluginCommand<ProcessPlugin>, 1> kCommands{{
+      {"restart", &ProcessPlugin::restart},
+  }};
+};
+
+// Placeholders for the services whose commands arrive with the permission tables.
+class NamedPlugin final : public Plugin {
+public:
+  explicit NamedPlugin(std::string_view name) : name_(name) {}
+  std::string_view name() const override { return name_; }
+
+private:
+  std::string_view name_;
+};
+
+} // namespace
+
+std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
+std::unique_ptr<Plugin> make_fs_plugin() { return std::make_unique<NamedPlugin>("fs"); }
+std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<NamedPlugin>("dialog"); }
+std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<NamedPlugin>("opener"); }
+
+} // namespace quorvell

@@ -1,0 +1,266 @@
+#!/usr/bin/env node
+// Build-time generator: reads configuration/*.json and the page build folder
+// and writes the C++ of build_app_context and the asset table into the build
+// tree. Usage:
+//   node gen_context.mjs --config FILE --dist DIR --out DIR [--define NAME=VALUE]...
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { buildPerfectHash, slotOf } from "./chd.mjs";
+import { decodePng } from "./png.mjs";
+import { cppString, rawJson, writeIfChanged } from "./emit.mjs";
+
+function parseArgs(argv) {
+  const args = { defines: {} };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [flag, value] = [argv[i], argv[i + 1]];
+    if (value === undefined) throw new Error(`missing value after ${flag}`);
+    if (flag === "--define") {
+      const eq = value.indexOf("=");
+      args.defines[value.slice(0, eq)] = value.slice(eq + 1);
+    } else args[flag.replace(/^--/, "")] = value;
+  }
+  for (const need of ["config", "dist", "out"]) {
+    if (!args[need]) throw new Error(`--${need} is required`);
+  }
+  return args;
+}
+
+// "${NAME}" in any text of the configuration is replaced by a build setting.
+function substitute(value, defines) {
+  if (typeof value === "string") {
+    return value.replace(/\$\{([A-Z0-9_]+)\}/g, (_, name) => {
+      if (!(name in defines)) throw new Error(`build setting ${name} is not defined`);
+      return defines[name];
+    });
+  }
+  if (Array.isArray(value)) return value.map((v) => substitute(v, defines));
+  if (value && typeof value === "object") {
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, substitute(v, defines)]));
+  }
+  return value;
+}
+
+const snake = (key) => key.replace(/[A-Z]/g, (c) => "_" + c.toLowerCase());
+
+// Keys of a window definition, with the kind of C++ member each one fills.
+const WINDOW_KEYS = {
+  string: ["label", "url", "title", "titleBarStyle", "scrollBarStyle"],
+  optString: ["userAgent", "windowClassname", "theme", "tabbingIdentifier",
+    "additionalBrowserArgs", "parent", "proxyUrl", "backgroundColor", "backgroundThrottling",
+    "dataDirectory", "dataStoreIdentifier"],
+  number: ["width", "height"],
+  optNumber: ["minWidth", "minHeight", "maxWidth", "maxHeight", "x", "y"],
+  bool: ["create", "transparent", "dragDropEnabled", "resizable", "maximizable", "minimizable", "closable",
+    "focus", "focusable", "visible", "decorations", "shadow", "allowLinkPreview", "center",
+    "fullscreen", "maximized", "alwaysOnBottom", "alwaysOnTop", "visibleOnAllWorkspaces",
+    "contentProtected", "skipTaskbar", "hiddenTitle", "acceptFirstMouse", "incognito",
+    "zoomHotkeysEnabled", "browserExtensionsEnabled", "useHttpsScheme", "javascriptDisabled",
+    "disableInputAccessoryView"],
+  optBool: ["preventOverflow", "devtools"],
+  optJson: ["trafficLightPosition", "windowEffects"],
+};
+
+function emitWindow(def) {
+  const lines = ["  {", "    WindowConfig w;"];
+  for (const [key, value] of Object.entries(def)) {
+    const kind = Object.keys(WINDOW_KEYS).find((k) => WINDOW_KEYS[k].includes(key));
+    if (!kind) throw new Error(`unknown window key ${key}`);
+    const expected = { string: "string", optString: "string", number: "number",
+      optNumber: "number", bool: "boolean", optBool: "boolean" }[kind];
+    if (expected && typeof value !== expected) throw new Error(`window key ${key} must be a ${expected}`);
+    let literal;
+    if (kind === "optJson") literal = `nlohmann::json::parse(${rawJson(value)})`;
+    else if (expected === "string") {
+      // The reader of the title bar style ignores case.
+      literal = cppString(key === "titleBarStyle" ? value.toLowerCase() : value);
+    } else literal = String(value);
+    lines.push(`    w.${snake(key)} = ${literal};`);
+  }
+  lines.push("    c.windows.push_back(std::move(w));", "  }");
+  return lines.join("\n");
+}
+
+function listFiles(dir, base = dir) {
+  const out = [];
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...listFiles(full, base));
+    else if (entry.isFile()) out.push("/" + path.relative(base, full).split(path.sep).join("/"));
+  }
+  return out.sort();
+}
+
+function compress(bytes) {
+  return zlib.brotliCompressSync(bytes, {
+    params: {
+      [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+      [zlib.constants.BROTLI_PARAM_LGWIN]: 22,
+      [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+    },
+  });
+}
+
+const isScript = (p) => /\.(m?js)$/.test(p);
+
+function buildAssets(distDir, outDir) {
+  if (!fs.existsSync(path.join(distDir, "index.html"))) {
+    throw new Error(`${distDir} holds no index.html: build the page first`);
+  }
+  const paths = listFiles(distDir);
+  const phf = buildPerfectHash(paths);
+  const blobs = [];
+  let offset = 0;
+  const entries = phf.order.map((i) => {
+    const p = paths[i];
+    const raw = fs.readFileSync(path.join(distDir, p.slice(1)));
+    const packed = compress(raw);
+    // Each stream starts on its own 16-byte boundary so offsets stay aligned.
+    const pad = (16 - (offset % 16)) % 16;
+    if (pad) blobs.push(Buffer.alloc(pad));
+    offset += pad;
+    const entry = { path: p, offset, length: packed.length, raw };
+    blobs.push(packed);
+    offset += packed.length;
+    return entry;
+  });
+  // The generator checks its own table with the lookup the program performs.
+  entries.forEach((e, slot) => {
+    if (slotOf(phf.key, phf.displacements, entries.length, e.path) !== slot) {
+      throw new Error(`perfect hash misplaces ${e.path}`);
+    }
+  });
+  const hashes = entries.filter((e) => isScript(e.path)).map((e) =>
+    `'sha256-${crypto.createHash("sha256").update(e.raw).digest("base64")}'`);
+  writeIfChanged(path.join(outDir, "assets.bin"), Buffer.concat(blobs));
+  return { phf, entries, hashes, packedTotal: offset };
+}
+
+function emitAssets(assets, outDir) {
+  const binPath = path.join(outDir, "assets.bin");
+  writeIfChanged(path.join(outDir, "assets.S"), [
+    "/* Generated: the page's compressed files in read-only data. */",
+    '.section .rodata.quorvell_assets,"a"',
+    ".global quorvell_asset_blob",
+    ".balign 16",
+    "quorvell_asset_blob:",
+    `.incbin ${JSON.stringify(binPath)}`,
+    ".byte 0",
+    '.section .note.GNU-stack,"",@progbits',
+    "",
+  ].join("\n"));
+  const { phf, entries, hashes } = assets;
+  const pageKey = 0x5061676548617368n; // a key of its own for the empty per-page map
+  return `
+extern "C" const std::uint8_t quorvell_asset_blob[];
+
+namespace {
+
+const AssetEntry kAssetEntries[] = {
+${entries.map((e) => `    {${cppString(e.path)}, {quorvell_asset_blob + ${e.offset}, ${e.length}}},`).join("\n")}
+};
+
+constexpr Displacement kAssetDisplacements[] = {
+${phf.displacements.map(([d1, d2]) => `    {${d1}u, ${d2}u},`).join("\n")}
+};
+
+constexpr ScriptHash kGlobalScriptHashes[] = {
+${hashes.map((h) => `    {ScriptHash::Kind::Script, ${cppString(h)}},`).join("\n")}
+};
+
+const AssetTable kAssetTable{
+    {0x${phf.key.toString(16)}ULL, kAssetDisplacements, kAssetEntries},
+    kGlobalScriptHashes,
+    {0x${pageKey.toString(16)}ULL, {}, {}},
+};
+
+} // namespace
+
+const AssetTable& embedded_assets() { return kAssetTable; }
+`;
+}
+
+function emitIcon(configDir, iconPath) {
+  const { width, height, rgba } = decodePng(fs.readFileSync(path.join(configDir, iconPath)));
+  if (width !== 32 || height !== 32) throw new Error(`${iconPath} must be 32 x 32 pixels`);
+  const rows = [];
+  for (let i = 0; i < rgba.length; i += 32) rows.push("    " + Array.from(rgba.subarray(i, i + 32)).join(",") + ",");
+  return `
+namespace {
+constexpr std::uint8_t kWindowIconRgba[${rgba.length}] = {
+${rows.join("\n")}
+};
+} // namespace
+`;
+}
+
+function main() {
+  const args = parseArgs(process.argv.slice(2));
+  const configDir = path.dirname(path.resolve(args.config));
+  const config = substitute(JSON.parse(fs.readFileSync(args.config, "utf8")), args.defines);
+  fs.mkdirSync(args.out, { recursive: true });
+
+  new URL(config.build.devUrl); // a development address that does not parse stops the build
+  const app = config.app;
+  const windows = app.windows.map(emitWindow).join("\n");
+  const icon32 = config.bundle.icon.find((p) => p.endsWith("32x32.png"));
+  const assets = buildAssets(path.resolve(args.dist), args.out);
+  const pkg = config.package ?? {};
+
+  const cpp = `// Generated by tools/gen_context from configuration/ and the page build. Do not edit.
+#include <cstdint>
+#include <stdexcept>
+
+#include "context/application_context.hpp"
+
+namespace quorvell {
+${emitAssets(assets, args.out)}
+${emitIcon(configDir, icon32)}
+
+// The packaging step may overwrite this record in the built file, so it has a
+// section of its own and is read through an external name, never folded.
+extern "C" {
+__attribute__((section(".quorvell_package_kind"), used))
+PackageKindMarker quorvell_package_kind_marker{${cppString(config.bundle.packageKind ?? "")}, ${Buffer.byteLength(config.bundle.packageKind ?? "")}};
+}
+
+const PackageKindMarker& package_kind_marker() { return quorvell_package_kind_marker; }
+
+ApplicationContext build_app_context() {
+  ApplicationContext ctx;
+  AppConfig& c = ctx.config;
+  c.product_name = ${cppString(config.productName)};
+  c.version = ${cppString(config.version)};
+  c.identifier = ${cppString(config.identifier)};
+${windows}
+  c.with_global_api = ${Boolean(app.withGlobalApi)};
+  c.macos_private_api = ${Boolean(app.macOSPrivateApi)};
+  c.enable_gtk_app_id = ${Boolean(app.enableGtkAppId)};
+  ${app.security?.csp ? `c.security.csp = ${cppString(app.security.csp)};` : "// No content security policy is configured."}
+  c.security.freeze_prototype = ${Boolean(app.security?.freezePrototype)};
+  c.build.dev_url = ${cppString(config.build.devUrl)};
+  c.build.frontend_dist = ${cppString(config.build.frontendDist)};
+  c.bundle.active = ${Boolean(config.bundle.active)};
+  c.bundle.targets = {${(config.bundle.targets ?? []).map(cppString).join(", ")}};
+  c.bundle.icons = {${config.bundle.icon.map(cppString).join(", ")}};
+  c.plugins = nlohmann::json::parse(${rawJson(config.plugins ?? {})});
+  ctx.assets = &embedded_assets();
+
+  auto version = parse_semver(${cppString(config.version)});
+  if (!version) throw std::runtime_error(version.error().message);
+  ctx.package = PackageInfo{${cppString(config.productName)}, std::move(*version),
+                            ${cppString(pkg.authors ?? "")}, ${cppString(pkg.description ?? "")},
+                            ${cppString(pkg.crateName ?? "")}};
+  ctx.default_window_icon = WindowIcon{kWindowIconRgba, 32, 32};
+  return ctx;
+}
+
+} // namespace quorvell
+`;
+  writeIfChanged(path.join(args.out, "generated_context.cpp"), cpp);
+  const raw = assets.entries.reduce((n, e) => n + e.raw.length, 0);
+  console.log(`gen_context: ${assets.entries.length} page files, ${raw} bytes packed into ${assets.packedTotal}`);
+}
+
+main();
