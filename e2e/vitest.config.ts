@@ -4,6 +4,8 @@ import { defineConfig } from "vitest/config";
 import { fileURLToPath } from "node:url";
 
 export default defineConfig({
+  // Keep Vite's cache with the other installed modules, out of the tree.
+  cacheDir: fileURLToPath(new URL("../node_modules/.vite-e2e", import.meta.url)),
   test: {
     root: fileURLToPath(new URL("./", import.meta.url)),
     include: ["**/*.e2e.ts"],
