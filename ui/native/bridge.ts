@@ -1,0 +1,58 @@
+// The only module that talks to the native side. Everything else in the page
+// goes through the typed wrappers in this folder, so tests can replace them.
+
+export interface NativeBridge {
+  invoke(cmd: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<number>;
+  unlisten(event: string, id: number): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __QUORVELL__?: NativeBridge;
+  }
+}
+
+export const BRIDGE_MISSING = "The native bridge is not available (the page is not running inside Quorvell)";
+
+function bridge(): NativeBridge | undefined {
+  return typeof window === "undefined" ? undefined : window.__QUORVELL__;
+}
+
+// Native failures arrive as plain strings; anything else thrown on the way is
+// turned into its text so callers can always show what went wrong.
+function asMessage(reason: unknown): string {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+export async function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
+  const native = bridge();
+  if (!native) throw BRIDGE_MISSING;
+  try {
+    return (await native.invoke(cmd, args ?? {})) as T;
+  } catch (reason) {
+    throw asMessage(reason);
+  }
+}
+
+export type Unlisten = () => Promise<void>;
+
+export async function listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
+  const native = bridge();
+  if (!native) throw BRIDGE_MISSING;
+  let id: number;
+  try {
+    id = await native.listen(event, handler);
+  } catch (reason) {
+    throw asMessage(reason);
+  }
+  return async () => {
+    try {
+      await native.unlisten(event, id);
+    } catch (reason) {
+      throw asMessage(reason);
+    }
+  };
+}

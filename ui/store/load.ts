@@ -1,0 +1,74 @@
+import { normalizeDefaultHeaders, normalizeProjects, normalizeUser } from "./normalize";
+import { builtInDefaultHeaders, firstProject, type KeyValue, type MethodCasing, type Project, type User } from "./records";
+import { readStorage, STORAGE_KEYS } from "./storage";
+
+const UNREADABLE = Symbol("unreadable");
+
+function parse(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return UNREADABLE;
+  }
+}
+
+export function loadDefaultHeaders(): KeyValue[] {
+  const stored = readStorage(STORAGE_KEYS.defaultHeaders);
+  if (!stored) return builtInDefaultHeaders();
+  const value = parse(stored);
+  return value === UNREADABLE ? builtInDefaultHeaders() : normalizeDefaultHeaders(value);
+}
+
+// The leading decimal integer of the stored text; anything else keeps the
+// current width.
+export function parseSidebarWidth(stored: string): number | undefined {
+  const width = Number.parseInt(stored, 10);
+  return Number.isFinite(width) ? width : undefined;
+}
+
+export interface StoredState {
+  sidebarWidth?: number;
+  methodCasing?: MethodCasing;
+  // Absent when the stored list is JSON but not a list: nothing changes then.
+  projects?: Project[];
+  activeProjectId?: string;
+  user?: User;
+  // The stored project text, when reading it had to drop or replace anything;
+  // it must be kept before the list is written again.
+  unreadableProjects?: string;
+}
+
+function loadProjects(stored: string | null, into: StoredState): void {
+  if (!stored) {
+    const project = firstProject();
+    into.projects = [project];
+    into.activeProjectId = project.id;
+    return;
+  }
+  const value = parse(stored);
+  let lossy = value === UNREADABLE;
+  const projects = value === UNREADABLE ? [] : normalizeProjects(value, () => (lossy = true));
+  if (projects === null) lossy = true;
+  else {
+    into.projects = projects;
+    into.activeProjectId = projects[0]?.id ?? "";
+  }
+  if (lossy) into.unreadableProjects = stored;
+}
+
+// Reads each key on its own, so one bad value does not keep the others from loading.
+export function loadStoredState(): StoredState {
+  const state: StoredState = {};
+  const width = readStorage(STORAGE_KEYS.sidebarWidth);
+  if (width) state.sidebarWidth = parseSidebarWidth(width);
+  const casing = readStorage(STORAGE_KEYS.casing);
+  if (casing) state.methodCasing = casing;
+  loadProjects(readStorage(STORAGE_KEYS.projects), state);
+  const user = readStorage(STORAGE_KEYS.user);
+  if (user) {
+    const value = parse(user);
+    const normal = value === UNREADABLE ? null : normalizeUser(value);
+    if (normal) state.user = normal;
+  }
+  return state;
+}

@@ -1,0 +1,86 @@
+import { deepFreeze } from "../test/builders";
+import { normalizeEnvironments, normalizeFolder, normalizeProject, normalizeRequest } from "./normalize";
+
+const blank = { key: "", value: "", enabled: true };
+
+describe("normalizeRequest", () => {
+  it.each([
+    ["a missing body type reads as json", {}, { bodyType: "json" }],
+    ["an empty body type reads as json", { bodyType: "" }, { bodyType: "json" }],
+    ["another body type stays", { bodyType: "form-data" }, { bodyType: "form-data" }],
+    ["missing form lists get one blank row", {}, { formData: [blank], urlEncoded: [blank] }],
+    ["rows without enabled are enabled", { headers: [{ key: "A", value: "1" }] }, { headers: [{ key: "A", value: "1", enabled: true }] }],
+    ["a list of the wrong shape falls back to one blank row", { params: "a=1" }, { params: [blank] }],
+    ["a number where text belongs becomes its text", { url: 42, id: 7 }, { url: "42", id: "7" }],
+    ["an object where text belongs becomes empty", { body: { a: 1 } }, { body: "" }],
+  ])("%s", (_label, input, expected) => {
+    expect(normalizeRequest(input)).toMatchObject(expected);
+  });
+
+  it("adds no headers or params that were missing and keeps unknown fields", () => {
+    const normal = normalizeRequest({ method: "GET", timestamp: 3, response: { status: 200 } })!;
+    expect(normal).not.toHaveProperty("headers");
+    expect(normal).not.toHaveProperty("params");
+    expect(normal).toMatchObject({ timestamp: 3, response: { status: 200 } });
+  });
+
+  it("answers nothing for a value that is not a record", () => {
+    for (const junk of [null, 3, "GET", [], undefined]) expect(normalizeRequest(junk)).toBeNull();
+  });
+
+  it("reports what it had to replace, and only that", () => {
+    const dropped = vi.fn();
+    normalizeRequest({ method: "GET", url: "u", bodyType: "" }, dropped);
+    expect(dropped).not.toHaveBeenCalled();
+    normalizeRequest({ headers: [{ key: "A" }, 5] }, dropped);
+    expect(dropped).toHaveBeenCalled();
+  });
+});
+
+describe("normalizeProject and normalizeFolder", () => {
+  it("normalises the whole tree and leaves the input unchanged", () => {
+    const input = deepFreeze({
+      id: "p",
+      name: "P",
+      collections: [{ id: "f", name: "F", isOpen: true, folders: [{ id: "g", name: "G", requests: [{ method: "PUT" }] }] }],
+      history: [{ id: "h", method: "GET" }],
+      environments: { Dev: { host: "x", port: 8080 } },
+      activeEnv: "Dev",
+    });
+    const normal = normalizeProject(input)!;
+    expect(normal.collections[0].requests).toEqual([]);
+    expect(normal.collections[0].folders[0].requests[0]).toMatchObject({ method: "PUT", bodyType: "json" });
+    expect(normal.collections[0].folders[0].folders).toEqual([]);
+    expect(normal.history[0].bodyType).toBe("json");
+    expect(normal.environments).toEqual({ Dev: { host: "x", port: "8080" } });
+    expect(normal.activeEnv).toBe("Dev");
+  });
+
+  it.each([
+    ["environments that are not a map are left out", { environments: [1] }, "environments"],
+    ["an active environment that is not text is left out", { activeEnv: 3 }, "activeEnv"],
+  ])("%s", (_label, fields, missing) => {
+    expect(normalizeProject({ id: "p", name: "P", ...fields })).not.toHaveProperty(missing);
+  });
+
+  it("keeps a folder's id and open flag as they are", () => {
+    expect(normalizeFolder({ id: "0.25", name: "F", isOpen: false })).toEqual({
+      id: "0.25",
+      name: "F",
+      isOpen: false,
+      requests: [],
+      folders: [],
+    });
+  });
+});
+
+describe("normalizeEnvironments", () => {
+  it("keeps names that look like object members as plain keys", () => {
+    const input = JSON.parse('{"__proto__":{"constructor":"c","__proto__":"p"},"Dev":{"toString":"t"}}');
+    const normal = normalizeEnvironments(input)!;
+    expect(Object.keys(normal)).toEqual(["__proto__", "Dev"]);
+    expect(Object.getPrototypeOf(normal)).toBe(Object.prototype);
+    expect(Object.keys(normal["__proto__"])).toEqual(["constructor", "__proto__"]);
+    expect(normal.Dev.toString).toBe("t");
+  });
+});

@@ -1,0 +1,76 @@
+import { entry, folder, project, request } from "../test/builders";
+import { loadStoredState } from "./load";
+import { persistDefaultHeaders, persistState } from "./persist";
+import { STORAGE_KEYS } from "./storage";
+
+beforeEach(() => localStorage.clear());
+
+// jsdom refuses writes past about five million characters per origin, close
+// to what the real engine allows, so these tests meet a real quota error.
+const bigBody = "x".repeat(150_000);
+
+function bigHistory(count: number) {
+  return Array.from({ length: count }, (_, i) =>
+    entry(`h${i}`, { response: { status: 200, body: bigBody, headers: {}, time: "1ms", size: "146.48 KB" } }),
+  );
+}
+
+describe("persistState", () => {
+  it("writes the exact forms of the three keys", () => {
+    const projects = [project("p1")];
+    const outcome = persistState({ projects, methodCasing: "lower", sidebarWidth: 614.4 });
+    expect(outcome.projects).toEqual({ status: "saved" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(JSON.stringify(projects));
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).not.toContain("\n");
+    expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("lower");
+    expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614.4");
+  });
+
+  it("leaves the stored list alone while the list is empty", () => {
+    localStorage.setItem(STORAGE_KEYS.projects, "{not json");
+    expect(persistState({ projects: [], methodCasing: "upper", sidebarWidth: 320 }).projects).toEqual({ status: "skipped" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("{not json");
+  });
+
+  it("keeps a held list from being overwritten and says so", () => {
+    localStorage.setItem(STORAGE_KEYS.projects, "{not json");
+    const outcome = persistState({ projects: [project("p")], methodCasing: "upper", sidebarWidth: 320, holdProjects: true });
+    expect(outcome.projects).toEqual({ status: "held" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("{not json");
+  });
+
+  it("saves collections and environments with a shorter history when storage is full", () => {
+    const saved = request({ id: "r1", name: "Kept", url: "http://example.test" });
+    const projects = [
+      project("p1", {
+        history: bigHistory(40),
+        collections: [folder("0.1", { requests: [saved] })],
+        environments: { "No Environment": {}, Dev: { host: "h" } },
+      }),
+    ];
+    const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 25 });
+    expect(projects[0].history).toHaveLength(40);
+    const reloaded = loadStoredState().projects![0];
+    expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 25).map((h) => h.id));
+    expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
+    expect(reloaded.environments).toEqual({ "No Environment": {}, Dev: { host: "h" } });
+    expect(outcome.casing).toEqual({ ok: true });
+  });
+
+  it("reports a failure and keeps the last stored list when even no history does not fit", () => {
+    localStorage.setItem(STORAGE_KEYS.projects, "[]");
+    const huge = request({ id: "r", body: "y".repeat(5_100_000) });
+    const projects = [project("p1", { collections: [folder("0.1", { requests: [huge] })], history: bigHistory(2) })];
+    const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toMatchObject({ status: "failed" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
+    expect(outcome.casing).toEqual({ ok: true });
+  });
+});
+
+it("persistDefaultHeaders writes the compact list", () => {
+  const headers = [{ key: "A", value: "1", enabled: false }];
+  expect(persistDefaultHeaders(headers)).toEqual({ ok: true });
+  expect(localStorage.getItem(STORAGE_KEYS.defaultHeaders)).toBe('[{"key":"A","value":"1","enabled":false}]');
+});

@@ -1,0 +1,124 @@
+// The page's records. Every record keeps fields it does not define, so they
+// pass unchanged through loading, storing, exporting and importing.
+
+export interface KeyValue {
+  key: string;
+  value: string;
+  enabled: boolean;
+  [extra: string]: unknown;
+}
+
+export type BodyType = "none" | "json" | "form-data" | "url-encoded";
+
+export interface Request {
+  method: string;
+  url: string;
+  headers?: KeyValue[];
+  params?: KeyValue[];
+  body?: string;
+  bodyType: BodyType | string;
+  formData: KeyValue[];
+  urlEncoded: KeyValue[];
+  preRequestScript?: string;
+  postResponseScript?: string;
+  id?: string;
+  name?: string;
+  [extra: string]: unknown;
+}
+
+export interface ApiResponse {
+  status: number;
+  body: string;
+  headers: Record<string, string>;
+  time: string;
+  size: string;
+  [extra: string]: unknown;
+}
+
+export interface HistoryEntry extends Request {
+  id: string;
+  timestamp?: number;
+  response?: ApiResponse;
+}
+
+export interface Folder {
+  id?: string;
+  name: string;
+  requests: Request[];
+  folders: Folder[];
+  isOpen?: boolean;
+  [extra: string]: unknown;
+}
+
+export type Environment = Record<string, string>;
+export type Environments = Record<string, Environment>;
+
+export interface Project {
+  id: string;
+  name: string;
+  collections: Folder[];
+  history: HistoryEntry[];
+  environments?: Environments;
+  activeEnv?: string;
+  [extra: string]: unknown;
+}
+
+export interface User {
+  email: string;
+  [extra: string]: unknown;
+}
+
+export type MethodCasing = "upper" | "lower" | string;
+
+export const NO_ENVIRONMENT = "No Environment";
+export const FIRST_PROJECT_ID = "default-project";
+export const HISTORY_LIMIT = 50;
+export const DEFAULT_SIDEBAR_WIDTH = 320;
+
+export function blankRow(): KeyValue {
+  return { key: "", value: "", enabled: true };
+}
+
+export function builtInDefaultHeaders(): KeyValue[] {
+  return [
+    { key: "Content-Type", value: "application/json", enabled: true },
+    { key: "User-Agent", value: "Quorvell/1.0", enabled: true },
+    { key: "Accept", value: "*/*", enabled: true },
+  ];
+}
+
+export const DEFAULT_BODY = "{\n  \n}";
+
+export function createDefaultRequest(defaultHeaders: KeyValue[]): Request {
+  return {
+    method: "GET",
+    url: "",
+    headers: defaultHeaders.length > 0 ? defaultHeaders : [blankRow()],
+    params: [blankRow()],
+    body: DEFAULT_BODY,
+    bodyType: "json",
+    formData: [blankRow()],
+    urlEncoded: [blankRow()],
+    preRequestScript: "// Pre-request script\n",
+    postResponseScript: "// Post-response script\n",
+  };
+}
+
+export function emptyEnvironments(): Environments {
+  return { [NO_ENVIRONMENT]: {} };
+}
+
+export function newProject(id: string, name: string): Project {
+  return {
+    id,
+    name,
+    collections: [],
+    history: [],
+    environments: emptyEnvironments(),
+    activeEnv: NO_ENVIRONMENT,
+  };
+}
+
+export function firstProject(): Project {
+  return newProject(FIRST_PROJECT_ID, "My First Project");
+}

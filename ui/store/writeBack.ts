@@ -1,0 +1,32 @@
+import { mapAllRequests } from "./collections";
+import type { Request } from "./records";
+import { updateProject, type Workspace } from "./workspace";
+
+// Lays every field of the edited request over a stored record; answers the
+// stored record itself when no field differs.
+function laidOver<T extends Request>(stored: T, request: Request): T {
+  for (const [field, value] of Object.entries(request)) {
+    if (stored[field] !== value || !Object.hasOwn(stored, field)) return { ...stored, ...request };
+  }
+  return stored;
+}
+
+// Saves the edited request into every history entry and every collection
+// request with its id, in the project it was taken from (not whichever project
+// is selected now, whose records may share the id after a duplicate).
+export function writeBackRequest(workspace: Workspace, request: Request, sourceProjectId: string | undefined): Workspace {
+  if (!sourceProjectId || typeof request.id !== "string" || request.id === "") return workspace;
+  return updateProject(workspace, sourceProjectId, (project) => {
+    const history = Array.isArray(project.history) ? project.history : [];
+    const historyAfter = history.map((entry) => (entry.id === request.id ? laidOver(entry, request) : entry));
+    const historyChanged = historyAfter.some((entry, i) => entry !== history[i]);
+    const collections = Array.isArray(project.collections) ? project.collections : [];
+    const collectionsAfter = mapAllRequests(collections, (r) => (r.id === request.id ? laidOver(r, request) : r));
+    if (!historyChanged && collectionsAfter === collections) return project;
+    return {
+      ...project,
+      history: historyChanged ? historyAfter : project.history,
+      collections: collectionsAfter === collections ? project.collections : collectionsAfter,
+    };
+  });
+}
