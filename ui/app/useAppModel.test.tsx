@@ -1,0 +1,302 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { ToastProvider } from "../shell/ToastProvider";
+import { STORAGE_KEYS } from "../store/storage";
+import { entry, folder, project, request } from "../test/builders";
+import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
+import { useAppModel, type AppModel } from "./useAppModel";
+
+let model!: AppModel;
+
+function Probe() {
+  model = useAppModel();
+  return (
+    <>
+      <ConfirmAndSaveDialogs model={model} />
+      <AppPrompt model={model} />
+    </>
+  );
+}
+
+function start(stored: Record<string, string> = {}) {
+  for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  return render(
+    <ToastProvider>
+      <Probe />
+    </ToastProvider>,
+  );
+}
+
+const storedProjects = () => JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
+const dialog = () => screen.getByRole("dialog");
+
+beforeEach(() => {
+  localStorage.clear();
+  document.documentElement.className = "";
+});
+
+describe("start-up", () => {
+  it("with empty storage makes the first project and writes every key", () => {
+    start();
+    expect(model.projects.map((p) => [p.id, p.name])).toEqual([["default-project", "My First Project"]]);
+    expect(model.activeProjectId).toBe("default-project");
+    expect(model.environments).toEqual({ "No Environment": {} });
+    expect([model.showHome, model.activePage, model.user, model.methodCasing, model.sidebarWidth]).toEqual([true, null, null, "upper", 320]);
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.defaultHeaders)!)).toHaveLength(3);
+    expect(storedProjects()).toEqual(model.projects);
+    expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
+    expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("320");
+    expect(document.documentElement).toHaveClass("theme-lime");
+  });
+
+  it("restores what was stored", () => {
+    start({
+      [STORAGE_KEYS.projects]: JSON.stringify([project("p1"), project("p2")]),
+      [STORAGE_KEYS.casing]: "lower",
+      [STORAGE_KEYS.sidebarWidth]: "614.4",
+      [STORAGE_KEYS.user]: '{"email":"me@example.com"}',
+      [STORAGE_KEYS.theme]: "Rose",
+      [STORAGE_KEYS.defaultHeaders]: "[]",
+    });
+    expect(model.activeProjectId).toBe("p1");
+    expect([model.methodCasing, model.sidebarWidth, model.user]).toEqual(["lower", 614, { email: "me@example.com" }]);
+    expect(model.defaultHeaders).toEqual([]);
+    expect(model.request.headers).toEqual([{ key: "", value: "", enabled: true }]);
+    expect(document.documentElement).toHaveClass("theme-rose");
+    expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614");
+  });
+
+  it("keeps an unreadable project list under the backup key before a new list replaces it", async () => {
+    start({ [STORAGE_KEYS.projects]: "[{broken" });
+    expect(model.projects).toEqual([]);
+    expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBe("[{broken");
+    act(() => model.createProject());
+    await userEvent.type(screen.getByRole("textbox"), "Fresh{Enter}");
+    expect(storedProjects().map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
+    expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBe("[{broken");
+  });
+});
+
+describe("operations open their dialogs with the exact texts", () => {
+  const seeded = () =>
+    start({
+      [STORAGE_KEYS.projects]: JSON.stringify([
+        project("p1", { name: "Main", collections: [folder("0.1", { name: "Users", requests: [request({ id: "r1", name: "List" })] })] }),
+        project("p2"),
+      ]),
+    });
+
+  it.each([
+    ["createProject", (m: AppModel) => m.createProject(), "New Project", "Project name:", "e.g. API Docs", ""],
+    ["renameProject", (m: AppModel) => m.renameProject("p1"), "Rename Project", "New name:", "Type here...", "Main"],
+    ["createEnvironment", (m: AppModel) => m.createEnvironment(), "New Environment", "Environment name:", "e.g. Staging", ""],
+    ["addSubfolder", (m: AppModel) => m.addSubfolder("0.1"), "New Folder", "Folder name:", "Type here...", ""],
+    ["renameCollection", (m: AppModel) => m.renameCollection("0.1", "Users"), "Rename", "New name:", "Type here...", "Users"],
+    ["createInCollection", (m: AppModel) => m.createInCollection("0.1"), "New Request", "Enter request name:", "Type here...", "New Request"],
+    ["renameRequest", (m: AppModel) => m.renameRequest("r1", "List"), "Rename Request", "New name:", "Type here...", "List"],
+  ])("%s: a prompt", (_label, open, title, message, placeholder, text) => {
+    seeded();
+    act(() => open(model));
+    expect(dialog()).toHaveAccessibleName(title);
+    expect(screen.getByText(message)).toBeInTheDocument();
+    expect(screen.getByRole("textbox")).toHaveAttribute("placeholder", placeholder);
+    expect(screen.getByRole("textbox")).toHaveValue(text);
+  });
+
+  it.each([
+    ["deleteProject", (m: AppModel) => m.deleteProject("p2", "Second"), "Delete Project", 'Delete "Second"?'],
+    ["deleteEnvironment", (m: AppModel) => m.deleteEnvironment("Dev"), "Delete Environment", 'Delete "Dev"?'],
+    ["deleteCollection", (m: AppModel) => m.deleteCollection("0.1", "Users"), "Delete", 'Delete "Users"?'],
+    ["deleteCollectionRequest", (m: AppModel) => m.deleteCollectionRequest("0.1", "r1", "List"), "Delete Request", 'Remove "List"?'],
+  ])("%s: a confirmation with Delete and Keep", (_label, open, title, message) => {
+    seeded();
+    act(() => open(model));
+    expect(dialog()).toHaveAccessibleName(title);
+    expect(screen.getByText(message)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Keep" })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["deleting No Environment", (m: AppModel) => m.deleteEnvironment("No Environment")],
+    ["renaming a missing project", (m: AppModel) => m.renameProject("gone")],
+  ])("%s opens no dialog", (_label, open) => {
+    seeded();
+    act(() => open(model));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("cancelling changes nothing; confirming makes the change and closes", async () => {
+    seeded();
+    act(() => model.deleteProject("p1", "Main"));
+    await userEvent.click(screen.getByRole("button", { name: "Keep" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(model.projects).toHaveLength(2);
+    act(() => model.deleteProject("p1", "Main"));
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(model.projects.map((p) => p.id)).toEqual(["p2"]);
+    expect(model.activeProjectId).toBe("p2");
+    act(() => model.setHistory((h) => [entry("after-delete"), ...h]));
+    expect(storedProjects()[0].history[0].id).toBe("after-delete");
+  });
+});
+
+describe("the current request", () => {
+  const twoProjects = () =>
+    start({
+      [STORAGE_KEYS.projects]: JSON.stringify([
+        project("p1", { collections: [folder("0.1", { requests: [request({ id: "r1", name: "List", url: "http://a" })] })], history: [entry("h1")] }),
+        project("p2"),
+      ]),
+    });
+
+  it("editing a picked collection request saves it into the tree and storage at once", () => {
+    twoProjects();
+    act(() => model.selectRequest(model.collections[0].requests[0]));
+    act(() => model.setRequest((r) => ({ ...r, url: "http://b" })));
+    expect(model.collections[0].requests[0].url).toBe("http://b");
+    expect(storedProjects()[0].collections[0].requests[0].url).toBe("http://b");
+  });
+
+  it("edits after switching projects still go only to the project the request came from", () => {
+    twoProjects();
+    act(() => model.selectRequest(model.history[0]));
+    act(() => model.selectProject("p2"));
+    act(() => model.setRequest((r) => ({ ...r, url: "http://edited" })));
+    expect(model.projects[0].history[0].url).toBe("http://edited");
+    expect(model.projects[1].history).toEqual([]);
+  });
+
+  it("saving proposes the URL's last part and makes the copy the current request", async () => {
+    twoProjects();
+    act(() => model.setRequest((r) => ({ ...r, url: "https://api.example.com/users" })));
+    act(() => model.openSaveDialog("0.1"));
+    expect(screen.getByPlaceholderText("e.g. Login API")).toHaveValue("users");
+    await userEvent.type(screen.getByPlaceholderText("e.g. Login API"), "{Enter}");
+    const saved = model.collections[0].requests[0];
+    expect(saved).toMatchObject({ name: "users", url: "https://api.example.com/users" });
+    expect(model.request.id).toBe(saved.id);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("a new project brings a fresh request and leaves the home screen", async () => {
+    twoProjects();
+    act(() => model.selectRequest(model.history[0]));
+    act(() => model.createProject());
+    await userEvent.type(screen.getByRole("textbox"), "  API Docs {Enter}");
+    expect(model.activeProject?.name).toBe("API Docs");
+    expect(model.request).not.toHaveProperty("id");
+    expect([model.showHome, model.activePage]).toEqual([false, null]);
+  });
+
+  it("renaming the request being edited keeps the new name", async () => {
+    twoProjects();
+    act(() => model.selectRequest(model.collections[0].requests[0]));
+    act(() => model.renameRequest("r1", "List"));
+    const input = screen.getByRole("textbox");
+    await userEvent.clear(input);
+    await userEvent.type(input, "Renamed{Enter}");
+    act(() => model.setRequest((r) => ({ ...r, url: "http://c" })));
+    expect(model.collections[0].requests[0]).toMatchObject({ name: "Renamed", url: "http://c" });
+  });
+});
+
+describe("the inline collection input", () => {
+  it.each([
+    ["a name of blanks is taken as typed", "   ", ["   "], false],
+    ["an empty name creates nothing and leaves the input open", "", [], true],
+  ])("%s", (_label, name, created, stillOpen) => {
+    start();
+    act(() => model.startCreateCollection());
+    act(() => model.setNewCollectionName(name));
+    act(() => model.confirmCreateCollection());
+    expect(model.collections.map((f) => f.name)).toEqual(created);
+    expect(model.isCreatingCollection).toBe(stillOpen);
+    if (created.length) expect(model.collections[0]).toMatchObject({ requests: [], folders: [], isOpen: true });
+  });
+
+  it("cancelling keeps the typed name for the next time", () => {
+    start();
+    act(() => model.startCreateCollection());
+    act(() => model.setNewCollectionName("Half"));
+    act(() => model.cancelCreateCollection());
+    expect([model.isCreatingCollection, model.newCollectionName]).toEqual([false, "Half"]);
+  });
+});
+
+describe("navigation", () => {
+  it.each([
+    ["history", { activePage: "history", showHome: false, showSettings: false }],
+    ["settings", { activePage: null, showHome: false, showSettings: true }],
+    ["home", { activePage: null, showHome: true, showSettings: false }],
+    [null, { activePage: null, showHome: false, showSettings: false }],
+  ] as const)("changePage(%j)", (page, expected) => {
+    start();
+    act(() => model.selectProject("default-project"));
+    act(() => model.changePage("history"));
+    act(() => model.changePage(page));
+    expect({ activePage: model.activePage, showHome: model.showHome, showSettings: model.showSettings }).toEqual(expected);
+  });
+
+  it("selecting in the side panel keeps its page; selecting from the request bar closes it", () => {
+    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1"), project("p2")]) });
+    act(() => model.selectProject("p1"));
+    act(() => model.changePage("projects"));
+    act(() => model.setActiveProjectId("p2"));
+    expect([model.activeProjectId, model.activePage]).toEqual(["p2", "projects"]);
+    act(() => model.selectProject("p1"));
+    expect([model.activeProjectId, model.activePage]).toEqual(["p1", null]);
+  });
+});
+
+describe("environments through the model", () => {
+  it("a new environment with a taken name selects the existing one", async () => {
+    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1", { environments: { "No Environment": {}, Dev: { a: "1" } } })]) });
+    act(() => model.createEnvironment());
+    await userEvent.type(screen.getByRole("textbox"), "Dev{Enter}");
+    expect(model.activeEnv).toBe("Dev");
+    expect(model.activeVariables).toEqual({ a: "1" });
+  });
+
+  it("a rename to a taken variable name is refused", () => {
+    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1", { environments: { Dev: { a: "1", b: "2" } } })]) });
+    let applied = true;
+    act(() => {
+      applied = model.renameVariable("Dev", "a", "b");
+    });
+    expect(applied).toBe(false);
+    expect(model.environments.Dev).toEqual({ a: "1", b: "2" });
+  });
+});
+
+describe("when storage is full", () => {
+  // Fills the origin's storage to its real limit, so any write that grows it fails.
+  function fillStorage() {
+    let used = 0;
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)!;
+      used += key.length + localStorage.getItem(key)!.length;
+    }
+    localStorage.setItem("filler", "z".repeat(5_000_000 - used - "filler".length));
+  }
+
+  it("a failed write is told once and the state in memory stays", () => {
+    start();
+    fillStorage();
+    act(() => model.setCollections((c) => [...c, folder("0.1")]));
+    act(() => model.setCollections((c) => [...c, folder("0.2")]));
+    expect(screen.getAllByText("Could not save")).toHaveLength(1);
+    expect(screen.getByText(/Your projects could not be written to local storage/)).toBeInTheDocument();
+    expect(model.collections.map((f) => f.id)).toEqual(["0.1", "0.2"]);
+    expect(storedProjects()[0].collections).toEqual([]);
+  });
+
+  it("a large history is cut in storage, never the collections", () => {
+    start();
+    fillStorage();
+    act(() => model.setHistory([entry("big", { body: "b".repeat(1000) })]));
+    expect(screen.getByText("Storage is full")).toBeInTheDocument();
+    expect(model.history).toHaveLength(1);
+    expect(storedProjects()[0].history).toEqual([]);
+  });
+});

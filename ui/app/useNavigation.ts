@@ -1,0 +1,42 @@
+import { useCallback, useState } from "react";
+
+export type PageKey = "home" | "projects" | "history" | "environments" | "collections" | "user" | "themes" | "settings";
+export type SidePage = Exclude<PageKey, "home" | "settings">;
+
+export function useNavigation() {
+  // None while the home screen shows, so the workspace always opens without
+  // a side-panel page.
+  const [activePage, setActivePage] = useState<SidePage | null>(null);
+  const [showHome, setShowHome] = useState(true);
+  const [showSettings, setShowSettings] = useState(false);
+
+  const changePage = useCallback((page: PageKey | null) => {
+    if (page === "home") {
+      setShowHome(true);
+      setActivePage(null);
+    } else if (page === "settings") {
+      setShowSettings(true);
+      setActivePage(null);
+    } else setActivePage(page);
+  }, []);
+  const closeSidePanel = useCallback(() => setActivePage(null), []);
+  const openSettings = useCallback(() => {
+    setShowHome(false);
+    setShowSettings(true);
+  }, []);
+  const closeSettings = useCallback(() => setShowSettings(false), []);
+
+  return {
+    activePage,
+    setActivePage,
+    showHome,
+    setShowHome,
+    showSettings,
+    changePage,
+    closeSidePanel,
+    openSettings,
+    closeSettings,
+  };
+}
+
+export type Navigation = ReturnType<typeof useNavigation>;

@@ -1,0 +1,57 @@
+import { useCallback, useState } from "react";
+import { loadDefaultHeaders } from "../store/load";
+import { createDefaultRequest, type ApiResponse, type Request } from "../store/records";
+import type { Update } from "../store/workspace";
+
+export type RequestTab = "params" | "headers" | "body" | "scripts";
+export type ResponseTab = "body" | "preview" | "headers";
+
+// The response view shows an answer or the failure record of a send.
+export type ShownResponse = ApiResponse | (Record<string, unknown> & { status: number });
+
+interface CurrentRequest {
+  request: Request;
+  // The project the request was taken from or saved into; its edits are
+  // written back there and nowhere else.
+  sourceProjectId?: string;
+}
+
+export function useRequest() {
+  const [current, setCurrent] = useState<CurrentRequest>(() => ({
+    request: createDefaultRequest(loadDefaultHeaders()),
+  }));
+  const [response, setResponse] = useState<ShownResponse | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [activeTab, setActiveTab] = useState<RequestTab>("params");
+  const [activeResponseTab, setActiveResponseTab] = useState<ResponseTab>("body");
+
+  // Edits of the current request keep its source.
+  const setRequest = useCallback((update: Update<Request>) => {
+    setCurrent((state) => {
+      const request = typeof update === "function" ? update(state.request) : update;
+      return request === state.request ? state : { ...state, request };
+    });
+  }, []);
+
+  // Makes another record the current request, noting where it came from.
+  const replaceRequest = useCallback((request: Request, sourceProjectId?: string) => {
+    setCurrent({ request, sourceProjectId });
+  }, []);
+
+  return {
+    request: current.request,
+    requestSourceId: current.sourceProjectId,
+    setRequest,
+    replaceRequest,
+    response,
+    setResponse,
+    loading,
+    setLoading,
+    activeTab,
+    setActiveTab,
+    activeResponseTab,
+    setActiveResponseTab,
+  };
+}
+
+export type RequestState = ReturnType<typeof useRequest>;

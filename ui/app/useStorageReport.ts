@@ -1,0 +1,77 @@
+import { useCallback, useRef } from "react";
+import type { ProjectsWrite } from "../store/persist";
+import type { WriteResult } from "../store/storage";
+import type { ToastOptions } from "../shell/toastContext";
+
+export type StoredThing =
+  | "projects"
+  | "projects-backup"
+  | "casing"
+  | "sidebar-width"
+  | "default-headers"
+  | "theme"
+  | "theme-mode";
+
+const WHAT: Record<StoredThing, string> = {
+  projects: "Your projects",
+  "projects-backup": "The unreadable project list",
+  casing: "The method casing",
+  "sidebar-width": "The side panel width",
+  "default-headers": "The default headers",
+  theme: "The theme",
+  "theme-mode": "The interface mode",
+};
+
+function failure(thing: StoredThing, error: string): ToastOptions {
+  return {
+    type: "error",
+    title: "Could not save",
+    description: `${WHAT[thing]} could not be written to local storage (${error}). Changes stay in this window until it closes.`,
+    duration: 0,
+  };
+}
+
+function notice(thing: StoredThing, result: WriteResult | ProjectsWrite): ToastOptions | null {
+  if ("ok" in result) return result.ok ? null : failure(thing, result.error);
+  switch (result.status) {
+    case "saved":
+    case "skipped":
+      return null;
+    case "failed":
+      return failure(thing, result.error);
+    case "held":
+      return failure(thing, "the stored list could not be read, and keeping a copy of it failed");
+    case "trimmed":
+      return {
+        type: "error",
+        title: "Storage is full",
+        description:
+          result.historyKept === 0
+            ? "Your projects, collections and environments were saved without their history."
+            : `Your projects, collections and environments were saved with only the newest ${result.historyKept} history entries of each project.`,
+        duration: 0,
+      };
+  }
+}
+
+// Writes happen after every change; a lasting failure is told once, not on
+// every keystroke, and told again only after a write of that kind succeeded.
+export function useStorageReport(toast: (options: ToastOptions) => string) {
+  const told = useRef(new Map<StoredThing, string>());
+  return useCallback(
+    (thing: StoredThing, result: WriteResult | ProjectsWrite) => {
+      const options = notice(thing, result);
+      if (!options) {
+        told.current.delete(thing);
+        return;
+      }
+      const text = `${options.title}\n${options.description}`;
+      if (told.current.get(thing) === text) return;
+      told.current.set(thing, text);
+      toast(options);
+    },
+    [toast],
+  );
+}
+
+export type StorageReport = ReturnType<typeof useStorageReport>;

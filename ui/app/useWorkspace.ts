@@ -1,0 +1,83 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import type { Environments, Folder, HistoryEntry } from "../store/records";
+import { writeBackRequest } from "../store/writeBack";
+import {
+  activeEnvOf,
+  activeProjectOf,
+  collectionsOf,
+  environmentsOf,
+  historyOf,
+  setCollections as setCollectionsOf,
+  setEnvironments as setEnvironmentsOf,
+  setEnvironmentsFor as setEnvironmentsOfProject,
+  setHistory as setHistoryOf,
+  setHistoryFor as setHistoryOfProject,
+  updateActiveProject as updateActiveProjectOf,
+  variablesOf,
+  type Update,
+  type Workspace,
+} from "../store/workspace";
+import type { Project } from "../store/records";
+import type { RequestState } from "./useRequest";
+
+export function useWorkspace(current: RequestState) {
+  const [workspace, setWorkspace] = useState<Workspace>({ projects: [], activeProjectId: "" });
+  const { projects, activeProjectId } = workspace;
+
+  const activeProject = useMemo(() => activeProjectOf(projects, activeProjectId), [projects, activeProjectId]);
+  const environments = useMemo(() => environmentsOf(activeProject), [activeProject]);
+  const activeEnv = activeEnvOf(activeProject);
+  const activeVariables = useMemo(() => variablesOf(environments, activeEnv), [environments, activeEnv]);
+
+  const updateActiveProject = useCallback(
+    (patch: Partial<Project>) => setWorkspace((ws) => updateActiveProjectOf(ws, patch)),
+    [],
+  );
+  const setCollections = useCallback((update: Update<Folder[]>) => setWorkspace((ws) => setCollectionsOf(ws, update)), []);
+  const setHistory = useCallback((update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOf(ws, update)), []);
+  const setEnvironments = useCallback(
+    (update: Update<Environments>) => setWorkspace((ws) => setEnvironmentsOf(ws, update)),
+    [],
+  );
+  const setHistoryFor = useCallback(
+    (projectId: string, update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOfProject(ws, projectId, update)),
+    [],
+  );
+  const setEnvironmentsFor = useCallback(
+    (projectId: string, update: Update<Environments>) =>
+      setWorkspace((ws) => setEnvironmentsOfProject(ws, projectId, update)),
+    [],
+  );
+  const setActiveProjectId = useCallback(
+    (id: string) => setWorkspace((ws) => (ws.activeProjectId === id ? ws : { ...ws, activeProjectId: id })),
+    [],
+  );
+
+  // An edited request saves itself into the records that carry its id.
+  const { request, requestSourceId } = current;
+  useEffect(() => {
+    setWorkspace((ws) => writeBackRequest(ws, request, requestSourceId));
+  }, [request, requestSourceId, activeProjectId]);
+
+  return {
+    workspace,
+    setWorkspace,
+    projects,
+    activeProjectId,
+    setActiveProjectId,
+    activeProject,
+    collections: collectionsOf(activeProject),
+    history: historyOf(activeProject),
+    environments,
+    activeEnv,
+    activeVariables,
+    updateActiveProject,
+    setCollections,
+    setHistory,
+    setEnvironments,
+    setHistoryFor,
+    setEnvironmentsFor,
+  };
+}
+
+export type WorkspaceState = ReturnType<typeof useWorkspace>;
