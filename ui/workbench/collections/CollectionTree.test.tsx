@@ -1,0 +1,230 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { Mock } from "vitest";
+import type { Folder, Request } from "../../store/records";
+import { CollectionList } from "./CollectionList";
+import type { TreeCallbacks } from "./treeTypes";
+
+function saved(id: string, name: string, method: string, url: string): Request {
+  return { id, name, method, url, bodyType: "json", formData: [], urlEncoded: [] };
+}
+
+const ping = saved("r-ping", "Ping", "GET", "/ping");
+const listUsers = saved("r-list", "List users", "PATCH", "/users");
+const getAdmin = saved("r-admin", "Get admin", "GET", "");
+
+const collections: Folder[] = [
+  {
+    id: "f-api",
+    name: "API",
+    isOpen: true,
+    requests: [ping],
+    folders: [
+      {
+        id: "f-users",
+        name: "Users",
+        isOpen: true,
+        requests: [listUsers],
+        folders: [{ id: "f-admin", name: "Admin", isOpen: true, folders: [], requests: [getAdmin] }],
+      },
+    ],
+  },
+  { id: "f-empty", name: "Empty", isOpen: false, folders: [], requests: [] },
+  { id: "f-closed", name: "Closed", isOpen: false, folders: [], requests: [saved("r-hidden", "Hidden", "GET", "/")] },
+];
+
+type Handler = Exclude<keyof TreeCallbacks, "methodCasing" | "getMethodClass">;
+const HANDLERS: Handler[] = [
+  "onToggleFolder",
+  "onAddSubfolder",
+  "onCreateInCollection",
+  "onSaveToCollection",
+  "onRenameCollection",
+  "onDeleteCollection",
+  "onSelectRequest",
+  "onRenameRequest",
+  "onDeleteRequest",
+];
+
+function renderTree(methodCasing = "upper") {
+  type Spy = Mock<(...args: unknown[]) => void>;
+  const calls = Object.fromEntries(HANDLERS.map((name) => [name, vi.fn()])) as Record<Handler, Spy>;
+  render(
+    <CollectionList
+      collections={collections}
+      isCreating={false}
+      newName=""
+      onNewNameChange={vi.fn()}
+      onStartCreate={vi.fn()}
+      onCancelCreate={vi.fn()}
+      onConfirmCreate={vi.fn()}
+      methodCasing={methodCasing}
+      getMethodClass={(method) => `chip-${method}`}
+      {...calls}
+    />,
+  );
+  // Each handler but the expected one must stay silent.
+  const onlyCalled = (expected: Handler, ...args: unknown[]) => {
+    for (const name of HANDLERS) {
+      if (name === expected) expect(calls[name], name).toHaveBeenCalledExactlyOnceWith(...args);
+      else expect(calls[name], name).not.toHaveBeenCalled();
+    }
+  };
+  return { calls, onlyCalled };
+}
+
+const folderRow = (name: string) => screen.getByText(name).parentElement as HTMLElement;
+const menuButton = (name: string) => within(folderRow(name)).getByTitle("Menu");
+const requestRow = (name: string) => screen.getByText(name).closest("[data-testid=request-row]") as HTMLElement;
+const requestButton = (name: string) => within(requestRow(name)).getByRole("button", { name: "Request menu" });
+const menuEntries = () => within(screen.getByRole("menu")).getAllByRole("menuitem").map((item) => item.textContent);
+
+const FOLDER_ENTRIES = [
+  { entry: "New Subfolder", handler: "onAddSubfolder", withName: false },
+  { entry: "New Request", handler: "onCreateInCollection", withName: false },
+  { entry: "Save Current", handler: "onSaveToCollection", withName: false },
+  { entry: "Rename", handler: "onRenameCollection", withName: true },
+  { entry: "Delete", handler: "onDeleteCollection", withName: true },
+] as const;
+
+const FOLDERS = [
+  { folder: "API", id: "f-api", depth: 0 },
+  { folder: "Admin", id: "f-admin", depth: 2 },
+];
+
+describe("CollectionTree folder menu", () => {
+  it.each(FOLDERS.flatMap((folder) => FOLDER_ENTRIES.map((entry) => ({ ...folder, ...entry }))))(
+    "$entry on $folder (depth $depth) calls $handler and closes",
+    async ({ folder, id, entry, handler, withName }) => {
+      const user = userEvent.setup();
+      const { onlyCalled } = renderTree();
+      await user.click(menuButton(folder));
+      expect(menuEntries()).toEqual([" New Subfolder", " New Request", " Save Current", " Rename", " Delete"]);
+      await user.click(screen.getByRole("menuitem", { name: entry }));
+      if (withName) onlyCalled(handler, id, folder);
+      else onlyCalled(handler, id);
+      expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    },
+  );
+});
+
+describe("CollectionTree request menu", () => {
+  it.each([
+    { request: "Ping", requestId: "r-ping", folderId: "f-api", depth: 0 },
+    { request: "Get admin", requestId: "r-admin", folderId: "f-admin", depth: 2 },
+  ])("acts on $request in its own folder (depth $depth)", async ({ request, requestId, folderId }) => {
+    const user = userEvent.setup();
+    const first = renderTree();
+    await user.click(requestButton(request));
+    expect(menuEntries()).toEqual([" Rename", " Delete"]);
+    await user.click(screen.getByRole("menuitem", { name: "Rename" }));
+    first.onlyCalled("onRenameRequest", requestId, request);
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+
+    const { onDeleteRequest } = first.calls;
+    await user.click(requestButton(request));
+    await user.click(screen.getByRole("menuitem", { name: "Delete" }));
+    expect(onDeleteRequest).toHaveBeenCalledExactlyOnceWith(folderId, requestId, request);
+    expect(first.calls.onSelectRequest).not.toHaveBeenCalled();
+  });
+});
+
+describe("CollectionTree presses", () => {
+  it.each([
+    { target: "API", id: "f-api" },
+    { target: "Admin", id: "f-admin" },
+    { target: "Empty", id: "f-empty" },
+  ])("a press on the $target row toggles it", async ({ target, id }) => {
+    const { onlyCalled } = renderTree();
+    await userEvent.click(screen.getByText(target));
+    onlyCalled("onToggleFolder", id);
+  });
+
+  it("a press on a saved request hands on the stored record", async () => {
+    const { onlyCalled } = renderTree();
+    await userEvent.click(screen.getByText("Get admin"));
+    onlyCalled("onSelectRequest", getAdmin);
+  });
+
+  it("pressing a Menu button toggles no folder", async () => {
+    const { calls } = renderTree();
+    await userEvent.click(menuButton("Users"));
+    expect(calls.onToggleFolder).not.toHaveBeenCalled();
+  });
+});
+
+describe("CollectionTree menu closing", () => {
+  it.each([
+    { case: "a press outside the item", press: () => fireEvent.mouseDown(document.body) },
+    { case: "a press on another collection", press: () => fireEvent.mouseDown(screen.getByText("Empty")) },
+    { case: "its button again", press: () => fireEvent.click(menuButton("API")) },
+  ])("closes on $case", ({ press }) => {
+    renderTree();
+    fireEvent.click(menuButton("API"));
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    press();
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+  });
+
+  it("stays open for presses inside the item's block, subfolders included", () => {
+    renderTree();
+    fireEvent.click(menuButton("API"));
+    fireEvent.mouseDown(screen.getByText("Admin"));
+    fireEvent.mouseDown(screen.getByRole("menu"));
+    expect(menuEntries()).toContain(" New Subfolder");
+  });
+
+  it("a request's button toggles its menu, and the next Menu press opens the folder's own", () => {
+    renderTree();
+    fireEvent.click(requestButton("Ping"));
+    fireEvent.click(requestButton("Ping"));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    fireEvent.click(menuButton("API"));
+    expect(menuEntries()).toEqual([" New Subfolder", " New Request", " Save Current", " Rename", " Delete"]);
+  });
+
+  it("switches from the folder's menu to a request's, and the Menu button then closes it", () => {
+    renderTree();
+    fireEvent.click(menuButton("API"));
+    fireEvent.click(requestButton("Ping"));
+    expect(screen.getAllByRole("menu")).toHaveLength(1);
+    expect(menuEntries()).toEqual([" Rename", " Delete"]);
+    fireEvent.click(menuButton("API"));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+  });
+
+  it("forgets the request when closed from outside", () => {
+    renderTree();
+    fireEvent.click(requestButton("Ping"));
+    fireEvent.mouseDown(document.body);
+    fireEvent.click(menuButton("API"));
+    expect(menuEntries()).toContain(" New Subfolder");
+  });
+});
+
+describe("CollectionTree drawing", () => {
+  it("draws subfolders above requests and hides the content of a closed folder", () => {
+    renderTree();
+    const users = screen.getByText("Users");
+    expect(users.compareDocumentPosition(screen.getByText("Ping")) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(screen.queryByText("Hidden")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { folder: "Empty", marker: "empty" },
+    { folder: "Closed", marker: "closed" },
+    { folder: "API", marker: "open" },
+  ])("marks $folder as $marker", ({ folder, marker }) => {
+    renderTree();
+    expect(within(folderRow(folder)).getByLabelText(marker)).toBeInTheDocument();
+  });
+
+  it.each([
+    { casing: "upper", chip: "PATCH" },
+    { casing: "lower", chip: "patch" },
+  ])("draws a saved request's method as $chip for $casing, and (No URL) for an empty URL", ({ casing, chip }) => {
+    renderTree(casing);
+    expect(within(requestRow("List users")).getByText(chip)).toHaveClass("chip-PATCH");
+    expect(within(requestRow("Get admin")).getByText("(No URL)")).toBeInTheDocument();
+  });
+});
