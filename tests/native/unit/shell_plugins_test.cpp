@@ -1,0 +1,95 @@
+// The plug-ins that read their settings or the command line at start.
+#include <gtest/gtest.h>
+
+#include "shell/gtk/gtk_runtime.hpp"
+#include "shell/plugins/plugins.hpp"
+
+namespace quorvell {
+namespace {
+
+struct LinkCase {
+  std::vector<std::string> args;
+  std::optional<std::string> reported;
+};
+
+class DeepLinkCommandLine : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(DeepLinkCommandLine, ReportsOnlyOneAbsoluteUrlOfTheScheme) {
+  const auto& p = GetParam();
+  DeepLinkPlugin plugin([&] { return p.args; });
+  auto runtime = make_gtk_runtime({});
+  const nlohmann::json settings = {{"desktop", {{"schemes", {"quorvell"}}}}};
+  ASSERT_TRUE(plugin.init(&settings, *runtime));
+  // A listener that subscribes after start still receives the link, once.
+  std::vector<std::string> seen;
+  plugin.on_open_url([&](const std::string& payload) { seen.push_back(payload); });
+  if (p.reported) {
+    EXPECT_EQ(seen, (std::vector<std::string>{nlohmann::json::array({*p.reported}).dump()}));
+    EXPECT_EQ(plugin.current(), (std::vector<std::string>{*p.reported}));
+  } else {
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(plugin.current());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, DeepLinkCommandLine,
+    testing::Values(
+        LinkCase{{}, std::nullopt},
+        LinkCase{{"quorvell://auth?email=a%40b.c"}, "quorvell://auth?email=a%40b.c"},
+        LinkCase{{"QuorVell://auth?email=x"}, "QuorVell://auth?email=x"},
+        LinkCase{{"quorvell:"}, "quorvell:"},
+        LinkCase{{"quorvell://auth?email=x", "--other"}, std::nullopt},
+        LinkCase{{"https://quorvell.app/auth"}, std::nullopt},
+        LinkCase{{"quorvell"}, std::nullopt},
+        LinkCase{{"/home/user/quorvell://auth"}, std::nullopt},
+        LinkCase{{"quorvell://bad host/"}, std::nullopt},
+        LinkCase{{"quorvell://host:99999/"}, std::nullopt},
+        LinkCase{{"--automation"}, std::nullopt}));
+
+struct UpdaterCase {
+  const char* why;
+  nlohmann::json settings;
+  std::optional<std::string> error;
+  std::vector<std::string> endpoints;
+};
+
+class UpdaterSettingsRead : public testing::TestWithParam<UpdaterCase> {};
+
+TEST_P(UpdaterSettingsRead, NormalisesEndpointsAndRequiresHttps) {
+  const auto& p = GetParam();
+  const auto read = read_updater_settings(p.settings.is_null() ? nullptr : &p.settings);
+  if (p.error) {
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, *p.error);
+  } else {
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->endpoints, p.endpoints);
+  }
+}
+
+const char* kSecure = "The configured updater endpoint must use a secure protocol like `https`.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UpdaterSettingsRead,
+    testing::Values(
+        UpdaterCase{"program's own", {{"dialog", true}, {"endpoints", {"https://quorvell.app/api/updates/{{target}}/{{current_version}}"}}, {"pubkey", "k"}},
+                    std::nullopt, {"https://quorvell.app/api/updates/%7B%7Btarget%7D%7D/%7B%7Bcurrent_version%7D%7D"}},
+        UpdaterCase{"query braces stay", {{"endpoints", {"https://h/u/{{arch}}?v={{current_version}}"}}},
+                    std::nullopt, {"https://h/u/%7B%7Barch%7D%7D?v={{current_version}}"}},
+        UpdaterCase{"http refused", {{"endpoints", {"https://a/", "http://b/"}}}, kSecure, {}},
+        UpdaterCase{"other scheme refused", {{"endpoints", {"ftp://b/"}}}, kSecure, {}},
+        UpdaterCase{"insecure allowed", {{"dangerousInsecureTransportProtocol", true}, {"endpoints", {"http://b/x"}}},
+                    std::nullopt, {"http://b/x"}},
+        UpdaterCase{"insecure, other spelling", {{"dangerous-insecure-transport-protocol", true}, {"endpoints", {"http://b/"}}},
+                    std::nullopt, {"http://b/"}},
+        UpdaterCase{"no section", nullptr, std::nullopt, {}},
+        UpdaterCase{"unknown keys ignored", {{"dialog", 7}, {"whatever", {1, 2}}}, std::nullopt, {}}),
+    [](const auto& info) {
+      std::string name = info.param.why;
+      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+} // namespace
+} // namespace quorvell
