@@ -55,10 +55,15 @@ describe("reindentJson", () => {
     expect(reindentJson(text)).toBe(text);
   });
 
-  it("keeps a body nested too deeply to lay out within the longest string", () => {
+  it("keeps a body whose indentation would blow it up beyond reason", () => {
     const depth = 100_000;
     const text = "[".repeat(depth) + "]".repeat(depth);
     expect(reindentJson(text)).toBe(text);
+  });
+
+  it("lays out deep but reasonable nesting", () => {
+    const text = "[".repeat(40) + "1,2" + "]".repeat(40);
+    expect(reindentJson(text)).toBe(native(text));
   });
 });
 

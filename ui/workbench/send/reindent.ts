@@ -16,7 +16,7 @@ const layOut = new Function(`${source}\nreturn reindentJson;`)() as (text: strin
  * Re-indents JSON text by two spaces without losing anything: numbers keep
  * every digit, members keep their order and duplicates. Anything that is not
  * one JSON value comes back unchanged, and so does a value nested so deeply
- * that its indented form would pass the engine's longest string.
+ * that indenting it would blow it up beyond reason.
  */
 export function reindentJson(text: string): string {
   try {
