@@ -1,0 +1,46 @@
+import { EnvironmentPicker } from "../nav/EnvironmentPicker";
+import { ProjectPicker, type ProjectPickerProps } from "../nav/ProjectPicker";
+import type { Environments, Request } from "../types";
+import type { MethodCasing } from "./methods";
+import { SendButton } from "./SendButton";
+import { UrlBox } from "./UrlBox";
+
+export interface RequestBarProps {
+  projects: ProjectPickerProps["projects"];
+  activeProjectId: string;
+  onSelectProject: (id: string) => void;
+  onCreateProject: () => void;
+  onDeleteProject: (id: string, name: string) => void;
+  environments: Environments;
+  activeEnv: string;
+  setActiveEnv: (name: string) => void;
+  request: Request;
+  setRequest: (request: Request) => void;
+  handleSend: () => void;
+  loading: boolean;
+  methodCasing: MethodCasing;
+  onImportCurl: () => void;
+}
+
+export function RequestBar(props: RequestBarProps) {
+  const { request, setRequest, methodCasing, onImportCurl } = props;
+  return (
+    <header className="glass-header flex items-center gap-3 px-4 py-3">
+      <ProjectPicker
+        projects={props.projects}
+        activeProjectId={props.activeProjectId}
+        onSelectProject={props.onSelectProject}
+        onCreateProject={props.onCreateProject}
+        onDeleteProject={props.onDeleteProject}
+      />
+      <span className="h-6 w-px shrink-0 bg-border" />
+      <EnvironmentPicker
+        environments={Object.keys(props.environments ?? {})}
+        activeEnv={props.activeEnv}
+        onSelect={props.setActiveEnv}
+      />
+      <UrlBox request={request} setRequest={setRequest} methodCasing={methodCasing} onImportCurl={onImportCurl} />
+      <SendButton method={request.method} loading={props.loading} onSend={props.handleSend} />
+    </header>
+  );
+}

@@ -1,0 +1,88 @@
+import { ResponsePane, type ResponsePaneProps } from "../response/ResponsePane";
+import type { Request } from "../types";
+import { BodyTab } from "./BodyTab";
+import { KeyValueEditor } from "./KeyValueEditor";
+import type { RowList, RowOperations } from "./keyValueRows";
+import { ScriptEditor } from "./ScriptEditor";
+import { TabButton } from "./TabButton";
+
+export type RequestTab = "params" | "headers" | "body" | "scripts";
+
+export const REQUEST_TABS: { key: RequestTab; label: string }[] = [
+  { key: "params", label: "Parameters" },
+  { key: "headers", label: "Headers" },
+  { key: "body", label: "Body" },
+  { key: "scripts", label: "Scripts" },
+];
+
+export interface RequestResponsePanelProps extends RowOperations, ResponsePaneProps {
+  request: Request;
+  setRequest: (request: Request) => void;
+  activeTab: RequestTab | (string & {});
+  setActiveTab: (tab: RequestTab) => void;
+}
+
+export function RequestResponsePanel(props: RequestResponsePanelProps) {
+  const { request, setRequest, activeTab, setActiveTab } = props;
+
+  const rows = (list: RowList, label: string, mono: boolean) => (
+    <KeyValueEditor
+      items={request[list] ?? []}
+      label={label}
+      mono={mono}
+      onUpdate={(index, field, value) => props.updateKeyValuePair(list, index, field, value)}
+      onAdd={() => props.addKeyValuePair(list)}
+      onRemove={(index) => props.removeKeyValuePair(list, index)}
+    />
+  );
+
+  const content = () => {
+    switch (activeTab) {
+      case "params":
+        return rows("params", "Query Parameters", false);
+      case "headers":
+        return rows("headers", "Request Headers", true);
+      case "body":
+        return <BodyTab {...props} />;
+      case "scripts":
+        return (
+          <div className="flex flex-col gap-6 md:flex-row">
+            <ScriptEditor
+              label="Pre-request Script"
+              value={request.preRequestScript ?? ""}
+              onChange={(preRequestScript) => setRequest({ ...request, preRequestScript })}
+            />
+            <ScriptEditor
+              label="Post-response Script"
+              value={request.postResponseScript ?? ""}
+              onChange={(postResponseScript) => setRequest({ ...request, postResponseScript })}
+            />
+          </div>
+        );
+      default:
+        return null;
+    }
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <nav role="tablist" className="flex h-11 shrink-0 items-stretch gap-6 border-b border-border/50 px-6">
+        {REQUEST_TABS.map((tab) => (
+          <TabButton key={tab.key} label={tab.label} active={activeTab === tab.key} onClick={() => setActiveTab(tab.key)} />
+        ))}
+      </nav>
+      <div className="min-h-0 flex-1 overflow-y-auto p-6">
+        {/* Keyed by tab, so the slide-in plays each time a tab is shown. */}
+        <div key={activeTab} className="max-w-[56rem] animate-slide-in">
+          {content()}
+        </div>
+      </div>
+      <ResponsePane
+        response={props.response}
+        setResponse={props.setResponse}
+        activeResponseTab={props.activeResponseTab}
+        setActiveResponseTab={props.setActiveResponseTab}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,145 @@
+import { Copy, Send, Trash2 } from "lucide-react";
+import { useMemo } from "react";
+import { joinClassNames } from "../../shell/classNames";
+import { CodeEditor } from "../code/CodeEditor";
+import { RESPONSE_EDITOR } from "../code/editorUses";
+import { TabButton } from "../editor/TabButton";
+import type { ShownResponse } from "../types";
+import { HeadersTable } from "./HeadersTable";
+import { PromotionCard } from "./PromotionCard";
+import { bodyMode, readResponse, type ShownAnswer } from "./readResponse";
+import { StatusChip } from "./StatusChip";
+import { useHeightDrag } from "./useHeightDrag";
+import { usePromotion } from "./usePromotion";
+
+export type ResponseTab = "body" | "preview" | "headers";
+
+export interface ResponsePaneProps {
+  response: ShownResponse | null;
+  setResponse: (response: ShownResponse | null) => void;
+  activeResponseTab: ResponseTab | (string & {});
+  setActiveResponseTab: (tab: ResponseTab) => void;
+}
+
+function Divider() {
+  return <span className="h-3 w-px bg-border" />;
+}
+
+function NoResponse() {
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-4 text-muted-foreground/50">
+      <div className="flex h-16 w-16 animate-pulse items-center justify-center rounded-full border-2 border-dashed border-muted-foreground/30">
+        <Send className="h-6 w-6" />
+      </div>
+      <p className="text-sm">No response yet</p>
+    </div>
+  );
+}
+
+// The preview's document runs scripts, but in a frame of its own opaque
+// origin: it reaches neither the page, nor its storage, nor the native bridge.
+function HtmlPreview({ html }: { html: string }) {
+  return (
+    <div className="absolute inset-4 overflow-hidden rounded-xl bg-white">
+      <iframe title="HTML Preview" sandbox="allow-scripts" srcDoc={html} className="h-full w-full border-0" />
+    </div>
+  );
+}
+
+function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeaders: () => void }) {
+  const promotion = usePromotion(answer.body);
+  if (promotion) return <PromotionCard promotion={promotion} onShowHeaders={onShowHeaders} />;
+  return <CodeEditor {...RESPONSE_EDITOR} value={answer.body} mode={bodyMode(answer.contentType)} ariaLabel="Response Body" />;
+}
+
+const ACTION =
+  "flex items-center gap-1.5 rounded-lg px-2 py-1 opacity-50 transition-opacity hover:bg-secondary/50 hover:opacity-100";
+
+export function ResponsePane({ response, setResponse, activeResponseTab, setActiveResponseTab }: ResponsePaneProps) {
+  const { height, dragging, startDrag } = useHeightDrag();
+  const answer = useMemo(() => readResponse(response), [response]);
+
+  const tabs: { key: ResponseTab; label: string }[] = [
+    { key: "body", label: "Response Body" },
+    ...(answer?.html ? [{ key: "preview" as const, label: "Preview" }] : []),
+    { key: "headers", label: "Headers" },
+  ];
+
+  const copyBody = (body: string) => {
+    // Nothing waits on the write, so a refusal must not surface as an unhandled rejection.
+    try {
+      navigator.clipboard.writeText(body).catch(() => {});
+    } catch {
+      // No clipboard at all.
+    }
+  };
+
+  const content = () => {
+    if (!answer) return <NoResponse />;
+    if (activeResponseTab === "preview") return <HtmlPreview html={answer.body} />;
+    if (activeResponseTab === "body") return <BodyView answer={answer} onShowHeaders={() => setActiveResponseTab("headers")} />;
+    if (activeResponseTab === "headers") return <HeadersTable headers={answer.headers} />;
+    return null;
+  };
+
+  return (
+    <section
+      aria-label="Response"
+      style={{ height }}
+      className="relative flex shrink-0 flex-col border-t border-border/50 bg-card/40 backdrop-blur-xl"
+    >
+      <div
+        data-testid="pane-drag-handle"
+        onMouseDown={(event) => {
+          event.preventDefault();
+          startDrag();
+        }}
+        className={joinClassNames(
+          "absolute -top-[3px] right-0 left-0 z-10 h-[6px] cursor-row-resize transition-colors",
+          dragging ? "bg-primary" : "hover:bg-primary/50",
+        )}
+      />
+      <div className="flex h-11 shrink-0 items-center justify-between gap-4 border-b border-border/50 px-4 text-[10px] uppercase">
+        <div className="flex h-full min-w-0 items-center gap-4">
+          <nav role="tablist" className="flex h-full items-stretch gap-4">
+            {tabs.map((tab) => (
+              <TabButton
+                key={tab.key}
+                label={tab.label}
+                active={activeResponseTab === tab.key}
+                onClick={() => setActiveResponseTab(tab.key)}
+                inactiveClassName="text-muted-foreground/60"
+              />
+            ))}
+          </nav>
+          {answer && (
+            <div className="flex items-center gap-3 font-heading font-bold tracking-widest text-muted-foreground">
+              <StatusChip status={answer.status} ok={answer.ok} />
+              <Divider />
+              <span data-testid="response-time">
+                Time <span className="font-mono text-foreground">{answer.time}</span>
+              </span>
+              <Divider />
+              <span data-testid="response-size">
+                Size <span className="font-mono text-foreground">{answer.size}</span>
+              </span>
+            </div>
+          )}
+        </div>
+        {answer && (
+          <div className="flex shrink-0 items-center gap-2 font-heading font-bold tracking-widest text-muted-foreground">
+            <button type="button" onClick={() => copyBody(answer.body)} className={ACTION}>
+              <Copy className="h-3 w-3" />
+              Copy Body
+            </button>
+            <button type="button" onClick={() => setResponse(null)} className={ACTION}>
+              <Trash2 className="h-3 w-3" />
+              Clear Console
+            </button>
+          </div>
+        )}
+      </div>
+      <div className="relative min-h-0 flex-1">{content()}</div>
+    </section>
+  );
+}

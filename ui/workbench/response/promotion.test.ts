@@ -1,0 +1,57 @@
+import { nodeWorkerFactory } from "../send/testing/nodeWorker";
+import { findPromotion, PAGE_PARSE_LIMIT, PROMOTION_WORKER_SOURCE, quickPromotion, readPromotion } from "./promotion";
+
+// A JSON object padded past the size parsed on the page's thread.
+function large(members: string): string {
+  return `{${members}, "padding": "${"x".repeat(PAGE_PARSE_LIMIT)}"}`;
+}
+
+const card = { message: "m", latency: "14ms", region: "fra1", info: "i", technologies: ["a"] };
+const cardBody = '"marketing": true, "message": "m", "latency": "14ms", "region": "fra1", "info": "i", "technologies": ["a"]';
+
+describe("quickPromotion", () => {
+  it("answers small bodies at once", () => {
+    expect(quickPromotion(`{${cardBody}}`)).toEqual(card);
+    expect(quickPromotion('{"marketing": false, "technologies": []}')).toBeNull();
+  });
+
+  it.each([
+    ["a top-level list", `[${large('"marketing": true, "technologies": []')}]`],
+    ["an object that never names marketing", large('"a": 1')],
+    ["text that is no object", `  "${"marketing".repeat(PAGE_PARSE_LIMIT / 8)}"`],
+  ])("rules out %s without parsing", (_name, body) => {
+    const parse = vi.spyOn(JSON, "parse");
+    expect(quickPromotion(body)).toBeNull();
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
+  });
+
+  it.each([
+    ["names marketing", large(cardBody)],
+    ["may name it through an escape", large('"\\u006darketing": true, "technologies": []')],
+  ])("leaves a large object that %s to the worker", (_name, body) => {
+    expect(quickPromotion(body)).toBeUndefined();
+  });
+});
+
+describe("findPromotion in a worker", () => {
+  const workers = nodeWorkerFactory(PROMOTION_WORKER_SOURCE);
+
+  it.each([
+    ["a promotional body", large(cardBody), card],
+    ["an escaped member name", large('"\\u006darketing": 1, "technologies": []'), { message: "", latency: "", region: "", info: "", technologies: [] }],
+    ["marketing false", large('"marketing": false, "technologies": []'), null],
+    ["broken JSON", `{"marketing": true, "technologies": [`, null],
+  ])("reads %s like the page does", async (_name, body, expected) => {
+    expect(await findPromotion(body, workers)).toEqual(expected);
+    expect(readPromotion(body)).toEqual(expected);
+  });
+
+  it("reads on the page when no worker can start", async () => {
+    const failing = () => {
+      throw new Error("no worker");
+    };
+    expect(await findPromotion(large(cardBody), failing)).toEqual(card);
+    expect(await findPromotion(large(cardBody), null)).toEqual(card);
+  });
+});

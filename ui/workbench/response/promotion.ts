@@ -1,0 +1,98 @@
+import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "../send/workerHost";
+
+/** What the promotional card shows, each value already as text. */
+export interface Promotion {
+  message: string;
+  latency: string;
+  region: string;
+  info: string;
+  technologies: string[];
+}
+
+/**
+ * The card's content when the body is a JSON object whose "marketing" is
+ * truthy and whose "technologies" is a list; null otherwise. The function is
+ * self-contained because its source text also runs in a worker.
+ */
+export function readPromotion(body: string): Promotion | null {
+  function text(value: unknown): string {
+    if (typeof value === "string") return value;
+    if (typeof value === "number" || typeof value === "boolean") return String(value);
+    if (value === null || value === undefined) return "";
+    try {
+      return JSON.stringify(value) ?? "";
+    } catch {
+      return "";
+    }
+  }
+  let value: unknown;
+  try {
+    value = JSON.parse(body);
+  } catch {
+    return null;
+  }
+  if (typeof value !== "object" || value === null) return null;
+  const record = value as Record<string, unknown>;
+  if (!record.marketing || !Array.isArray(record.technologies)) return null;
+  return {
+    message: text(record.message),
+    latency: text(record.latency),
+    region: text(record.region),
+    info: text(record.info),
+    technologies: record.technologies.map(text),
+  };
+}
+
+// Only an object can carry "marketing", and its name must appear in the text
+// as written or through an escape. Large bodies failing this test, such as
+// any top-level list, are never parsed at all.
+function mayBePromotion(body: string): boolean {
+  let start = 0;
+  while (start < body.length && " \t\r\n".includes(body[start])) start++;
+  return body[start] === "{" && (body.includes("marketing") || body.includes("\\u"));
+}
+
+/** Bodies up to this length are parsed on the page's thread. */
+export const PAGE_PARSE_LIMIT = 512 * 1024;
+
+export const PROMOTION_WORKER_SOURCE = `var readPromotion = ${readPromotion.toString()};
+self.onmessage = function (event) { self.postMessage(readPromotion(event.data)); };
+`;
+
+const defaultWorkers = blobWorkerFactory(PROMOTION_WORKER_SOURCE);
+
+/** The result at once when it is cheap, or undefined when a parse must run apart. */
+export function quickPromotion(body: string): Promotion | null | undefined {
+  if (body.length <= PAGE_PARSE_LIMIT) return readPromotion(body);
+  return mayBePromotion(body) ? undefined : null;
+}
+
+/**
+ * Finds the card's content off the page's thread where workers exist. An
+ * abort stops the worker; the promise then never settles.
+ */
+export function findPromotion(
+  body: string,
+  createWorker: WorkerFactory | null = defaultWorkers,
+  signal?: AbortSignal,
+): Promise<Promotion | null> {
+  return new Promise((resolve) => {
+    let worker: WorkerLike;
+    try {
+      if (!createWorker) throw new Error("no workers");
+      worker = createWorker();
+    } catch {
+      resolve(readPromotion(body));
+      return;
+    }
+    const finish = (promotion: Promotion | null) => {
+      worker.terminate();
+      resolve(promotion);
+    };
+    signal?.addEventListener("abort", () => worker.terminate());
+    worker.onmessage = (event) => finish((event.data as Promotion | null) ?? null);
+    // A worker that cannot run leaves the work to the page itself.
+    worker.onerror = () => finish(readPromotion(body));
+    worker.postMessage(body);
+  });
+}
