@@ -1,37 +1,30 @@
 import { useCallback, useMemo } from "react";
-import type {
-  ConfirmDialogRecord,
-  Environment,
-  Environments,
-  HistoryEntry,
-  Invoke,
-  Request,
-  ShownResponse,
-} from "../types";
+import type { Environment, Request } from "../types";
 import { newId } from "./ids";
 import { useLatest } from "./useLatest";
-import { createReindenter, type Reindenter } from "./reindent";
-import { createScriptRunner, type ScriptRunner } from "./scriptRunner";
+import { createReindenter } from "./reindent";
+import { createScriptRunner } from "./scriptRunner";
 import { handleSend, sendRequest, type SendFlowDeps } from "./sendFlow";
 
+type ForwardedOperation =
+  | "setRequest"
+  | "setLoading"
+  | "setResponse"
+  | "setHistoryFor"
+  | "setEnvironmentsFor"
+  | "setConfirmDialog"
+  | "invoke";
+
 /** The root view's state and operations the send flow works with. */
-export interface SendFlowProps {
-  request: Request;
-  setRequest(request: Request): void;
-  activeVariables: Environment;
-  activeEnv: string;
-  activeProjectId: string;
-  setLoading(loading: boolean): void;
-  setResponse(response: ShownResponse | null): void;
-  setHistoryFor(projectId: string, update: (history: HistoryEntry[]) => HistoryEntry[]): void;
-  setEnvironmentsFor(projectId: string, update: (environments: Environments) => Environments): void;
-  setConfirmDialog(dialog: ConfirmDialogRecord): void;
-  invoke: Invoke;
-  /** Replacements for the page's own services, for tests. */
-  runScript?: ScriptRunner;
-  reindent?: Reindenter;
-  sleep?(ms: number): Promise<void>;
-}
+export type SendFlowProps = Pick<SendFlowDeps, ForwardedOperation> &
+  // Replacements for the page's own services, for tests.
+  Partial<Pick<SendFlowDeps, "runScript" | "reindent" | "sleep">> & {
+    request: Request;
+    activeVariables: Environment;
+    activeEnv: string;
+    /** The id of the project the page shows as active. */
+    activeProjectId: string;
+  };
 
 export interface SendFlow {
   handleSend(): void;
