@@ -1,11 +1,221 @@
 #include "lib/commands/handle_api_request.hpp"
 
-namespace quorvell {
+#include <algorithm>
+#include <array>
+#include <cstdio>
 
-// Placeholder until the HTTP layer lands: reads its argument, then refuses.
+#include "net/charset.hpp"
+#include "util/json_describe.hpp"
+
+namespace quorvell {
+namespace {
+
+constexpr const char* kStructName = "struct HttpRequest";
+
+using Json = nlohmann::json;
+
+// Checks one field's JSON type; the detail names what was met.
+std::optional<std::string> text_field(const Json& value, std::string& out) {
+  if (!value.is_string()) return invalid_type_detail(value, "a string");
+  out = value.get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string> body_field(const Json& value, std::optional<std::string>& out) {
+  if (value.is_null()) return std::nullopt;
+  std::string text;
+  if (auto detail = text_field(value, text)) return detail;
+  out = std::move(text);
+  return std::nullopt;
+}
+
+// Header entries come in ascending byte order of their names, as the JSON
+// object holds them; the first value that is not a text ends the reading.
+std::optional<std::string> headers_field(const Json& value, HttpHeaders& out) {
+  if (!value.is_object()) return invalid_type_detail(value, "a map");
+  for (const auto& [name, header_value] : value.items()) {
+    std::string text;
+    if (auto detail = text_field(header_value, text)) return detail;
+    out.push_back({name, std::move(text)});
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_object(const Json& req, HttpRequest& out) {
+  bool has_method = false;
+  bool has_url = false;
+  bool has_headers = false;
+  // The object's keys are met in ascending byte order: body, headers, method, url.
+  for (const auto& [key, value] : req.items()) {
+    std::optional<std::string> detail;
+    if (key == "body") {
+      detail = body_field(value, out.body);
+    } else if (key == "headers") {
+      detail = headers_field(value, out.headers);
+      has_headers = true;
+    } else if (key == "method") {
+      detail = text_field(value, out.method);
+      has_method = true;
+    } else if (key == "url") {
+      detail = text_field(value, out.url);
+      has_url = true;
+    }
+    if (detail) return detail;
+  }
+  if (!has_method) return "missing field `method`";
+  if (!has_url) return "missing field `url`";
+  if (!has_headers) return "missing field `headers`";
+  return std::nullopt;
+}
+
+std::optional<std::string> read_array(const Json& req, HttpRequest& out) {
+  const auto length = req.size();
+  auto too_short = [&] {
+    return "invalid length " + std::to_string(length) + ", expected " + kStructName +
+           " with 4 elements";
+  };
+  for (std::size_t place = 0; place < 4; ++place) {
+    if (place >= length) return too_short();
+    const auto& value = req[place];
+    std::optional<std::string> detail;
+    switch (place) {
+    case 0: detail = text_field(value, out.method); break;
+    case 1: detail = text_field(value, out.url); break;
+    case 2: detail = headers_field(value, out.headers); break;
+    default: detail = body_field(value, out.body); break;
+    }
+    if (detail) return detail;
+  }
+  if (length > 4) {
+    return "invalid length " + std::to_string(length) + ", expected fewer elements in array";
+  }
+  return std::nullopt;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+// A header is kept only when every byte of its value is a tab or 32 to 126;
+// a later kept value replaces an earlier one of the same name.
+nlohmann::ordered_json readable_headers(const HttpHeaders& headers) {
+  auto map = nlohmann::ordered_json::object();
+  for (const auto& h : headers) {
+    const bool readable = std::all_of(h.value.begin(), h.value.end(), [](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c == '\t' || (c >= 32 && c <= 126);
+    });
+    if (readable) map[h.name] = h.value;
+  }
+  return map;
+}
+
+} // namespace
+
+Result<HttpRequest> read_req_argument(const CommandCall& call) {
+  auto raw = read_command_argument(call, "req");
+  if (!raw) return Unexpected<Error>{std::move(raw).error()};
+  HttpRequest req;
+  std::optional<std::string> detail;
+  if (raw->is_object()) {
+    detail = read_object(*raw, req);
+  } else if (raw->is_array()) {
+    detail = read_array(*raw, req);
+  } else {
+    detail = invalid_type_detail(*raw, kStructName);
+  }
+  if (detail) return fail(invalid_args_message("req", call.name, *detail));
+  return req;
+}
+
+std::string with_default_scheme(const std::string& url) {
+  if (starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://")) {
+    return url;
+  }
+  return "https://" + url;
+}
+
+Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits) {
+  const auto url = with_default_scheme(req.url);
+
+  auto client = HttpClient::create({limits.total, limits.max_body_bytes});
+  if (!client) return fail("Failed to initialize HTTP client: " + client.error().message);
+
+  // The method is checked only once the client exists, as the order of the
+  // answers requires ("Invalid method" before any URL error).
+  static constexpr std::array<std::string_view, 5> kMethods{"GET", "POST", "PUT", "PATCH",
+                                                            "DELETE"};
+  if (std::find(kMethods.begin(), kMethods.end(), req.method) == kMethods.end()) {
+    return fail("Invalid method");
+  }
+
+  auto sent = client->send(ClientRequest{req.method, url, req.headers, req.body, nullptr});
+  if (!sent) {
+    const auto& error = sent.error();
+    switch (http_error_kind(error)) {
+    case HttpErrorKind::timeout: return fail("Request timed out (30s limit exceeded)");
+    case HttpErrorKind::invalid_request:
+      return fail("Invalid URL or Request structure: " + error.message);
+    case HttpErrorKind::body: return fail("Failed to read response body: " + error.message);
+    case HttpErrorKind::builder:
+    case HttpErrorKind::connection: break;
+    }
+    return fail("Connection error: " + error.message);
+  }
+
+  auto& response = *sent;
+  ApiResponse answer;
+  answer.status = response.status;
+  answer.headers = readable_headers(response.headers);
+  answer.body = decode_text(response.body,
+                            encoding_for_content_type(find_header(response.headers, "content-type")));
+  answer.size = format_size(answer.body.size());
+  answer.time = format_time(response.head_elapsed);
+  return answer;
+}
+
+std::string serialize_api_response(const ApiResponse& response) {
+  nlohmann::ordered_json out;
+  out["status"] = response.status;
+  out["body"] = response.body;
+  out["headers"] = response.headers;
+  out["time"] = response.time;
+  out["size"] = response.size;
+  // Header names come from the server as bytes; any that are not UTF-8 are
+  // written with U+FFFD rather than failing the whole answer.
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string format_size(std::size_t utf8_bytes) {
+  const float kilobytes = static_cast<float>(utf8_bytes) * (1.0f / 1024.0f);
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.2f KB", static_cast<double>(kilobytes));
+  return text.data();
+}
+
+std::string format_time(std::chrono::nanoseconds elapsed) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return std::to_string(ms < 0 ? 0 : ms) + "ms";
+}
+
 void run_handle_api_request(CommandCall& call) {
-  auto req = read_command_argument(call, "req");
-  call.responder.reject(req ? "not built yet" : req.error().message);
+  auto req = read_req_argument(call);
+  if (!req) {
+    call.responder.reject(req.error().message);
+    return;
+  }
+  auto answer = handle_api_request(*req);
+  if (!answer) {
+    call.responder.reject(answer.error().message);
+    return;
+  }
+  call.responder.resolve_json_text(serialize_api_response(*answer));
 }
 
 } // namespace quorvell

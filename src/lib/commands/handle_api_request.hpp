@@ -1,8 +1,59 @@
 #pragma once
+// The command "handle_api_request": sends one request that the page composed
+// and answers its status, headers, decoded body, time and size.
 
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http_client.hpp"
 #include "shell/command_call.hpp"
 
 namespace quorvell {
+
+// The argument "req".
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  HttpHeaders headers; // each name once, as the page spelled it
+  std::optional<std::string> body;
+};
+
+// The answer; serialize_api_response writes it.
+struct ApiResponse {
+  int status = 0;
+  std::string body;
+  nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+  std::string time;
+  std::string size;
+};
+
+struct ApiRequestLimits {
+  std::chrono::milliseconds total{30'000};
+  std::size_t max_body_bytes = ClientOptions{}.max_body_bytes;
+};
+
+// Reads "req" of the call, in the object form or the array form, with the
+// shell's argument messages.
+Result<HttpRequest> read_req_argument(const CommandCall& call);
+
+// Puts "https://" before a URL that does not begin with http:// or https://
+// in any letter case.
+std::string with_default_scheme(const std::string& url);
+
+Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits = {});
+
+// Keys in the order status, body, headers, time, size.
+std::string serialize_api_response(const ApiResponse& response);
+
+// "0.45 KB" for 461 bytes: the single-precision value of bytes / 1024,
+// with two decimals, ties to even.
+std::string format_size(std::size_t utf8_bytes);
+
+// "1999ms" for 1.9999 seconds: whole milliseconds, rounded down.
+std::string format_time(std::chrono::nanoseconds elapsed);
 
 // The task body of "handle_api_request": reads "req", sends it, answers.
 void run_handle_api_request(CommandCall& call);

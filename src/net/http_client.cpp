@@ -1,0 +1,348 @@
+#include "net/http_client.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <exception>
+
+#include "net/curl_ptr.hpp"
+#include "net/url.hpp"
+
+namespace quorvell {
+namespace detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRedirects = 10;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
+// A value may hold any byte but the controls other than tab: CR and LF would
+// end the line and let a value smuggle in headers of its own.
+bool is_header_value(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 32 && c != 127);
+  });
+}
+
+bool has_header(const HttpHeaders& headers, std::string_view lower_name) {
+  return find_header(headers, lower_name).has_value();
+}
+
+void remove_headers(HttpHeaders& headers, std::initializer_list<std::string_view> lower_names) {
+  std::erase_if(headers, [&](const HttpHeader& h) {
+    const auto name = lower(h.name);
+    return std::find(lower_names.begin(), lower_names.end(), name) != lower_names.end();
+  });
+}
+
+Error make_error(HttpErrorKind kind, std::string text) {
+  return Error{std::move(text), static_cast<int>(kind)};
+}
+
+std::string sending_text(const Url& url) { return "error sending request for url (" + url.href() + ")"; }
+
+std::string redirect_text(const Url& url) {
+  return "error following redirect for url (" + url.href() + ")";
+}
+
+// The one place where libcurl's codes become our kinds. What goes wrong
+// before the final head is a time-out or a connection failure; after it, the
+// body could not be read.
+HttpErrorKind classify(CURLcode code, bool final_head_arrived) {
+  switch (code) {
+  case CURLE_OPERATION_TIMEDOUT:
+    return final_head_arrived ? HttpErrorKind::body : HttpErrorKind::timeout;
+  default:
+    return final_head_arrived ? HttpErrorKind::body : HttpErrorKind::connection;
+  }
+}
+
+bool is_redirect_status(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What one exchange (one hop of a redirect chain) gathers from libcurl's callbacks.
+struct Hop {
+  const ClientRequest* request = nullptr;
+  std::size_t max_body_bytes = 0;
+  int status = 0;
+  HttpHeaders headers;
+  bool head_done = false;
+  bool redirect = false; // the head asks for a redirect: its body is passed over
+  Clock::time_point head_time;
+  std::optional<std::uint64_t> expected_length;
+  std::string body;
+  bool body_too_large = false;
+  std::exception_ptr failure; // thrown inside a callback, rethrown after the transfer
+};
+
+void start_response(Hop& hop, std::string_view status_line) {
+  // "HTTP/1.1 200 OK" or "HTTP/2 200": the code follows the first blank.
+  hop.status = 0;
+  hop.headers.clear();
+  hop.head_done = false;
+  const auto blank = status_line.find(' ');
+  if (blank != std::string_view::npos) {
+    const auto code = status_line.substr(blank + 1, 3);
+    std::from_chars(code.data(), code.data() + code.size(), hop.status);
+  }
+}
+
+void finish_head(Hop& hop) {
+  // Informational heads (100 Continue and the like) are followed by the real one.
+  if (hop.status < 200) return;
+  hop.head_done = true;
+  hop.head_time = Clock::now();
+  hop.redirect = is_redirect_status(hop.status) && has_header(hop.headers, "location");
+  if (hop.redirect) return;
+  if (auto length = find_header(hop.headers, "content-length")) {
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), n);
+    if (ec == std::errc{} && end == length->data() + length->size()) hop.expected_length = n;
+  }
+  if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
+}
+
+void add_header_line(Hop& hop, std::string_view line) {
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+  };
+  if (line.front() == ' ' || line.front() == '\t') {
+    // An old-style folded line continues the value before it.
+    if (!hop.headers.empty()) {
+      auto& value = hop.headers.back().value;
+      value += ' ';
+      value += trim(line);
+    }
+    return;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return;
+  hop.headers.push_back({lower(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  const std::size_t total = size * count;
+  try {
+    std::string_view line(data, total);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      start_response(hop, line);
+    } else if (hop.head_done) {
+      // Trailers after the body are not part of the head.
+    } else if (line.empty()) {
+      finish_head(hop);
+    } else {
+      add_header_line(hop, line);
+    }
+    return total;
+  } catch (...) {
+    hop.failure = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  const std::size_t total = size * count;
+  if (hop.redirect) return total;
+  try {
+    if (total > hop.max_body_bytes - hop.body.size()) {
+      hop.body_too_large = true;
+      return 0;
+    }
+    hop.body.append(data, total);
+    if (hop.request->on_progress) hop.request->on_progress(hop.body.size(), hop.expected_length);
+    return total;
+  } catch (...) {
+    hop.failure = std::current_exception();
+    return 0;
+  }
+}
+
+void ensure_curl_initialised() {
+  static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)once;
+}
+
+// Sets the options of one hop; the first option that libcurl refuses fails it.
+class Options {
+public:
+  explicit Options(CURL* easy) : easy_(easy) {}
+  template <class T> Options& set(CURLoption option, T value) {
+    if (ok_) ok_ = curl_easy_setopt(easy_, option, value) == CURLE_OK;
+    return *this;
+  }
+  bool ok() const { return ok_; }
+
+private:
+  CURL* easy_;
+  bool ok_ = true;
+};
+
+} // namespace
+} // namespace detail
+
+std::optional<std::string_view> find_header(const HttpHeaders& headers,
+                                            std::string_view lower_name) {
+  for (const auto& h : headers) {
+    if (h.name.size() == lower_name.size() && detail::lower(h.name) == lower_name) return h.value;
+  }
+  return std::nullopt;
+}
+
+HttpErrorKind http_error_kind(const Error& error) { return static_cast<HttpErrorKind>(error.code); }
+
+struct HttpClient::Handle {
+  CurlEasy easy;
+  ClientOptions options;
+};
+
+HttpClient::HttpClient(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(ClientOptions options) {
+  detail::ensure_curl_initialised();
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return Unexpected<Error>{detail::make_error(HttpErrorKind::builder, "builder error")};
+  return HttpClient(std::make_unique<Handle>(Handle{std::move(easy), options}));
+}
+
+Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
+  using namespace detail;
+  const auto invalid = [] {
+    return Unexpected<Error>{make_error(HttpErrorKind::invalid_request, "builder error")};
+  };
+  auto parsed = parse_url(request.url);
+  if (!parsed) return invalid();
+  if (!is_token(request.method)) return invalid();
+  for (const auto& h : request.headers) {
+    if (!is_token(h.name) || !is_header_value(h.value)) return invalid();
+  }
+
+  CURL* easy = handle_->easy.get();
+  const auto& options = handle_->options;
+  Url url = std::move(*parsed);
+  std::string method = request.method;
+  HttpHeaders headers = request.headers;
+  std::optional<std::string> body = request.body;
+
+  const auto start = Clock::now();
+  for (int redirects = 0;; ++redirects) {
+    auto failed = [&](HttpErrorKind kind, std::string text) {
+      return Unexpected<Error>{make_error(kind, std::move(text))};
+    };
+    std::optional<long> timeout_ms;
+    if (options.total_limit) {
+      const auto left = start + *options.total_limit - Clock::now();
+      if (left <= Clock::duration::zero()) return failed(HttpErrorKind::timeout, sending_text(url));
+      timeout_ms = std::max<long>(
+          1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+
+    // Header lines in the caller's order, names in lower case. "Name;" is
+    // libcurl's way to send an empty value ("Name:" would remove the header),
+    // and "Content-Type:" and "Expect:" keep it from adding headers of its own.
+    CurlSlist lines;
+    auto append = [&](const std::string& line) {
+      curl_slist* next = curl_slist_append(lines.get(), line.c_str());
+      if (!next) return false;
+      (void)lines.release();
+      lines.reset(next);
+      return true;
+    };
+    bool lines_ok = true;
+    for (const auto& h : headers) {
+      lines_ok = lines_ok && append(lower(h.name) + (h.value.empty() ? ";" : ": " + h.value));
+    }
+    if (!has_header(headers, "accept")) lines_ok = lines_ok && append("accept: */*");
+    if (!has_header(headers, "content-type")) lines_ok = lines_ok && append("Content-Type:");
+    if (!has_header(headers, "expect")) lines_ok = lines_ok && append("Expect:");
+
+    Url target = url;
+    target.fragment.reset();
+    const std::string target_href = target.href();
+
+    Hop hop;
+    hop.request = &request;
+    hop.max_body_bytes = options.max_body_bytes;
+
+    curl_easy_reset(easy);
+    Options set(easy);
+    set.set(CURLOPT_URL, target_href.c_str())
+        .set(CURLOPT_PROTOCOLS_STR, "http,https")
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+        .set(CURLOPT_FOLLOWLOCATION, 0L)
+        .set(CURLOPT_NOSIGNAL, 1L)
+        .set(CURLOPT_PATH_AS_IS, 1L)
+        .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
+        .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
+        .set(CURLOPT_CUSTOMREQUEST, method.c_str())
+        .set(CURLOPT_HTTPHEADER, lines.get())
+        .set(CURLOPT_HEADERFUNCTION, &on_header)
+        .set(CURLOPT_HEADERDATA, &hop)
+        .set(CURLOPT_WRITEFUNCTION, &on_body)
+        .set(CURLOPT_WRITEDATA, &hop);
+    if (method == "HEAD") set.set(CURLOPT_NOBODY, 1L);
+    if (body) {
+      set.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()))
+          .set(CURLOPT_POSTFIELDS, body->data());
+    }
+    if (timeout_ms) set.set(CURLOPT_TIMEOUT_MS, *timeout_ms);
+    if (!set.ok() || !lines_ok) return failed(HttpErrorKind::invalid_request, "builder error");
+
+    const CURLcode rc = curl_easy_perform(easy);
+    if (hop.failure) std::rethrow_exception(hop.failure);
+    const bool final_head = hop.head_done && !hop.redirect;
+    if (rc != CURLE_OK || !hop.head_done) {
+      if (hop.body_too_large) return failed(HttpErrorKind::body, "request or response body error");
+      const auto kind = rc == CURLE_OK ? HttpErrorKind::connection : classify(rc, final_head);
+      return failed(kind, kind == HttpErrorKind::body ? "request or response body error"
+                                                      : sending_text(url));
+    }
+
+    if (!hop.redirect) {
+      return ClientResponse{hop.status, std::move(hop.headers), std::move(hop.body),
+                            hop.head_time - start, url.href()};
+    }
+    if (redirects == kMaxRedirects) return failed(HttpErrorKind::connection, redirect_text(url));
+    auto next = parse_url(*find_header(hop.headers, "location"), &url);
+    if (!next) return failed(HttpErrorKind::connection, redirect_text(url));
+
+    if (((hop.status == 301 || hop.status == 302) && method == "POST") ||
+        (hop.status == 303 && method != "GET" && method != "HEAD")) {
+      method = "GET";
+      body.reset();
+      remove_headers(headers, {"content-type", "content-length", "content-encoding",
+                               "content-language", "content-location"});
+    }
+    if (next->origin() != url.origin()) {
+      remove_headers(headers, {"authorization", "cookie", "proxy-authorization"});
+    }
+    url = std::move(*next);
+  }
+}
+
+} // namespace quorvell

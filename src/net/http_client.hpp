@@ -1,0 +1,89 @@
+#pragma once
+// An HTTP client for one call: it sends requests over http and https, follows
+// redirects itself, and reports failures as our own error kinds.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace quorvell {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+using HttpHeaders = std::vector<HttpHeader>;
+
+// The first value of a header, by its name in lower case.
+std::optional<std::string_view> find_header(const HttpHeaders& headers,
+                                            std::string_view lower_name);
+
+// What a failed send or client creation reports in Error::code; the message
+// is the client's text ("builder error", "error sending request for url (…)").
+enum class HttpErrorKind {
+  builder = 1,     // the client could not be built
+  invalid_request, // a URL that does not parse, a bad method, header name or value
+  timeout,         // the total limit ran out before the final response head
+  connection,      // no connection, TLS, reset, a redirect that cannot be followed…
+  body,            // the head arrived, but reading the body failed
+};
+
+HttpErrorKind http_error_kind(const Error& error);
+
+struct ClientOptions {
+  // Bounds the whole exchange: connecting, sending, redirects, head and body.
+  std::optional<std::chrono::milliseconds> total_limit{};
+  // A body past this size fails as a body error instead of filling memory.
+  std::size_t max_body_bytes = std::size_t{256} << 20;
+};
+
+struct ClientRequest {
+  std::string method = "GET";
+  std::string url; // parsed as a WHATWG URL; only http and https
+  // Sent in this order with the names in lower case. An "accept: */*" is
+  // added when there is no Accept header; nothing else is added.
+  HttpHeaders headers;
+  std::optional<std::string> body; // none: no body; the empty text: an empty one
+  // Told as the final response arrives: once when its head is in (0 bytes),
+  // then after each piece of the body, with the Content-Length if it had one.
+  std::function<void(std::uint64_t received, std::optional<std::uint64_t> expected)> on_progress;
+};
+
+struct ClientResponse {
+  int status = 0;
+  HttpHeaders headers; // of the final response, in arrival order, names in lower case
+  std::string body;    // the bytes as they came, not decoded
+  std::chrono::nanoseconds head_elapsed{}; // from the send to the final response head
+  std::string url;                         // the final URL, after redirects
+};
+
+// One libcurl handle for one caller. Redirects are followed up to 10 in a row
+// (303, and 301 or 302 after a POST, go on as GET without the body), only to
+// http and https; Authorization, Cookie and Proxy-Authorization are dropped
+// when a redirect leads to another origin. TLS is always verified, no cookies
+// are kept, nothing is compressed or decompressed, and the environment's proxy
+// settings apply.
+class HttpClient {
+public:
+  static Result<HttpClient> create(ClientOptions options = {});
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  Result<ClientResponse> send(const ClientRequest& request);
+
+private:
+  struct Handle;
+  explicit HttpClient(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+} // namespace quorvell

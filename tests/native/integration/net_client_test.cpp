@@ -1,0 +1,360 @@
+// The HTTP client against real servers on 127.0.0.1: redirects, time limits,
+// failures and what the client reports of a response.
+#include "net/http_client.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "local_http_server.hpp"
+#include "raw_server.hpp"
+
+namespace quorvell {
+
+// Found by argument-dependent lookup, so it lives beside ClientRequest.
+void PrintTo(const ClientRequest& r, std::ostream* os) {
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto& h : r.headers) headers.push_back({h.name, h.value});
+  *os << nlohmann::json(r.method) << " " << nlohmann::json(r.url) << " " << headers.dump();
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::http_reply;
+using test::LocalHttpServer;
+using test::RawReply;
+using test::RawRequest;
+using test::RawServer;
+
+Result<ClientResponse> send(ClientRequest request, ClientOptions options = {}) {
+  auto client = HttpClient::create(options);
+  if (!client) return Unexpected<Error>{client.error()};
+  return client->send(request);
+}
+
+ClientRequest get(std::string url) {
+  ClientRequest request;
+  request.url = std::move(url);
+  return request;
+}
+
+void expect_failure(const Result<ClientResponse>& result, HttpErrorKind kind,
+                    const std::string& text) {
+  ASSERT_FALSE(result) << "status " << result->status;
+  EXPECT_EQ(http_error_kind(result.error()), kind);
+  EXPECT_EQ(result.error().message, text);
+}
+
+// Echoes what arrived: method, body and the headers by name in lower case.
+void add_echo(httplib::Server& server) {
+  auto echo = [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : req.headers) {
+      std::string lower = name;
+      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      headers[lower] = value;
+    }
+    res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}, {"headers", headers}}
+                        .dump(),
+                    "application/json");
+  };
+  server.Get("/echo", echo);
+  server.Post("/echo", echo);
+  server.Put("/echo", echo);
+}
+
+nlohmann::json echoed(const Result<ClientResponse>& result) {
+  EXPECT_TRUE(result) << result.error().message;
+  return result ? nlohmann::json::parse(result->body) : nlohmann::json();
+}
+
+class Redirects : public testing::Test {
+protected:
+  void SetUp() override {
+    auto& routes = server_.routes();
+    // /hop/N redirects to /hop/N-1 by a relative location; /hop/0 answers.
+    routes.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const int n = std::stoi(req.matches[1]);
+      if (n == 0) {
+        res.set_content("arrived", "text/plain");
+      } else {
+        res.set_redirect("/hop/" + std::to_string(n - 1), 302);
+      }
+    });
+    add_echo(routes);
+    server_.start();
+  }
+  LocalHttpServer<> server_;
+};
+
+TEST_F(Redirects, TenAreFollowedAndTheEleventhFails) {
+  auto ten = send(get(server_.origin() + "/hop/10"));
+  ASSERT_TRUE(ten) << ten.error().message;
+  EXPECT_EQ(ten->status, 200);
+  EXPECT_EQ(ten->body, "arrived");
+  EXPECT_EQ(ten->url, server_.origin() + "/hop/0");
+
+  // The eleventh redirect is asked for by the response of /hop/1.
+  expect_failure(send(get(server_.origin() + "/hop/11")), HttpErrorKind::connection,
+                 "error following redirect for url (" + server_.origin() + "/hop/1)");
+}
+
+struct MethodCase {
+  const char* method;
+  int status;
+  const char* method_after;
+  bool body_kept;
+};
+
+class RedirectMethods : public Redirects, public testing::WithParamInterface<MethodCase> {};
+
+TEST_P(RedirectMethods, FollowTheFetchRules) {
+  const auto& c = GetParam();
+  server_.routes().Post("/to-echo", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/echo", c.status);
+  });
+  server_.routes().Put("/to-echo", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/echo", c.status);
+  });
+  ClientRequest request = get(server_.origin() + "/to-echo");
+  request.method = c.method;
+  request.body = "payload";
+  request.headers = {{"Content-Type", "text/plain"}, {"X-Keep", "1"}};
+  const auto echo = echoed(send(request));
+  EXPECT_EQ(echo["method"], c.method_after);
+  EXPECT_EQ(echo["body"], c.body_kept ? "payload" : "");
+  EXPECT_EQ(echo["headers"].contains("content-type"), c.body_kept);
+  EXPECT_EQ(echo["headers"]["x-keep"], "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, RedirectMethods,
+                         testing::Values(MethodCase{"POST", 301, "GET", false},
+                                         MethodCase{"POST", 302, "GET", false},
+                                         MethodCase{"POST", 303, "GET", false},
+                                         MethodCase{"PUT", 303, "GET", false},
+                                         MethodCase{"PUT", 302, "PUT", true},
+                                         MethodCase{"POST", 307, "POST", true},
+                                         MethodCase{"POST", 308, "POST", true}),
+                         [](const auto& info) {
+                           return std::string(info.param.method) +
+                                  std::to_string(info.param.status);
+                         });
+
+// Credentials stay with their origin: a redirect elsewhere drops them.
+TEST_F(Redirects, CredentialsTravelOnlyWithinTheOrigin) {
+  LocalHttpServer<> other;
+  add_echo(other.routes());
+  other.start();
+  server_.routes().Get("/same", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/echo", 302);
+  });
+  const auto elsewhere = other.origin() + "/echo";
+  server_.routes().Get("/cross", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(elsewhere, 307);
+  });
+
+  for (const char* path : {"/same", "/cross"}) {
+    SCOPED_TRACE(path);
+    auto request = get(server_.origin() + path);
+    request.headers = {{"Authorization", "Bearer secret"},
+                       {"Cookie", "session=1"},
+                       {"Proxy-Authorization", "Basic eDp5"},
+                       {"X-Other", "kept"}};
+    const auto headers = echoed(send(request))["headers"];
+    const bool same = std::string(path) == "/same";
+    EXPECT_EQ(headers.contains("authorization"), same);
+    EXPECT_EQ(headers.contains("cookie"), same);
+    EXPECT_EQ(headers.contains("proxy-authorization"), same);
+    EXPECT_EQ(headers["x-other"], "kept");
+  }
+}
+
+// No cookie jar: a cookie set by a redirect is not sent on the next hop.
+TEST_F(Redirects, KeepNoCookies) {
+  server_.routes().Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "s=1; Path=/");
+    res.set_redirect("/echo", 302);
+  });
+  const auto headers = echoed(send(get(server_.origin() + "/set-cookie")))["headers"];
+  EXPECT_FALSE(headers.contains("cookie"));
+}
+
+TEST(Client, RedirectsThatCannotBeFollowedFail) {
+  RawServer server([](const RawRequest& req) {
+    const auto line = req.request_line();
+    if (line.find("/no-location") != std::string::npos) return RawReply{http_reply("302 Found", {}, "")};
+    const std::string location = line.find("/ftp") != std::string::npos      ? "ftp://127.0.0.1/x"
+                                 : line.find("/mailto") != std::string::npos ? "mailto:a@b.c"
+                                                                            : "http://";
+    return RawReply{http_reply("301 Moved", {"Location: " + location}, "")};
+  });
+  for (const char* path : {"/ftp", "/mailto", "/empty-host"}) {
+    expect_failure(send(get(server.url(path))), HttpErrorKind::connection,
+                   "error following redirect for url (" + server.url(path) + ")");
+  }
+  // Without a Location the redirect status is the answer.
+  auto plain = send(get(server.url("/no-location")));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 302);
+}
+
+TEST(Client, HeadThatNeverComesTimesOut) {
+  RawServer server([](const RawRequest&) { return RawReply{.never_answer = true}; });
+  expect_failure(send(get(server.url("/slow")), {.total_limit = 50ms}), HttpErrorKind::timeout,
+                 "error sending request for url (" + server.url("/slow") + ")");
+}
+
+// The limit covers the whole chain: five hops of 40 ms each outlast 100 ms
+// although no single hop does.
+TEST(Client, LimitCoversAllRedirects) {
+  RawServer server([](const RawRequest& req) {
+    const auto line = req.request_line();
+    const int n = line[line.find("/h/") + 3] - '0';
+    if (n == 0) return RawReply{http_reply("200 OK", {}, "done"), 40ms};
+    return RawReply{http_reply("302 Found", {"Location: /h/" + std::to_string(n - 1)}, ""), 40ms};
+  });
+  auto result = send(get(server.url("/h/5")), {.total_limit = 100ms});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(http_error_kind(result.error()), HttpErrorKind::timeout);
+}
+
+std::uint16_t closed_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(Client, RefusedConnectionIsAConnectionError) {
+  const auto url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x";
+  expect_failure(send(get(url)), HttpErrorKind::connection,
+                 "error sending request for url (" + url + ")");
+}
+
+TEST(Client, ResetBeforeTheHeadIsAConnectionError) {
+  RawServer server([](const RawRequest&) { return RawReply{.reset = true}; });
+  expect_failure(send(get(server.url())), HttpErrorKind::connection,
+                 "error sending request for url (" + server.url() + ")");
+}
+
+TEST(Client, BodyCutShortIsABodyError) {
+  RawServer server([](const RawRequest&) {
+    return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"};
+  });
+  expect_failure(send(get(server.url())), HttpErrorKind::body, "request or response body error");
+}
+
+TEST(Client, BodyPastTheCapIsABodyError) {
+  RawServer server([](const RawRequest& req) {
+    const bool big = req.request_line().find("/big") != std::string::npos;
+    return RawReply{http_reply("200 OK", {}, std::string(big ? 1001 : 1000, 'x'))};
+  });
+  auto fits = send(get(server.url("/fits")), {.max_body_bytes = 1000});
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_EQ(fits->body.size(), 1000u);
+  expect_failure(send(get(server.url("/big")), {.max_body_bytes = 1000}), HttpErrorKind::body,
+                 "request or response body error");
+}
+
+// The clock stops at the final head: time spent before the body is read
+// (here, in the progress callback) is not counted.
+TEST(Client, ElapsedTimeEndsAtTheHeadAndProgressIsTold) {
+  RawServer server(
+      [](const RawRequest&) { return RawReply{http_reply("200 OK", {}, "0123456789")}; });
+  std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> progress;
+  std::chrono::steady_clock::time_point head_seen;
+  auto request = get(server.url());
+  request.on_progress = [&](std::uint64_t received, std::optional<std::uint64_t> expected) {
+    if (received == 0) {
+      head_seen = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(50ms);
+    }
+    progress.emplace_back(received, expected);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  auto result = send(request);
+  const auto total = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_LE(result->head_elapsed, head_seen - start);
+  EXPECT_GE(total - result->head_elapsed, 50ms);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0], std::make_pair(std::uint64_t{0}, std::optional<std::uint64_t>{10}));
+  EXPECT_EQ(progress[1], std::make_pair(std::uint64_t{10}, std::optional<std::uint64_t>{10}));
+}
+
+TEST(Client, ExceptionInTheProgressCallbackReachesTheCaller) {
+  RawServer server([](const RawRequest&) { return RawReply{http_reply("200 OK", {}, "x")}; });
+  auto request = get(server.url());
+  request.on_progress = [](std::uint64_t, std::optional<std::uint64_t>) {
+    throw std::runtime_error("stop");
+  };
+  EXPECT_THROW((void)send(request), std::runtime_error);
+}
+
+// Headers of the final response in arrival order, names in lower case,
+// values without surrounding blanks; an informational head and a folded line.
+TEST(Client, ReportsTheFinalHeadAsItCame) {
+  RawServer server([](const RawRequest&) {
+    return RawReply{"HTTP/1.1 100 Continue\r\nX-Early: 1\r\n\r\n"
+                    "HTTP/1.1 201 Created\r\nB: 1\r\nA:  2 \t\r\nB: 3\r\nFold: x\r\n  y\r\n"
+                    "Content-Encoding: gzip\r\nContent-Length: 8\r\n\r\nnot gzip"};
+  });
+  auto result = send(get(server.url()));
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(result->status, 201);
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const auto& h : result->headers) headers.emplace_back(h.name, h.value);
+  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{
+                         {"b", "1"},
+                         {"a", "2"},
+                         {"b", "3"},
+                         {"fold", "x y"},
+                         {"content-encoding", "gzip"},
+                         {"content-length", "8"}}));
+  // Nothing is decompressed.
+  EXPECT_EQ(result->body, "not gzip");
+  EXPECT_EQ(find_header(result->headers, "b"), "1");
+}
+
+class InvalidRequests : public testing::TestWithParam<ClientRequest> {};
+
+TEST_P(InvalidRequests, AreRefusedBeforeAnythingIsSent) {
+  RawServer server([](const RawRequest&) { return RawReply{http_reply("200 OK", {}, "")}; });
+  auto request = GetParam();
+  if (request.url == "SERVER") request.url = server.url();
+  expect_failure(send(request), HttpErrorKind::invalid_request, "builder error");
+  EXPECT_EQ(server.connections(), 0);
+}
+
+ClientRequest with(std::string method, std::string url, HttpHeaders headers = {}) {
+  ClientRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.headers = std::move(headers);
+  return request;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, InvalidRequests,
+    testing::Values(with("GET", "ftp://127.0.0.1/"), with("GET", "file:///etc/hosts"),
+                    with("GET", ""), with("GET", "http://a b/"), with("GE T", "SERVER"),
+                    with("", "SERVER"), with("GET", "SERVER", {{"", "v"}}),
+                    with("GET", "SERVER", {{"a b", "v"}}), with("GET", "SERVER", {{"a:b", "v"}}),
+                    with("GET", "SERVER", {{"a\r\nb", "v"}}),
+                    with("GET", "SERVER", {{"ok", "v"}, {"x", "a\r\nInjected: 1"}}),
+                    with("GET", "SERVER", {{"x", "a\nb"}}), with("GET", "SERVER", {{"x", "a\rb"}}),
+                    with("GET", "SERVER", {{"x", std::string("a\0b", 3)}}),
+                    with("GET", "SERVER", {{"x", "a\x7f"}})));
+
+} // namespace
+} // namespace quorvell
