@@ -6,6 +6,7 @@ import type { User } from "../store/records";
 import { useCollectionOps } from "./useCollectionOps";
 import { useDialogs } from "./useDialogs";
 import { useEnvironmentOps } from "./useEnvironmentOps";
+import { useFileOps } from "./useFileOps";
 import { useNavigation } from "./useNavigation";
 import { useProjectOps } from "./useProjectOps";
 import { useRequest } from "./useRequest";
@@ -36,6 +37,7 @@ export function useAppModel() {
   const projectOps = useProjectOps({ space, current, dialogs, navigation, settings });
   const environmentOps = useEnvironmentOps(space, dialogs);
   const collectionOps = useCollectionOps({ space, current, dialogs, settings });
+  const fileOps = useFileOps({ space, toast });
 
   return {
     ...dialogs,
@@ -47,6 +49,7 @@ export function useAppModel() {
     ...projectOps,
     ...environmentOps,
     ...collectionOps,
+    ...fileOps,
     themes: THEMES,
     user,
     setUser,

@@ -1,0 +1,36 @@
+import { useMemo } from "react";
+import { pickFileToOpen, pickFileToSave } from "../native/dialog";
+import { loadTextFile, revealFile, saveTextFile } from "../native/fs";
+import type { ToastOptions } from "../shell/toastContext";
+import { makeFileOps } from "../store/files/fileOps";
+import { newId } from "../store/ids";
+import { useLatest } from "./useLatest";
+import type { WorkspaceState } from "./useWorkspace";
+
+interface Parts {
+  space: WorkspaceState;
+  toast: (options: ToastOptions) => string;
+}
+
+// The workspace and collections files, bound to the shell's dialog and file
+// services and to the page's state.
+export function useFileOps({ space, toast }: Parts) {
+  const latest = useLatest(space.workspace);
+  const { setWorkspace } = space;
+  return useMemo(
+    () =>
+      makeFileOps({
+        pickFileToOpen,
+        pickFileToSave,
+        loadTextFile,
+        saveTextFile,
+        revealFile,
+        toast,
+        now: () => new Date(),
+        newId,
+        getWorkspace: () => latest.current,
+        updateWorkspace: setWorkspace,
+      }),
+    [toast, setWorkspace, latest],
+  );
+}

@@ -1,0 +1,312 @@
+import type { ToastOptions } from "../../shell/toastContext";
+import { deepFreeze, entry, folder, project, request, workspace } from "../../test/builders";
+import type { Project } from "../records";
+import type { Workspace } from "../workspace";
+import { workspaceFileName } from "./fileForms";
+import { makeFileOps, type FileOps, type FileOpsDeps } from "./fileOps";
+
+const JSON_FILTERS = [{ name: "JSON", extensions: ["json"] }];
+const PATH = "/home/me/Documents/export.json";
+
+// A stand-in for the shell: both dialogs answer `dialog()`, files live in a
+// map, and the workspace is a plain variable that changes only through
+// `updateWorkspace`.
+function setup(start: Workspace, options: { dialog?: () => Promise<string | null>; files?: Record<string, string> } = {}) {
+  let state = deepFreeze(start);
+  const files = new Map(Object.entries(options.files ?? {}));
+  const toasts: ToastOptions[] = [];
+  let counter = 0;
+  const dialog = options.dialog ?? (() => Promise.resolve(PATH));
+  const deps = {
+    pickFileToOpen: vi.fn((_filters: unknown) => dialog()),
+    pickFileToSave: vi.fn((_name: string, _filters: unknown) => dialog()),
+    loadTextFile: vi.fn(async (path: string) => {
+      const text = files.get(path);
+      if (text === undefined) throw `No such file: ${path}`;
+      return text;
+    }),
+    saveTextFile: vi.fn(async (path: string, text: string) => {
+      files.set(path, text);
+    }),
+    revealFile: vi.fn(() => Promise.resolve()),
+    toast: (toast: ToastOptions) => String(toasts.push(toast)),
+    now: () => new Date("2024-05-06T07:08:09Z"),
+    newId: vi.fn(() => `new${++counter}`),
+    getWorkspace: () => state,
+    updateWorkspace: (change: (ws: Workspace) => Workspace) => {
+      state = change(state);
+    },
+  } satisfies FileOpsDeps;
+  return {
+    ops: makeFileOps(deps),
+    deps,
+    files,
+    toasts,
+    get workspace() {
+      return state;
+    },
+    set workspace(next: Workspace) {
+      state = deepFreeze(next);
+    },
+  };
+}
+
+// Notices without their action, which the tests look at on their own.
+const shown = (toasts: ToastOptions[]) => toasts.map(({ action, ...rest }) => ({ ...rest, action: action?.label }));
+
+const OPERATIONS = ["exportWorkspace", "importWorkspace", "exportCollections", "importCollections"] as const satisfies readonly (keyof FileOps)[];
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => consoleError.mockRestore());
+
+describe("exporting", () => {
+  it("writes the workspace byte for byte, offering the dated name, and can show the file", async () => {
+    const shell = setup(
+      workspace([
+        project("p1", {
+          name: "API",
+          collections: [folder("0.5", { name: "Users", isOpen: true })],
+          environments: { "No Environment": {}, Dev: { host: "localhost" } },
+          activeEnv: "Dev",
+        }),
+      ]),
+    );
+    await shell.ops.exportWorkspace();
+    expect(shell.deps.pickFileToSave).toHaveBeenCalledWith("quorvell-workspace-2024-05-06.json", JSON_FILTERS);
+    expect(shell.files.get(PATH)).toBe(
+      [
+        "[",
+        "  {",
+        '    "id": "p1",',
+        '    "name": "API",',
+        '    "collections": [',
+        "      {",
+        '        "id": "0.5",',
+        '        "name": "Users",',
+        '        "requests": [],',
+        '        "folders": [],',
+        '        "isOpen": true',
+        "      }",
+        "    ],",
+        '    "history": [],',
+        '    "environments": {',
+        '      "No Environment": {},',
+        '      "Dev": {',
+        '        "host": "localhost"',
+        "      }",
+        "    },",
+        '    "activeEnv": "Dev"',
+        "  }",
+        "]",
+      ].join("\n"),
+    );
+    expect(shown(shell.toasts)).toEqual([
+      { type: "success", title: "Workspace Exported", description: `Saved to: ${PATH}`, action: "View Location" },
+    ]);
+    shell.toasts[0].action!.onClick();
+    expect(shell.deps.revealFile).toHaveBeenCalledWith(PATH);
+  });
+
+  it.each([
+    ["the shown project's nested collections", workspace([project("a"), project("b", { collections: [folder("f1", { folders: [folder("f2", { requests: [{ method: "GET", url: "/x", bodyType: "json", formData: [], urlEncoded: [], id: "r1", name: "X" }] })] })] })], "b"), '[\n  {\n    "id": "f1",\n    "name": "folder f1",\n    "requests": [],\n    "folders": [\n      {\n        "id": "f2",\n        "name": "folder f2",\n        "requests": [\n          {\n            "method": "GET",\n            "url": "/x",\n            "bodyType": "json",\n            "formData": [],\n            "urlEncoded": [],\n            "id": "r1",\n            "name": "X"\n          }\n        ],\n        "folders": [],\n        "isOpen": false\n      }\n    ],\n    "isOpen": false\n  }\n]'],
+    ["a project without collections", workspace([project("a")]), "[]"],
+    ["no project at all", workspace([]), "[]"],
+  ])("writes the collections file of %s", async (_label, start, text) => {
+    const shell = setup(start);
+    await shell.ops.exportCollections();
+    expect(shell.deps.pickFileToSave).toHaveBeenCalledWith("quorvell-collections.json", JSON_FILTERS);
+    expect(shell.files.get(PATH)).toBe(text);
+    expect(shown(shell.toasts)).toEqual([
+      { type: "success", title: "Collection Exported", description: `Saved to ${PATH}`, action: "View Location" },
+    ]);
+  });
+
+  it.each([
+    ["2024-03-01T00:30:00+02:00", "quorvell-workspace-2024-02-29.json"],
+    ["2024-06-30T20:00:00-05:00", "quorvell-workspace-2024-07-01.json"],
+    ["2023-12-31T23:59:59.999Z", "quorvell-workspace-2023-12-31.json"],
+    ["2031-01-09T00:00:00Z", "quorvell-workspace-2031-01-09.json"],
+  ])("names a workspace exported at %s after the UTC date", (instant, name) => {
+    expect(workspaceFileName(new Date(instant))).toBe(name);
+  });
+
+  it.each([
+    ["exportWorkspace", "the write", "forbidden path: /etc/x.json", "Could not export workspace data."],
+    ["exportWorkspace", "the dialog", "The dialog could not be shown", "Could not export workspace data."],
+    ["exportCollections", "the write", "forbidden path: /etc/x.json", "forbidden path: /etc/x.json"],
+    ["exportCollections", "the dialog", "The dialog could not be shown", "The dialog could not be shown"],
+  ] as const)("%s reports a failure of %s", async (operation, failing, error, description) => {
+    const shell = setup(workspace([project("a")]), {
+      dialog: failing === "the dialog" ? () => Promise.reject(error) : undefined,
+    });
+    shell.deps.saveTextFile.mockRejectedValue(error);
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Export Failed", description, action: undefined }]);
+    expect(shell.workspace).toBe(before);
+    expect(consoleError).toHaveBeenCalledTimes(operation === "exportCollections" ? 1 : 0);
+  });
+});
+
+describe("importing a workspace", () => {
+  it("adds back projects equal to the exported ones, unknown fields, histories and responses included", async () => {
+    const exported: Project[] = [
+      project("p1", {
+        name: "Shop",
+        owner: { team: "web" },
+        history: [entry("h1", { url: "{{host}}/cart", note: "kept" })],
+        collections: [folder("0.25", { colour: "red", requests: [request({ id: "r1", name: "Cart", flag: 1 })] })],
+        // Parsed, so that "__proto__" is an ordinary key as it is in a file.
+        environments: JSON.parse('{"No Environment": {}, "__proto__": {"token": "abc"}}'),
+      }),
+      project("p2", { name: "Empty" }),
+    ];
+    const source = setup(workspace(exported));
+    await source.ops.exportWorkspace();
+
+    const target = setup(workspace([]), { files: { [PATH]: source.files.get(PATH)! } });
+    await target.ops.importWorkspace();
+    expect(target.deps.pickFileToOpen).toHaveBeenCalledWith(JSON_FILTERS);
+    expect(target.workspace.projects).toEqual(exported);
+    expect(Object.keys(target.workspace.projects[0].environments!)).toEqual(["No Environment", "__proto__"]);
+    expect(target.workspace.activeProjectId).toBe("p1");
+    expect(shown(target.toasts)).toEqual([
+      { type: "success", title: "Workspace Imported", description: "Successfully imported 2 projects.", action: undefined },
+    ]);
+  });
+
+  it.each([1, 3])("appends %i projects after the existing ones and keeps the selection", async (count) => {
+    const incoming = Array.from({ length: count }, (_, i) => project(`in${i}`));
+    const shell = setup(workspace([project("a"), project("b")], "b"), { files: { [PATH]: JSON.stringify(incoming) } });
+    await shell.ops.importWorkspace();
+    expect(shell.workspace.projects.map((p) => p.id)).toEqual(["a", "b", ...incoming.map((p) => p.id)]);
+    expect(shell.workspace.activeProjectId).toBe("b");
+    expect(shell.toasts[0].description).toBe(`Successfully imported ${count} projects.`);
+  });
+
+  it("makes imported records whole", async () => {
+    const file = [{ id: "bare", name: "Bare", history: [{ id: "h", method: "GET", url: "/" }] }];
+    const shell = setup(workspace([]), { files: { [PATH]: JSON.stringify(file) } });
+    await shell.ops.importWorkspace();
+    const [imported] = shell.workspace.projects;
+    expect(imported.collections).toEqual([]);
+    expect(imported.history[0].bodyType).toBe("json");
+  });
+
+  it("gives a new id to each project whose id is missing, empty or already taken", async () => {
+    const file = [
+      { id: "a", name: "clash with the list" },
+      { id: "b", name: "first b" },
+      { id: "b", name: "second b" },
+      { name: "no id" },
+      { id: "", name: "empty id" },
+    ];
+    const shell = setup(workspace([project("a")]), { files: { [PATH]: JSON.stringify(file) } });
+    // The first id drawn is taken as well and must be drawn again.
+    shell.deps.newId.mockReturnValueOnce("b");
+    await shell.ops.importWorkspace();
+    expect(shell.workspace.projects.map((p) => [p.id, p.name])).toEqual([
+      ["a", "project a"],
+      ["new1", "clash with the list"],
+      ["b", "first b"],
+      ["new2", "second b"],
+      ["new3", "no id"],
+      ["new4", "empty id"],
+    ]);
+    expect(shell.workspace.activeProjectId).toBe("a");
+  });
+
+  it("applies to the list as it is when the file has been read", async () => {
+    let finishRead!: (text: string) => void;
+    const shell = setup(workspace([project("a")]));
+    shell.deps.loadTextFile.mockReturnValue(new Promise((resolve) => (finishRead = resolve)));
+    const running = shell.ops.importWorkspace();
+    await vi.waitFor(() => expect(shell.deps.loadTextFile).toHaveBeenCalled());
+    shell.workspace = workspace([project("a"), project("made meanwhile")]);
+    finishRead(JSON.stringify([project("file")]));
+    await running;
+    expect(shell.workspace.projects.map((p) => p.id)).toEqual(["a", "made meanwhile", "file"]);
+  });
+});
+
+describe("importing collections", () => {
+  it("replaces only the shown project's collections, keeping the file's ids", async () => {
+    const file = [{ id: "0.1", name: "Auth", requests: [{ id: "r", name: "Login", method: "POST", url: "/login" }] }, { name: "No id" }];
+    const start = workspace([project("a", { collections: [folder("old")] }), project("b", { collections: [folder("kept")] })], "a");
+    const shell = setup(start, { files: { [PATH]: JSON.stringify(file) } });
+    await shell.ops.importCollections();
+    const [a, b] = shell.workspace.projects;
+    expect(a.collections.map((f) => [f.id, f.name])).toEqual([["0.1", "Auth"], [undefined, "No id"]]);
+    expect(a.collections[0].requests[0]).toMatchObject({ id: "r", bodyType: "json", formData: [{ key: "", value: "", enabled: true }] });
+    expect(b).toBe(start.projects[1]);
+    expect(shown(shell.toasts)).toEqual([
+      { type: "success", title: "Collection Imported", description: "Your collections have been updated.", action: undefined },
+    ]);
+  });
+
+  it("takes an empty list as no collections", async () => {
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: "[]" } });
+    await shell.ops.importCollections();
+    expect(shell.workspace.projects[0].collections).toEqual([]);
+    expect(shell.toasts[0].title).toBe("Collection Imported");
+  });
+
+  it("fails without a project instead of reporting a change that went nowhere", async () => {
+    const shell = setup(workspace([]), { files: { [PATH]: "[]" } });
+    const before = shell.workspace;
+    await shell.ops.importCollections();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([
+      { type: "error", title: "Import Failed", description: "There is no project to import the collections into.", action: undefined },
+    ]);
+  });
+});
+
+describe.each([
+  ["importWorkspace", "The selected file is not a valid Quorvell workspace.", 0],
+  ["importCollections", "Invalid JSON file or read error.", 1],
+] as const)("%s refuses a bad file and changes nothing", (operation, description, logged) => {
+  it.each([
+    ["text that is not JSON", "{oops"],
+    ["an empty file", ""],
+    ["an object", '{"projects": []}'],
+    ["a number", "42"],
+    ["null", "null"],
+    ["a text", '"[]"'],
+    ["a list of numbers", "[1, 2]"],
+    ["a list holding null", "[null]"],
+    ["a list holding a list", "[[]]"],
+    ["a record followed by a text", '[{"id": "x", "name": "X"}, "stray"]'],
+  ])("%s", async (_label, text) => {
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: text } });
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Import Failed", description, action: undefined }]);
+    expect(consoleError).toHaveBeenCalledTimes(logged);
+  });
+
+  it.each([
+    ["the dialog fails", { dialog: () => Promise.reject("The dialog could not be shown") }],
+    ["the read fails", { files: {} }],
+  ])("when %s", async (_label, options) => {
+    const shell = setup(workspace([project("a")]), options);
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Import Failed", description, action: undefined }]);
+  });
+});
+
+it.each(OPERATIONS)("%s ends silently when the dialog is cancelled", async (operation) => {
+  const shell = setup(workspace([project("a")]), { dialog: () => Promise.resolve(null), files: { [PATH]: "[]" } });
+  const before = shell.workspace;
+  await shell.ops[operation]();
+  expect(shell.toasts).toEqual([]);
+  expect(shell.deps.loadTextFile).not.toHaveBeenCalled();
+  expect(shell.deps.saveTextFile).not.toHaveBeenCalled();
+  expect(shell.workspace).toBe(before);
+});

@@ -1,0 +1,121 @@
+import type { FileFilter } from "../../native/dialog";
+import type { ToastAction, ToastOptions } from "../../shell/toastContext";
+import { normalizeFolder, normalizeProject } from "../normalize";
+import type { Folder } from "../records";
+import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
+import {
+  addImportedProjects,
+  COLLECTIONS_FILE_NAME,
+  fileText,
+  JSON_FILTERS,
+  readRecordList,
+  workspaceFileName,
+} from "./fileForms";
+
+// What the file operations need from the shell and the page, injected so
+// they can run against fakes.
+export interface FileOpsDeps {
+  pickFileToOpen(filters: FileFilter[]): Promise<string | null>;
+  pickFileToSave(suggestedName: string, filters: FileFilter[]): Promise<string | null>;
+  loadTextFile(path: string): Promise<string>;
+  saveTextFile(path: string, text: string): Promise<void>;
+  revealFile(path: string): Promise<void>;
+  toast(options: ToastOptions): string;
+  now(): Date;
+  newId(): string;
+  // The workspace of the last display, and a change applied to the latest one.
+  getWorkspace(): Workspace;
+  updateWorkspace(change: (workspace: Workspace) => Workspace): void;
+}
+
+export interface FileOps {
+  exportWorkspace(): Promise<void>;
+  importWorkspace(): Promise<void>;
+  exportCollections(): Promise<void>;
+  importCollections(): Promise<void>;
+}
+
+// The dialog and file services reject with plain text.
+function errorText(reason: unknown): string {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+export function makeFileOps(deps: FileOpsDeps): FileOps {
+  const viewLocation = (path: string): ToastAction => ({
+    label: "View Location",
+    onClick: () => {
+      deps.revealFile(path).catch((reason) => console.error("Could not show the file in its folder:", reason));
+    },
+  });
+
+  const shownCollections = () => {
+    const { projects, activeProjectId } = deps.getWorkspace();
+    return collectionsOf(activeProjectOf(projects, activeProjectId));
+  };
+
+  return {
+    async exportWorkspace() {
+      try {
+        const path = await deps.pickFileToSave(workspaceFileName(deps.now()), JSON_FILTERS);
+        if (path === null) return;
+        await deps.saveTextFile(path, fileText(deps.getWorkspace().projects));
+        deps.toast({ type: "success", title: "Workspace Exported", description: `Saved to: ${path}`, action: viewLocation(path) });
+      } catch {
+        deps.toast({ type: "error", title: "Export Failed", description: "Could not export workspace data." });
+      }
+    },
+
+    async importWorkspace() {
+      try {
+        const path = await deps.pickFileToOpen(JSON_FILTERS);
+        if (path === null) return;
+        const projects = readRecordList(await deps.loadTextFile(path), normalizeProject);
+        deps.updateWorkspace((workspace) => addImportedProjects(workspace, projects, deps.newId));
+        deps.toast({
+          type: "success",
+          title: "Workspace Imported",
+          description: `Successfully imported ${projects.length} projects.`,
+        });
+      } catch {
+        deps.toast({ type: "error", title: "Import Failed", description: "The selected file is not a valid Quorvell workspace." });
+      }
+    },
+
+    async exportCollections() {
+      try {
+        const path = await deps.pickFileToSave(COLLECTIONS_FILE_NAME, JSON_FILTERS);
+        if (path === null) return;
+        await deps.saveTextFile(path, fileText(shownCollections()));
+        deps.toast({ type: "success", title: "Collection Exported", description: `Saved to ${path}`, action: viewLocation(path) });
+      } catch (reason) {
+        console.error("Collections export failed:", reason);
+        deps.toast({ type: "error", title: "Export Failed", description: errorText(reason) });
+      }
+    },
+
+    async importCollections() {
+      let folders: Folder[];
+      try {
+        const path = await deps.pickFileToOpen(JSON_FILTERS);
+        if (path === null) return;
+        folders = readRecordList(await deps.loadTextFile(path), normalizeFolder);
+      } catch (reason) {
+        console.error("Collections import failed:", reason);
+        deps.toast({ type: "error", title: "Import Failed", description: "Invalid JSON file or read error." });
+        return;
+      }
+      // Without a project the collections would go nowhere; saying they were
+      // updated would be untrue.
+      const { projects, activeProjectId } = deps.getWorkspace();
+      if (!activeProjectOf(projects, activeProjectId)) {
+        console.error("Collections import failed: there is no project.");
+        deps.toast({ type: "error", title: "Import Failed", description: "There is no project to import the collections into." });
+        return;
+      }
+      deps.updateWorkspace((workspace) => setCollections(workspace, folders));
+      deps.toast({ type: "success", title: "Collection Imported", description: "Your collections have been updated." });
+    },
+  };
+}
