@@ -139,6 +139,9 @@ struct ApplicationContext {
 // does not parse throws; the start-up thread turns that into exit code 101.
 ApplicationContext build_app_context();
 
+// The permission manifests and resolved tables compiled into the program.
+AccessAuthority build_access_authority();
+
 // The asset table compiled into the program.
 const AssetTable& embedded_assets();
 

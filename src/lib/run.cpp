@@ -11,8 +11,9 @@
 namespace quorvell {
 
 void register_plugins(ShellBuilder& builder) {
-  builder.add_plugin(make_fs_plugin());
-  builder.add_plugin(make_dialog_plugin());
+  auto scope = std::make_shared<FsScope>();
+  builder.add_plugin(make_fs_plugin(scope));
+  builder.add_plugin(make_dialog_plugin(scope));
   builder.add_plugin(make_opener_plugin());
   builder.add_plugin(std::make_unique<DeepLinkPlugin>());
   builder.add_plugin(std::make_unique<UpdaterPlugin>());

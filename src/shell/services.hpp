@@ -23,6 +23,7 @@ struct FileDialogOptions {
   std::string default_path; // a suggested name, a folder, or a path
   bool directory = false;
   bool multiple = false;
+  bool recursive = false; // with `directory`: everything below the folder becomes reachable
   bool save = false;
 };
 

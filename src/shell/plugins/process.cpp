@@ -37,21 +37,8 @@ private:
   }};
 };
 
-// Placeholders for the services whose commands arrive with the permission tables.
-class NamedPlugin final : public Plugin {
-public:
-  explicit NamedPlugin(std::string_view name) : name_(name) {}
-  std::string_view name() const override { return name_; }
-
-private:
-  std::string_view name_;
-};
-
 } // namespace
 
 std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
-std::unique_ptr<Plugin> make_fs_plugin() { return std::make_unique<NamedPlugin>("fs"); }
-std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<NamedPlugin>("dialog"); }
-std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<NamedPlugin>("opener"); }
 
 } // namespace quorvell

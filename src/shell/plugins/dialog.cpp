@@ -1,0 +1,154 @@
+// "dialog": the open and save dialogs, message and confirmation boxes, and
+// the page script that puts the system's boxes behind alert and confirm.
+#include "shell/plugins/plugins.hpp"
+#include "shell/services.hpp"
+#include "util/json_describe.hpp"
+
+namespace quorvell {
+namespace {
+
+// Reads an optional member of the options object with its expected type.
+template <class T>
+Result<void> optional_member(const CommandCall& call, const nlohmann::json& options,
+                             const char* key, const char* expected, T& out) {
+  const auto it = options.find(key);
+  if (it == options.end() || it->is_null()) return {};
+  try {
+    out = it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return fail(invalid_args_message("options", call.name, invalid_type_detail(*it, expected) +
+                                                             " at `" + key + "`"));
+  }
+  return {};
+}
+
+Result<FileDialogOptions> read_dialog_options(const CommandCall& call, bool save) {
+  FileDialogOptions out;
+  out.save = save;
+  const auto& args = std::get<nlohmann::json>(call.payload);
+  if (!args.is_object() || !args.contains("options") || args["options"].is_null()) return out;
+  const auto& o = args["options"];
+  if (!o.is_object()) {
+    return fail(invalid_args_message("options", call.name, invalid_type_detail(o, "struct DialogOptions")));
+  }
+  if (auto r = optional_member(call, o, "title", "a string", out.title); !r) return fail(r.error().message);
+  if (auto r = optional_member(call, o, "defaultPath", "a string", out.default_path); !r) return fail(r.error().message);
+  if (!save) {
+    if (auto r = optional_member(call, o, "multiple", "a boolean", out.multiple); !r) return fail(r.error().message);
+    if (auto r = optional_member(call, o, "directory", "a boolean", out.directory); !r) return fail(r.error().message);
+    if (auto r = optional_member(call, o, "recursive", "a boolean", out.recursive); !r) return fail(r.error().message);
+  }
+  if (auto it = o.find("filters"); it != o.end() && !it->is_null()) {
+    if (!it->is_array()) {
+      return fail(invalid_args_message("options", call.name, invalid_type_detail(*it, "a sequence") + " at `filters`"));
+    }
+    for (const auto& f : *it) {
+      FileFilter filter;
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+          !f["extensions"].is_array()) {
+        return fail(invalid_args_message("options", call.name, "a filter needs a `name` and `extensions`"));
+      }
+      filter.name = f["name"].get<std::string>();
+      for (const auto& e : f["extensions"]) {
+        if (!e.is_string()) return fail(invalid_args_message("options", call.name, "extensions must be texts"));
+        filter.extensions.push_back(e.get<std::string>());
+      }
+      out.filters.push_back(std::move(filter));
+    }
+  }
+  return out;
+}
+
+MessageKind read_kind(const nlohmann::json& args) {
+  const auto kind = args.is_object() ? args.value("kind", std::string()) : std::string();
+  if (kind == "warning") return MessageKind::Warning;
+  if (kind == "error") return MessageKind::Error;
+  return MessageKind::Info;
+}
+
+class DialogPlugin final : public Plugin {
+public:
+  explicit DialogPlugin(std::shared_ptr<FsScope> scope) : scope_(std::move(scope)) {}
+  std::string_view name() const override { return "dialog"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+  // alert shows the system's message box and returns at once; confirm asks
+  // the system's yes/no box and answers with a promise.
+  std::string page_script() const override {
+    return R"js((() => {
+  const bridge = window.__QUORVELL__;
+  if (!bridge) return;
+  window.alert = (message) => {
+    bridge.invoke("plugin:dialog|message", { message: message === undefined ? "" : String(message) })
+      .catch((e) => console.error(e));
+  };
+  window.confirm = (message) =>
+    bridge.invoke("plugin:dialog|confirm", { message: message === undefined ? "" : String(message) });
+})();)js";
+  }
+
+private:
+  void pick(PluginCall& c, bool save) {
+    auto options = read_dialog_options(c.call, save);
+    if (!options) return c.call.responder.reject(options.error().message);
+    auto responder = std::make_shared<Responder>(std::move(c.call.responder));
+    const auto opts = *options;
+    c.shell->show_file_dialog(c.call.window_label, opts, [responder, opts, scope = scope_](std::vector<std::string> paths) {
+      // Each chosen path becomes reachable before the page hears of it.
+      for (const auto& p : paths) {
+        if (opts.directory) {
+          scope->allow(p, FsScope::Reach::Exact);
+          scope->allow(p, opts.recursive ? FsScope::Reach::Recursive : FsScope::Reach::Children);
+        } else {
+          scope->allow(p, FsScope::Reach::Exact);
+        }
+      }
+      if (paths.empty()) return responder->resolve(nullptr);
+      if (opts.multiple) return responder->resolve(paths);
+      responder->resolve(paths.front());
+    });
+  }
+  void open(PluginCall& c) { pick(c, false); }
+  void save(PluginCall& c) { pick(c, true); }
+
+  void box(PluginCall& c, bool ask) {
+    auto message = read_string_argument(c.call, "message");
+    if (!message) return c.call.responder.reject(message.error().message);
+    const auto& args = std::get<nlohmann::json>(c.call.payload);
+    MessageDialogOptions options;
+    options.message = *message;
+    options.ask = ask;
+    options.kind = read_kind(args);
+    auto text = [&](const char* key) {
+      const auto it = args.find(key);
+      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    options.title = text("title");
+    options.ok_label = text("okLabel");
+    options.cancel_label = text("cancelLabel");
+    auto responder = std::make_shared<Responder>(std::move(c.call.responder));
+    c.shell->show_message_dialog(c.call.window_label, options, [responder, ask](bool ok) {
+      if (ask) responder->resolve(ok);
+      else responder->resolve(nullptr);
+    });
+  }
+  void message(PluginCall& c) { box(c, false); }
+  void confirm(PluginCall& c) { box(c, true); }
+
+  static constexpr std::array<PluginCommand<DialogPlugin>, 4> kCommands{{
+      {"open", &DialogPlugin::open},
+      {"save", &DialogPlugin::save},
+      {"message", &DialogPlugin::message},
+      {"confirm", &DialogPlugin::confirm},
+  }};
+
+  std::shared_ptr<FsScope> scope_;
+};
+
+} // namespace
+
+std::unique_ptr<Plugin> make_dialog_plugin(std::shared_ptr<FsScope> scope) {
+  return std::make_unique<DialogPlugin>(std::move(scope));
+}
+
+} // namespace quorvell
