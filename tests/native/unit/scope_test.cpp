@@ -1,0 +1,267 @@
+// The file scope on a home folder made for the test, the opener's address
+// scope, and the file service's reading and writing through the real tables.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "context/application_context.hpp"
+#include "shell/fs_scope.hpp"
+#include "shell/gtk/gtk_runtime.hpp"
+#include "shell/plugins/plugins.hpp"
+#include "shell/scope.hpp"
+#include "shell/shell.hpp"
+#include "shell_test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvell {
+namespace {
+
+using testing_support::PendingAnswer;
+
+// The folders are read once by the system library, so the test's home and
+// its user folders are set before anything asks for them.
+struct TestHome {
+  fs::path root;
+  fs::path home;
+  fs::path outside;
+  TestHome() {
+    char pattern[] = "/tmp/quorvell-scope-XXXXXX";
+    root = fs::path(mkdtemp(pattern));
+    home = root / "home";
+    outside = root / "outside";
+    for (const auto* d : {"Desktop", "Downloads", "Documents", "Documents/sub", "sub", ".config"}) {
+      fs::create_directories(home / d);
+    }
+    fs::create_directories(outside / "deep");
+    std::ofstream(home / ".config/user-dirs.dirs")
+        << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+           "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    for (const auto& f : {home / "file.txt", home / ".hidden", home / "sub/file.txt",
+                          home / "Documents/a.txt", home / "Documents/sub/b.txt",
+                          outside / "secret.txt", outside / "deep/x.txt"}) {
+      std::ofstream(f) << "x";
+    }
+    fs::create_symlink(outside / "secret.txt", home / "link-out");
+    fs::create_symlink(home / "Documents/a.txt", home / "link-in");
+    fs::create_symlink(outside, home / "linkdir");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  }
+};
+
+const TestHome& test_home() {
+  static const TestHome h;
+  return h;
+}
+[[maybe_unused]] const TestHome& kEarly = test_home();
+
+nlohmann::json fs_global_scope() {
+  const auto authority = build_access_authority();
+  const auto& s = authority.resolved.global_scopes.at("fs");
+  nlohmann::json out{{"allow", s.allow}, {"deny", s.deny}};
+  return out;
+}
+
+struct PathCase {
+  const char* why;
+  std::string path; // "~" stands for the test home, "@" for the folder outside
+  const char* error; // null: allowed
+};
+
+std::string expand(const std::string& p) {
+  if (p.starts_with("~")) return test_home().home.string() + p.substr(1);
+  if (p.starts_with("@")) return test_home().outside.string() + p.substr(1);
+  if (p.starts_with("file://~")) return "file://" + test_home().home.string() + p.substr(8);
+  return p;
+}
+
+class FileScope : public testing::TestWithParam<PathCase> {};
+
+TEST_P(FileScope, JudgesTheCanonicalPath) {
+  FsScope scope;
+  // What the dialogs added during this run.
+  scope.allow(expand("@/picked.json"), FsScope::Reach::Exact);
+  scope.allow(expand("@/deep"), FsScope::Reach::Children);
+  const auto& p = GetParam();
+  const auto path = expand(p.path);
+  const auto result = scope.check(path, fs_global_scope());
+  if (!p.error) {
+    EXPECT_TRUE(result.has_value()) << path << ": " << result.error().message;
+  } else {
+    ASSERT_FALSE(result.has_value()) << path << " -> " << *result;
+    const std::string expected = std::string(p.error) == "forbidden" ? "forbidden path: " + path : p.error;
+    EXPECT_EQ(result.error().message, expected);
+  }
+}
+
+const char* kTraverse = "cannot traverse directory, rewrite the path without the use of `../`";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileScope,
+    testing::Values(
+        PathCase{"a file directly in home", "~/file.txt", nullptr},
+        PathCase{"home itself", "~", nullptr},
+        PathCase{"a hidden entry of home", "~/.hidden", nullptr},
+        PathCase{"a new file directly in home", "~/new.json", nullptr},
+        PathCase{"a file in a subfolder of home", "~/sub/file.txt", "forbidden"},
+        PathCase{"a file directly in documents", "~/Documents/a.txt", nullptr},
+        PathCase{"a file in a subfolder of documents", "~/Documents/sub/b.txt", "forbidden"},
+        PathCase{"dot-dot out of home", "~/../outside/secret.txt", kTraverse},
+        PathCase{"dot-dot written with a tilde", "~/../etc/passwd", kTraverse},
+        PathCase{"dot-dot that stays inside", "~/sub/../file.txt", kTraverse},
+        PathCase{"a link in home to a file outside", "~/link-out", "forbidden"},
+        PathCase{"a link in home to a file in documents", "~/link-in", nullptr},
+        PathCase{"a new file under a linked folder that leads outside", "~/linkdir/new.txt", "forbidden"},
+        PathCase{"a file under a missing folder", "~/missing/new.txt", "forbidden"},
+        PathCase{"a file URL in home", "file://~/file.txt", nullptr},
+        PathCase{"a file URL outside", "file:///etc/passwd", "forbidden"},
+        PathCase{"a web address", "https://example.com/x", "forbidden"},
+        PathCase{"a relative path", "file.txt", "forbidden"},
+        PathCase{"the system's files", "/etc/passwd", "forbidden"},
+        PathCase{"a file picked in a dialog", "@/picked.json", nullptr},
+        PathCase{"the sibling of a picked file", "@/secret.txt", "forbidden"},
+        PathCase{"a new file in a picked folder", "@/deep/new.json", nullptr},
+        PathCase{"below a picked folder's entries", "@/deep/more/new.json", "forbidden"},
+        PathCase{"another letter case of a file in home", "~/FILE.TXT", nullptr},
+        PathCase{"another letter case of a picked file", "@/PICKED.json", "forbidden"}),
+    [](const auto& info) {
+      std::string name = info.param.why;
+      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST(FileScope, APickedFolderWithEverythingBelowIt) {
+  FsScope scope;
+  scope.allow(expand("@"), FsScope::Reach::Recursive);
+  EXPECT_TRUE(scope.check(expand("@/deep/x.txt"), fs_global_scope()));
+  // A file under a folder that does not exist yet is judged by its existing part.
+  EXPECT_TRUE(scope.check(expand("@/deep/new/also-new.txt"), nlohmann::json::object()));
+  EXPECT_FALSE(scope.check(test_home().root.string() + "/other", fs_global_scope()));
+}
+
+struct PatternCase {
+  const char* pattern;
+  const char* path;
+  bool match;
+};
+
+class PathPatterns : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(PathPatterns, MatchWholePaths) {
+  const auto& p = GetParam();
+  EXPECT_EQ(detail::path_pattern_match(p.pattern, p.path), p.match) << p.pattern << " ~ " << p.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PathPatterns,
+    testing::Values(PatternCase{"/h/*", "/h/a", true}, PatternCase{"/h/*", "/h/.a", true},
+                    PatternCase{"/h/*", "/h/a/b", false}, PatternCase{"/h/*", "/h", false},
+                    PatternCase{"/h", "/h", true}, PatternCase{"/h", "/h/", true},
+                    PatternCase{"/h/**", "/h/a/b/c", true}, PatternCase{"/h/**", "/h", true},
+                    PatternCase{"/h/*.json", "/h/a.json", true}, PatternCase{"/h/*.json", "/h/a.txt", false},
+                    PatternCase{"/h/*", "/H/a", false}, PatternCase{"/h/*", "h/a", false}));
+
+struct UrlCase {
+  const char* url;
+  bool allowed;
+};
+
+class OpenerScope : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(OpenerScope, AdmitsWebMailAndTelephoneAddressesOnly) {
+  const auto authority = build_access_authority();
+  const auto& s = authority.resolved.global_scopes.at("opener");
+  const nlohmann::json scope{{"allow", s.allow}, {"deny", s.deny}};
+  EXPECT_EQ(url_in_scope(scope, "url", GetParam().url), GetParam().allowed) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, OpenerScope,
+    testing::Values(UrlCase{"https://quorvell.app/docs", true}, UrlCase{"http://127.0.0.1:8/x", true},
+                    UrlCase{"mailto:someone@example.com", true}, UrlCase{"tel:+123", true},
+                    UrlCase{"HTTPS://quorvell.app", false}, UrlCase{"file:///etc/passwd", false},
+                    UrlCase{"/etc/passwd", false}, UrlCase{"javascript:alert(1)", false},
+                    UrlCase{"ftp://example.com/", false}, UrlCase{" https://x", false},
+                    UrlCase{"https:", false}, UrlCase{"", false}));
+
+// The file and opener services through the real tables.
+class FileService : public testing::Test {
+protected:
+  FileService()
+      : shell_(build_app_context(), plugins(), nullptr, [](CommandCall) { return false; },
+               make_gtk_runtime({})) {}
+
+  static std::vector<std::unique_ptr<Plugin>> plugins() {
+    std::vector<std::unique_ptr<Plugin>> out;
+    out.push_back(make_fs_plugin(std::make_shared<FsScope>()));
+    out.push_back(make_opener_plugin());
+    return out;
+  }
+
+  testing_support::Answer call(const std::string& name, nlohmann::json args) {
+    PendingAnswer a;
+    shell_.invoke(a.call(name, std::move(args)), {"main", "main", true, "app://localhost/index.html"});
+    return a.get();
+  }
+
+  Shell shell_;
+};
+
+TEST_F(FileService, WritesAtomicallyAndReadsBackWithoutTheByteOrderMark) {
+  const auto path = test_home().home / "workspace.json";
+  std::ofstream(path) << "old";
+  ::chmod(path.c_str(), 0600);
+  const auto before = fs::status(path).permissions();
+  const std::string text = "\xEF\xBB\xBF{\n  \"name\": \"Caf\xC3\xA9\"\n}";
+  const auto written = call("plugin:fs|write_text_file", {{"path", path.string()}, {"data", text}});
+  ASSERT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(fs::status(path).permissions(), before);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  // No temporary file is left beside it.
+  for (const auto& e : fs::directory_iterator(test_home().home)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".workspace.json.")) << e.path();
+  }
+  const auto read = call("plugin:fs|read_text_file", {{"path", path.string()}});
+  ASSERT_TRUE(read.ok) << read.text;
+  EXPECT_EQ(nlohmann::json::parse(read.text), "{\n  \"name\": \"Caf\xC3\xA9\"\n}");
+}
+
+TEST_F(FileService, RefusesWithoutTouchingTheDisk) {
+  const auto outside = test_home().outside / "not-picked.json";
+  auto answer = call("plugin:fs|write_text_file", {{"path", outside.string()}, {"data", "x"}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "forbidden path: " + outside.string());
+  EXPECT_FALSE(fs::exists(outside));
+
+  answer = call("plugin:fs|write_text_file", {{"path", (test_home().home / "x.json").string()}, {"data", 5}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text,
+            "invalid args `data` for command `plugin:fs|write_text_file`: invalid type: integer `5`, "
+            "expected a string");
+  EXPECT_FALSE(fs::exists(test_home().home / "x.json"));
+
+  std::ofstream(test_home().home / "latin1.txt") << "caf\xE9";
+  answer = call("plugin:fs|read_text_file", {{"path", (test_home().home / "latin1.txt").string()}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "stream did not contain valid UTF-8");
+}
+
+TEST_F(FileService, TheOpenerRefusesAddressesOutsideItsScope) {
+  for (const std::string url : {"file:///etc/passwd", "/etc/passwd", "HTTPS://quorvell.app"}) {
+    const auto answer = call("plugin:opener|open_url", {{"url", url}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "Not allowed to open url " + url);
+  }
+  const auto named = call("plugin:opener|open_url", {{"url", "https://quorvell.app"}, {"with", "firefox"}});
+  EXPECT_EQ(named.text, "Not allowed to open url https://quorvell.app with firefox");
+}
+
+} // namespace
+} // namespace quorvell
