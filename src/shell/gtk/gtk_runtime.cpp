@@ -456,6 +456,7 @@ void GtkRuntime::show_file_dialog(const std::string& window, const FileDialogOpt
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple && !options.save);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   for (const auto& f : options.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
@@ -518,6 +519,7 @@ void GtkRuntime::show_message_dialog(const std::string& window, const MessageDia
   }
   gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.empty() ? "_OK" : options.ok_label.c_str(),
                         GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   auto* boxed = new std::function<void(bool)>(std::move(done));
   g_signal_connect_data(
