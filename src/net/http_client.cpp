@@ -216,6 +216,7 @@ HttpErrorKind http_error_kind(const Error& error) { return static_cast<HttpError
 struct HttpClient::Handle {
   CurlEasy easy;
   ClientOptions options;
+  bool used = false;
 };
 
 HttpClient::HttpClient(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -227,7 +228,7 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
   detail::ensure_curl_initialised();
   CurlEasy easy(curl_easy_init());
   if (!easy) return Unexpected<Error>{detail::make_error(HttpErrorKind::builder, "builder error")};
-  return HttpClient(std::make_unique<Handle>(Handle{std::move(easy), options}));
+  return HttpClient(std::make_unique<Handle>(Handle{std::move(easy), options, false}));
 }
 
 Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
@@ -289,22 +290,26 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     hop.request = &request;
     hop.max_body_bytes = options.max_body_bytes;
 
-    curl_easy_reset(easy);
+    // Redirects are ours to follow: libcurl's own following stays off, as it
+    // is by default. A handle used before is reset to its defaults; its open
+    // connections stay for reuse.
+    if (handle_->used) curl_easy_reset(easy);
+    handle_->used = true;
     Options set(easy);
     set.set(CURLOPT_URL, target_href.c_str())
         .set(CURLOPT_PROTOCOLS_STR, "http,https")
-        .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
-        .set(CURLOPT_FOLLOWLOCATION, 0L)
         .set(CURLOPT_NOSIGNAL, 1L)
         .set(CURLOPT_PATH_AS_IS, 1L)
         .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
         .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
-        .set(CURLOPT_CUSTOMREQUEST, method.c_str())
         .set(CURLOPT_HTTPHEADER, lines.get())
         .set(CURLOPT_HEADERFUNCTION, &on_header)
         .set(CURLOPT_HEADERDATA, &hop)
         .set(CURLOPT_WRITEFUNCTION, &on_body)
         .set(CURLOPT_WRITEDATA, &hop);
+    // A body alone would make libcurl send POST, so any method but a plain GET
+    // is named outright.
+    if (method != "GET" || body) set.set(CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method == "HEAD") set.set(CURLOPT_NOBODY, 1L);
     if (body) {
       set.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()))

@@ -1,9 +1,9 @@
 #include "net/url.hpp"
 
+#include <algorithm>
 #include <array>
 #include <idn2.h>
 #include <memory>
-#include <vector>
 
 #include "net/charset.hpp"
 
@@ -81,29 +81,18 @@ bool is_forbidden_domain_byte(unsigned char c) {
 
 using IdnBuffer = std::unique_ptr<char, decltype(&idn2_free)>;
 
-std::vector<std::string_view> split_on_dots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
   // Plain ASCII names without punycode labels only need lower-casing; the rest
   // go through the UTS #46 mapping and checks, non-transitional.
   bool ascii = true;
   for (unsigned char c : domain) ascii = ascii && c < 0x80;
   bool punycode_label = false;
-  if (ascii) {
-    for (auto label : split_on_dots(domain)) {
-      punycode_label = punycode_label || (label.size() >= 4 && to_lower(label[0]) == 'x' &&
-                                          to_lower(label[1]) == 'n' && label[2] == '-' &&
-                                          label[3] == '-');
-    }
+  for (std::size_t start = 0; ascii && !punycode_label && start < domain.size();) {
+    const auto label = std::string_view(domain).substr(start, 4);
+    punycode_label = label.size() == 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' &&
+                     label[2] == '-' && label[3] == '-';
+    const auto dot = domain.find('.', start);
+    start = dot == std::string::npos ? domain.size() : dot + 1;
   }
   std::string result;
   if (ascii && !punycode_label) {
@@ -149,33 +138,35 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
 }
 
 bool ends_in_a_number(std::string_view s) {
-  auto parts = split_on_dots(s);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  const auto last = parts.back();
-  bool digits = !last.empty();
-  for (char c : last) digits = digits && is_ascii_digit(c);
-  return digits || parse_ipv4_number(last).has_value();
+  if (s.empty()) return false;
+  if (s.back() == '.') s.remove_suffix(1);
+  const auto dot = s.rfind('.');
+  const auto last = dot == std::string_view::npos ? s : s.substr(dot + 1);
+  if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
+  return parse_ipv4_number(last).has_value();
 }
 
 std::optional<std::string> parse_ipv4(std::string_view s) {
-  auto parts = split_on_dots(s);
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
-  std::vector<std::uint64_t> numbers;
-  for (auto part : parts) {
+  if (s.size() > 1 && s.back() == '.') s.remove_suffix(1);
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  for (std::size_t start = 0;;) {
+    const auto dot = s.find('.', start);
+    const auto part = s.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (count == numbers.size()) return std::nullopt;
     auto n = parse_ipv4_number(part);
     if (!n) return std::nullopt;
-    numbers.push_back(*n);
+    numbers[count++] = *n;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < count; ++i) {
     if (numbers[i] > 255) return std::nullopt;
   }
-  if (numbers.back() >= (1ULL << (8 * (5 - numbers.size())))) return std::nullopt;
-  std::uint64_t address = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  const auto last = numbers[count - 1];
+  if (last >= (1ULL << (8 * (5 - count)))) return std::nullopt;
+  std::uint64_t address = last;
+  for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
   std::string out;
   for (int shift = 24; shift >= 0; shift -= 8) {
     out += std::to_string((address >> shift) & 0xff);
@@ -301,7 +292,13 @@ std::optional<std::string> parse_host(std::string_view input) {
     if (input.back() != ']') return std::nullopt;
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
-  auto ascii = domain_to_ascii(decode_utf8(percent_decode(input)));
+  // Most hosts hold neither escapes nor non-ASCII bytes: they skip both passes.
+  std::string domain(input);
+  if (domain.find('%') != std::string::npos) domain = percent_decode(domain);
+  if (std::any_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; })) {
+    domain = decode_utf8(domain);
+  }
+  auto ascii = domain_to_ascii(domain);
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
   return ascii;
@@ -358,23 +355,19 @@ Result<Url> parse(std::string_view raw, const Url* base) {
   }
 
   Url url;
-  std::vector<std::string> path;
   std::string buffer;
   bool at_sign_seen = false;
   bool inside_brackets = false;
   bool password_token_seen = false;
   State state = State::scheme_start;
 
-  auto base_path = [&] {
-    std::vector<std::string> segments;
-    std::string_view rest = base->path;
-    if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    while (true) {
-      const auto slash = rest.find('/');
-      segments.emplace_back(rest.substr(0, slash));
-      if (slash == std::string_view::npos) return segments;
-      rest.remove_prefix(slash + 1);
-    }
+  // The path is kept as it is written: "/" before each segment.
+  auto shorten_path = [&] {
+    if (const auto slash = url.path.rfind('/'); slash != std::string::npos) url.path.erase(slash);
+  };
+  auto push_segment = [&](std::string_view segment) {
+    url.path += '/';
+    url.path += segment;
   };
   auto invalid = [](const char* why) { return fail(std::string("invalid URL: ") + why); };
 
@@ -433,7 +426,7 @@ Result<Url> parse(std::string_view raw, const Url* base) {
         url.password = base->password;
         url.host = base->host;
         url.port = base->port;
-        path = base_path();
+        url.path = base->path;
         url.query = base->query;
         if (c == '?') {
           url.query = "";
@@ -443,7 +436,7 @@ Result<Url> parse(std::string_view raw, const Url* base) {
           state = State::fragment;
         } else if (c != kEof) {
           url.query.reset();
-          if (!path.empty()) path.pop_back();
+          shorten_path();
           state = State::path;
           --p;
         }
@@ -551,12 +544,12 @@ Result<Url> parse(std::string_view raw, const Url* base) {
       if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
         const bool slash = c == '/' || c == '\\';
         if (is_double_dot(buffer)) {
-          if (!path.empty()) path.pop_back();
-          if (!slash) path.emplace_back();
+          shorten_path();
+          if (!slash) push_segment("");
         } else if (is_single_dot(buffer)) {
-          if (!slash) path.emplace_back();
+          if (!slash) push_segment("");
         } else {
-          path.push_back(std::move(buffer));
+          push_segment(buffer);
         }
         buffer.clear();
         if (c == '?') {
@@ -591,10 +584,6 @@ Result<Url> parse(std::string_view raw, const Url* base) {
   }
 
   if (url.host.empty()) return invalid("missing host");
-  for (const auto& segment : path) {
-    url.path += '/';
-    url.path += segment;
-  }
   if (url.path.empty()) url.path = "/";
   return url;
 }

@@ -141,7 +141,11 @@ std::string with_default_scheme(const std::string& url) {
   return "https://" + url;
 }
 
-Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits) {
+namespace {
+
+// Steps 2 to 8: builds the client, checks the method and sends. The client
+// and its connection are gone when this returns, before the body is decoded.
+Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits) {
   const auto url = with_default_scheme(req.url);
 
   auto client = HttpClient::create({limits.total, limits.max_body_bytes});
@@ -156,20 +160,25 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
   }
 
   auto sent = client->send(ClientRequest{req.method, url, req.headers, req.body, nullptr});
-  if (!sent) {
-    const auto& error = sent.error();
-    switch (http_error_kind(error)) {
-    case HttpErrorKind::timeout: return fail("Request timed out (30s limit exceeded)");
-    case HttpErrorKind::invalid_request:
-      return fail("Invalid URL or Request structure: " + error.message);
-    case HttpErrorKind::body: return fail("Failed to read response body: " + error.message);
-    case HttpErrorKind::builder:
-    case HttpErrorKind::connection: break;
-    }
-    return fail("Connection error: " + error.message);
+  if (sent) return sent;
+  const auto& error = sent.error();
+  switch (http_error_kind(error)) {
+  case HttpErrorKind::timeout: return fail("Request timed out (30s limit exceeded)");
+  case HttpErrorKind::invalid_request:
+    return fail("Invalid URL or Request structure: " + error.message);
+  case HttpErrorKind::body: return fail("Failed to read response body: " + error.message);
+  case HttpErrorKind::builder:
+  case HttpErrorKind::connection: break;
   }
+  return fail("Connection error: " + error.message);
+}
 
-  auto& response = *sent;
+} // namespace
+
+Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits) {
+  auto sent = exchange(req, limits);
+  if (!sent) return Unexpected<Error>{std::move(sent).error()};
+  const auto& response = *sent;
   ApiResponse answer;
   answer.status = response.status;
   answer.headers = readable_headers(response.headers);
@@ -181,15 +190,19 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
 }
 
 std::string serialize_api_response(const ApiResponse& response) {
-  nlohmann::ordered_json out;
-  out["status"] = response.status;
-  out["body"] = response.body;
-  out["headers"] = response.headers;
-  out["time"] = response.time;
-  out["size"] = response.size;
   // Header names come from the server as bytes; any that are not UTF-8 are
   // written with U+FFFD rather than failing the whole answer.
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  auto text = [](const auto& value) {
+    return nlohmann::ordered_json(value).dump(-1, ' ', false,
+                                              nlohmann::ordered_json::error_handler_t::replace);
+  };
+  std::string out = "{\"status\":" + std::to_string(response.status);
+  out += ",\"body\":" + text(response.body);
+  out += ",\"headers\":" +
+         response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += ",\"time\":" + text(response.time);
+  out += ",\"size\":" + text(response.size);
+  return out + "}";
 }
 
 std::string format_size(std::size_t utf8_bytes) {

@@ -184,6 +184,24 @@ TEST_F(Redirects, KeepNoCookies) {
   EXPECT_FALSE(headers.contains("cookie"));
 }
 
+// One client can send again; nothing of the first request stays behind.
+TEST(Client, SendsAgainWithoutLeftovers) {
+  RawServer server([](const RawRequest&) { return RawReply{http_reply("200 OK", {}, "ok")}; });
+  auto client = HttpClient::create();
+  ASSERT_TRUE(client);
+  auto post = get(server.url("/first"));
+  post.method = "POST";
+  post.body = "payload";
+  post.headers = {{"X-First", "1"}};
+  ASSERT_TRUE(client->send(post));
+  ASSERT_TRUE(client->send(get(server.url("/second"))));
+  const auto second = server.requests().at(1);
+  EXPECT_EQ(second.request_line(), "GET /second HTTP/1.1");
+  EXPECT_EQ(second.body, "");
+  EXPECT_TRUE(second.lines_named("content-length").empty());
+  EXPECT_TRUE(second.lines_named("x-first").empty());
+}
+
 TEST(Client, RedirectsThatCannotBeFollowedFail) {
   RawServer server([](const RawRequest& req) {
     const auto line = req.request_line();
