@@ -186,10 +186,10 @@ void ensure_curl_initialised() {
 }
 
 // Sets the options of one hop; the first option that libcurl refuses fails it.
-class Options {
+class CurlOptions {
 public:
-  explicit Options(CURL* easy) : easy_(easy) {}
-  template <class T> Options& set(CURLoption option, T value) {
+  explicit CurlOptions(CURL* easy) : easy_(easy) {}
+  template <class T> CurlOptions& set(CURLoption option, T value) {
     if (ok_) ok_ = curl_easy_setopt(easy_, option, value) == CURLE_OK;
     return *this;
   }
@@ -264,10 +264,12 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     }
 
     // Header lines in the caller's order, names in lower case. "Name;" is
-    // libcurl's way to send an empty value ("Name:" would remove the header),
-    // and "Content-Type:" and "Expect:" keep it from adding headers of its own.
+    // libcurl's way to send an empty value: "Name:" with nothing but blanks
+    // after it would remove the header instead (its own Host, for one). And
+    // "Content-Type:" and "Expect:" keep it from adding headers of its own.
     CurlSlist lines;
     auto append = [&](const std::string& line) {
+      // libcurl answers the list's head: a new one only for an empty list.
       curl_slist* next = curl_slist_append(lines.get(), line.c_str());
       if (!next) return false;
       (void)lines.release();
@@ -276,7 +278,8 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     };
     bool lines_ok = true;
     for (const auto& h : headers) {
-      lines_ok = lines_ok && append(lower(h.name) + (h.value.empty() ? ";" : ": " + h.value));
+      const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
+      lines_ok = lines_ok && append(lower(h.name) + (blank ? ";" : ": " + h.value));
     }
     if (!has_header(headers, "accept")) lines_ok = lines_ok && append("accept: */*");
     if (!has_header(headers, "content-type")) lines_ok = lines_ok && append("Content-Type:");
@@ -295,8 +298,8 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     // connections stay for reuse.
     if (handle_->used) curl_easy_reset(easy);
     handle_->used = true;
-    Options set(easy);
-    set.set(CURLOPT_URL, target_href.c_str())
+    CurlOptions curl(easy);
+    curl.set(CURLOPT_URL, target_href.c_str())
         .set(CURLOPT_PROTOCOLS_STR, "http,https")
         .set(CURLOPT_NOSIGNAL, 1L)
         .set(CURLOPT_PATH_AS_IS, 1L)
@@ -309,14 +312,14 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
         .set(CURLOPT_WRITEDATA, &hop);
     // A body alone would make libcurl send POST, so any method but a plain GET
     // is named outright.
-    if (method != "GET" || body) set.set(CURLOPT_CUSTOMREQUEST, method.c_str());
-    if (method == "HEAD") set.set(CURLOPT_NOBODY, 1L);
+    if (method != "GET" || body) curl.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "HEAD") curl.set(CURLOPT_NOBODY, 1L);
     if (body) {
-      set.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()))
+      curl.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()))
           .set(CURLOPT_POSTFIELDS, body->data());
     }
-    if (timeout_ms) set.set(CURLOPT_TIMEOUT_MS, *timeout_ms);
-    if (!set.ok() || !lines_ok) return failed(HttpErrorKind::invalid_request, "builder error");
+    if (timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *timeout_ms);
+    if (!curl.ok() || !lines_ok) return failed(HttpErrorKind::invalid_request, "builder error");
 
     const CURLcode rc = curl_easy_perform(easy);
     if (hop.failure) std::rethrow_exception(hop.failure);

@@ -361,6 +361,12 @@ Result<Url> parse(std::string_view raw, const Url* base) {
   bool password_token_seen = false;
   State state = State::scheme_start;
 
+  auto take_authority_from_base = [&] {
+    url.username = base->username;
+    url.password = base->password;
+    url.host = base->host;
+    url.port = base->port;
+  };
   // The path is kept as it is written: "/" before each segment.
   auto shorten_path = [&] {
     if (const auto slash = url.path.rfind('/'); slash != std::string::npos) url.path.erase(slash);
@@ -422,10 +428,7 @@ Result<Url> parse(std::string_view raw, const Url* base) {
       if (c == '/' || c == '\\') {
         state = State::relative_slash;
       } else {
-        url.username = base->username;
-        url.password = base->password;
-        url.host = base->host;
-        url.port = base->port;
+        take_authority_from_base();
         url.path = base->path;
         url.query = base->query;
         if (c == '?') {
@@ -446,10 +449,7 @@ Result<Url> parse(std::string_view raw, const Url* base) {
       if (c == '/' || c == '\\') {
         state = State::special_authority_ignore_slashes;
       } else {
-        url.username = base->username;
-        url.password = base->password;
-        url.host = base->host;
-        url.port = base->port;
+        take_authority_from_base();
         state = State::path;
         --p;
       }

@@ -164,10 +164,10 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
   const auto& error = sent.error();
   switch (http_error_kind(error)) {
   case HttpErrorKind::timeout: return fail("Request timed out (30s limit exceeded)");
+  case HttpErrorKind::builder:
   case HttpErrorKind::invalid_request:
     return fail("Invalid URL or Request structure: " + error.message);
   case HttpErrorKind::body: return fail("Failed to read response body: " + error.message);
-  case HttpErrorKind::builder:
   case HttpErrorKind::connection: break;
   }
   return fail("Connection error: " + error.message);

@@ -102,13 +102,20 @@ TEST(HandleApiRequest, SendsHeadersAsGiven) {
   RawServer server(ok_reply);
   auto answer = handle_api_request(request(
       "PATCH", server.url("/p"),
-      {{"X-Custom", "A b\tc"}, {"X-Empty", ""}, {"X-Latin", "caf\xC3\xA9"}, {"x-custom", "second"}}));
+      {{"X-Custom", "A b\tc"}, {"X-Empty", ""}, {"X-Latin", "caf\xC3\xA9"}, {"x-custom", "second"},
+       {"X-Blank", " \t "}, {"Host", " "}}));
   ASSERT_TRUE(answer) << failure(answer);
   const auto sent = server.requests().at(0);
   EXPECT_EQ(sent.request_line(), "PATCH /p HTTP/1.1");
   EXPECT_EQ(sent.lines_named("x-custom"),
             (std::vector<std::string>{"x-custom: A b\tc", "x-custom: second"}));
   EXPECT_EQ(sent.lines_named("x-empty"), std::vector<std::string>{"x-empty:"});
+  // A value of blanks alone is sent empty rather than dropping the header,
+  // which for Host would leave the request without one.
+  EXPECT_EQ(sent.lines_named("x-blank"), std::vector<std::string>{"x-blank:"});
+  const auto host = sent.lines_named("host");
+  ASSERT_EQ(host.size(), 1u);
+  EXPECT_TRUE(host[0].ends_with(":")) << host[0];
   EXPECT_EQ(sent.lines_named("x-latin"), std::vector<std::string>{"x-latin: caf\xC3\xA9"});
   EXPECT_EQ(sent.lines_named("accept"), std::vector<std::string>{"accept: */*"});
   for (const char* absent : {"user-agent", "content-type", "expect", "accept-encoding", "cookie"}) {
