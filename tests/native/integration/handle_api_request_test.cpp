@@ -357,11 +357,8 @@ TEST(HandleApiRequest, HeadThatNeverComesTimesOut) {
 }
 
 TEST(HandleApiRequest, RefusedConnection) {
-  std::string url;
-  {
-    RawServer gone(ok_reply);
-    url = gone.url("/x");
-  }
+  test::RefusingPort port;
+  const auto url = port.url("/x");
   EXPECT_EQ(failure(handle_api_request(request("GET", url))),
             "Connection error: error sending request for url (" + url + ")");
 }

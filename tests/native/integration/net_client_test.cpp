@@ -2,11 +2,6 @@
 // failures and what the client reports of a response.
 #include "net/http_client.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -241,20 +236,9 @@ TEST(Client, LimitCoversAllRedirects) {
   EXPECT_EQ(http_error_kind(result.error()), HttpErrorKind::timeout);
 }
 
-std::uint16_t closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 TEST(Client, RefusedConnectionIsAConnectionError) {
-  const auto url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x";
+  test::RefusingPort port;
+  const auto url = port.url("/x");
   expect_failure(send(get(url)), HttpErrorKind::connection,
                  "error sending request for url (" + url + ")");
 }

@@ -39,6 +39,21 @@ struct RawRequest {
   std::vector<std::string> lines_named(const std::string& name) const;
 };
 
+// A port on 127.0.0.1 that is bound but never listened on: connecting to it
+// is refused, and no other test can take it while this object lives.
+class RefusingPort {
+public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::string url(const std::string& path = "/") const;
+
+private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 class RawServer {
 public:
   using Handler = std::function<RawReply(const RawRequest&)>;
