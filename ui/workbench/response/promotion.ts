@@ -43,13 +43,15 @@ export function readPromotion(body: string): Promotion | null {
   };
 }
 
-// Only an object can carry "marketing", and its name must appear in the text
+// Only an object can carry "marketing", and the name must appear in the text
 // as written or through an escape. Large bodies failing this test, such as
-// any top-level list, are never parsed at all.
+// any top-level list, are never parsed at all. The search is for the name's
+// tail: the engine scans for a text by its first letter, and "m" is common in
+// JSON while "k" is rare, which makes this search many times faster.
 function mayBePromotion(body: string): boolean {
   let start = 0;
   while (start < body.length && " \t\r\n".includes(body[start])) start++;
-  return body[start] === "{" && (body.includes("marketing") || body.includes("\\u"));
+  return body[start] === "{" && (body.includes("keting") || body.includes("\\u"));
 }
 
 /** Bodies up to this length are parsed on the page's thread. */
