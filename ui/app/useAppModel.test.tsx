@@ -2,7 +2,8 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { ToastProvider } from "../shell/ToastProvider";
 import { STORAGE_KEYS } from "../store/storage";
-import { entry, folder, project, request } from "../test/builders";
+import { projectListText } from "../store/orderedJson";
+import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
 import { useAppModel, type AppModel } from "./useAppModel";
 
@@ -40,10 +41,10 @@ describe("start-up", () => {
     start();
     expect(model.projects.map((p) => [p.id, p.name])).toEqual([["default-project", "My First Project"]]);
     expect(model.activeProjectId).toBe("default-project");
-    expect(model.environments).toEqual({ "No Environment": {} });
+    expect(plainEnvs(model.environments)).toEqual({ "No Environment": {} });
     expect([model.showHome, model.activePage, model.user, model.methodCasing, model.sidebarWidth]).toEqual([true, null, null, "upper", 320]);
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.defaultHeaders)!)).toHaveLength(3);
-    expect(storedProjects()).toEqual(model.projects);
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
     expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("320");
     expect(document.documentElement).toHaveClass("theme-lime");
@@ -51,7 +52,7 @@ describe("start-up", () => {
 
   it("restores what was stored", () => {
     start({
-      [STORAGE_KEYS.projects]: JSON.stringify([project("p1"), project("p2")]),
+      [STORAGE_KEYS.projects]: projectListText([project("p1"), project("p2")]),
       [STORAGE_KEYS.casing]: "lower",
       [STORAGE_KEYS.sidebarWidth]: "614.4",
       [STORAGE_KEYS.user]: '{"email":"me@example.com"}',
@@ -80,7 +81,7 @@ describe("start-up", () => {
 describe("operations open their dialogs with the exact texts", () => {
   const seeded = () =>
     start({
-      [STORAGE_KEYS.projects]: JSON.stringify([
+      [STORAGE_KEYS.projects]: projectListText([
         project("p1", { name: "Main", collections: [folder("0.1", { name: "Users", requests: [request({ id: "r1", name: "List" })] })] }),
         project("p2"),
       ]),
@@ -144,7 +145,7 @@ describe("operations open their dialogs with the exact texts", () => {
 describe("the current request", () => {
   const twoProjects = () =>
     start({
-      [STORAGE_KEYS.projects]: JSON.stringify([
+      [STORAGE_KEYS.projects]: projectListText([
         project("p1", { collections: [folder("0.1", { requests: [request({ id: "r1", name: "List", url: "http://a" })] })], history: [entry("h1")] }),
         project("p2"),
       ]),
@@ -239,7 +240,7 @@ describe("navigation", () => {
   });
 
   it("selecting in the side panel keeps its page; selecting from the request bar closes it", () => {
-    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1"), project("p2")]) });
+    start({ [STORAGE_KEYS.projects]: projectListText([project("p1"), project("p2")]) });
     act(() => model.selectProject("p1"));
     act(() => model.changePage("projects"));
     act(() => model.setActiveProjectId("p2"));
@@ -251,21 +252,21 @@ describe("navigation", () => {
 
 describe("environments through the model", () => {
   it("a new environment with a taken name selects the existing one", async () => {
-    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1", { environments: { "No Environment": {}, Dev: { a: "1" } } })]) });
+    start({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ "No Environment": {}, Dev: { a: "1" } }) })]) });
     act(() => model.createEnvironment());
     await userEvent.type(screen.getByRole("textbox"), "Dev{Enter}");
     expect(model.activeEnv).toBe("Dev");
-    expect(model.activeVariables).toEqual({ a: "1" });
+    expect([...model.activeVariables]).toEqual([["a", "1"]]);
   });
 
   it("a rename to a taken variable name is refused", () => {
-    start({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1", { environments: { Dev: { a: "1", b: "2" } } })]) });
+    start({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ Dev: { a: "1", b: "2" } }) })]) });
     let applied = true;
     act(() => {
       applied = model.renameVariable("Dev", "a", "b");
     });
     expect(applied).toBe(false);
-    expect(model.environments.Dev).toEqual({ a: "1", b: "2" });
+    expect([...model.environments.get("Dev")!]).toEqual([["a", "1"], ["b", "2"]]);
   });
 });
 

@@ -10,7 +10,6 @@ import {
   updateVariable as updateVariableIn,
 } from "../store/environments";
 import { NO_ENVIRONMENT, type Environment } from "../store/records";
-import { own } from "../store/workspace";
 import type { Dialogs } from "./useDialogs";
 import { useLatest } from "./useLatest";
 import type { WorkspaceState } from "./useWorkspace";
@@ -54,7 +53,7 @@ export function useEnvironmentOps(space: WorkspaceState, dialogs: Dialogs) {
   // Answers false, changing nothing, when another variable has the new name.
   const renameVariable = useCallback(
     (env: string, from: string, to: string): boolean => {
-      if (from !== to && own(own(latest.current, env), to) !== undefined) return false;
+      if (from !== to && latest.current.get(env)?.has(to)) return false;
       setEnvironments((envs) => renameVariableIn(envs, env, from, to));
       return true;
     },

@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { NativeBridge } from "../native/bridge";
 import { ToastProvider } from "../shell/ToastProvider";
+import { projectListText } from "../store/orderedJson";
 import { STORAGE_KEYS } from "../store/storage";
 import { folder, project } from "../test/builders";
 import { useAppModel, type AppModel } from "./useAppModel";
@@ -39,7 +40,7 @@ function installShell(files: Map<string, string>, paths: string[]) {
 }
 
 function start(projects: unknown[]) {
-  localStorage.setItem(STORAGE_KEYS.projects, JSON.stringify(projects));
+  localStorage.setItem(STORAGE_KEYS.projects, projectListText(projects));
   render(
     <ToastProvider>
       <Probe />
@@ -61,7 +62,7 @@ describe("the file operations of the app model", () => {
     start([project("p1", { name: "Shop" })]);
 
     await act(() => model.exportWorkspace());
-    expect(files.get("/home/me/ws.json")).toBe(JSON.stringify(model.projects, null, 2));
+    expect(files.get("/home/me/ws.json")).toBe(projectListText(model.projects, 2));
     await userEvent.click(screen.getByRole("button", { name: "View Location" }));
     expect(calls).toContain("plugin:opener|reveal_item_in_dir");
 
@@ -69,7 +70,7 @@ describe("the file operations of the app model", () => {
     const [original, copy] = model.projects;
     expect(copy).toEqual({ ...original, id: expect.stringMatching(/^[0-9a-z]{9}$/) });
     expect(model.activeProjectId).toBe("p1");
-    expect(storedProjects()).toEqual(model.projects);
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
     expect(screen.getByText("Successfully imported 1 projects.")).toBeInTheDocument();
   });
 

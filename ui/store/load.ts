@@ -1,12 +1,13 @@
+import { parseProjectList } from "./orderedJson";
 import { normalizeDefaultHeaders, normalizeProjects, normalizeUser } from "./normalize";
 import { builtInDefaultHeaders, firstProject, type KeyValue, type MethodCasing, type Project, type User } from "./records";
 import { readStorage, STORAGE_KEYS } from "./storage";
 
 const UNREADABLE = Symbol("unreadable");
 
-function parse(text: string): unknown {
+function parse(text: string, read: (text: string) => unknown = JSON.parse): unknown {
   try {
-    return JSON.parse(text);
+    return read(text);
   } catch {
     return UNREADABLE;
   }
@@ -45,7 +46,7 @@ function loadProjects(stored: string | null, into: StoredState): void {
     into.activeProjectId = project.id;
     return;
   }
-  const value = parse(stored);
+  const value = parse(stored, parseProjectList);
   let lossy = value === UNREADABLE;
   const projects = value === UNREADABLE ? [] : normalizeProjects(value, () => (lossy = true));
   if (projects === null) lossy = true;

@@ -1,4 +1,4 @@
-import { deepFreeze } from "../test/builders";
+import { deepFreeze, plainEnvs } from "../test/builders";
 import { normalizeEnvironments, normalizeFolder, normalizeProject, normalizeRequest } from "./normalize";
 
 const blank = { key: "", value: "", enabled: true };
@@ -52,7 +52,7 @@ describe("normalizeProject and normalizeFolder", () => {
     expect(normal.collections[0].folders[0].requests[0]).toMatchObject({ method: "PUT", bodyType: "json" });
     expect(normal.collections[0].folders[0].folders).toEqual([]);
     expect(normal.history[0].bodyType).toBe("json");
-    expect(normal.environments).toEqual({ Dev: { host: "x", port: "8080" } });
+    expect(plainEnvs(normal.environments)).toEqual({ Dev: { host: "x", port: "8080" } });
     expect(normal.activeEnv).toBe("Dev");
   });
 
@@ -78,9 +78,21 @@ describe("normalizeEnvironments", () => {
   it("keeps names that look like object members as plain keys", () => {
     const input = JSON.parse('{"__proto__":{"constructor":"c","__proto__":"p"},"Dev":{"toString":"t"}}');
     const normal = normalizeEnvironments(input)!;
-    expect(Object.keys(normal)).toEqual(["__proto__", "Dev"]);
-    expect(Object.getPrototypeOf(normal)).toBe(Object.prototype);
-    expect(Object.keys(normal["__proto__"])).toEqual(["constructor", "__proto__"]);
-    expect(normal.Dev.toString).toBe("t");
+    expect([...normal.keys()]).toEqual(["__proto__", "Dev"]);
+    expect([...normal.get("__proto__")!]).toEqual([["constructor", "c"], ["__proto__", "p"]]);
+    expect(normal.get("Dev")!.get("toString")).toBe("t");
+  });
+
+  it("takes the Maps of an ordered read in their order and drops what is not text", () => {
+    const input = new Map<string, unknown>([
+      ["2", new Map<string, unknown>([["10", "a"], ["1", 5], ["x", null]])],
+      ["1", { b: "c" }],
+      ["bad", "not a map"],
+    ]);
+    let dropped = 0;
+    const normal = normalizeEnvironments(input, () => dropped++)!;
+    expect([...normal.keys()]).toEqual(["2", "1"]);
+    expect([...normal.get("2")!]).toEqual([["10", "a"], ["1", "5"]]);
+    expect(dropped).toBe(2);
   });
 });

@@ -1,6 +1,7 @@
 import {
   blankRow,
   builtInDefaultHeaders,
+  type Environment,
   type Environments,
   type Folder,
   type HistoryEntry,
@@ -109,24 +110,32 @@ export function normalizeFolder(input: unknown, onDrop: DropReport = ignore): Fo
   return folder as Folder;
 }
 
+// The members of a JSON object as read: a Map where the order had to be
+// kept (orderedJson.ts), else a plain object.
+function members(value: unknown): [string, unknown][] | null {
+  if (value instanceof Map) return [...value].filter((entry): entry is [string, unknown] => typeof entry[0] === "string");
+  return isRecord(value) ? Object.entries(value) : null;
+}
+
 export function normalizeEnvironments(input: unknown, onDrop: DropReport = ignore): Environments | null {
-  if (!isRecord(input)) return null;
-  // Built from entries so names such as "__proto__" stay ordinary keys.
-  const environments: [string, Record<string, string>][] = [];
-  for (const [name, variables] of Object.entries(input)) {
-    if (!isRecord(variables)) {
+  const named = members(input);
+  if (!named) return null;
+  const environments = new Map<string, Environment>();
+  for (const [name, variables] of named) {
+    const entries = members(variables);
+    if (!entries) {
       onDrop();
       continue;
     }
-    const clean: [string, string][] = [];
-    for (const [variable, value] of Object.entries(variables)) {
-      if (typeof value === "string") clean.push([variable, value]);
-      else if (typeof value === "number" || typeof value === "boolean") clean.push([variable, String(value)]);
+    const clean = new Map<string, string>();
+    for (const [variable, value] of entries) {
+      if (typeof value === "string") clean.set(variable, value);
+      else if (typeof value === "number" || typeof value === "boolean") clean.set(variable, String(value));
       else onDrop();
     }
-    environments.push([name, Object.fromEntries(clean)]);
+    environments.set(name, clean);
   }
-  return Object.fromEntries(environments);
+  return environments;
 }
 
 export function normalizeProject(input: unknown, onDrop: DropReport = ignore): Project | null {

@@ -1,4 +1,4 @@
-import { entry, folder, project, request } from "../test/builders";
+import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
 import { loadStoredState } from "./load";
 import { persistDefaultHeaders, persistState } from "./persist";
 import { STORAGE_KEYS } from "./storage";
@@ -20,10 +20,28 @@ describe("persistState", () => {
     const projects = [project("p1")];
     const outcome = persistState({ projects, methodCasing: "lower", sidebarWidth: 614.4 });
     expect(outcome.projects).toEqual({ status: "saved" });
-    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(JSON.stringify(projects));
-    expect(localStorage.getItem(STORAGE_KEYS.projects)).not.toContain("\n");
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(
+      '[{"id":"p1","name":"project p1","collections":[],"history":[],"environments":{"No Environment":{}},"activeEnv":"No Environment"}]',
+    );
     expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("lower");
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614.4");
+  });
+
+  it("a reload gives the environments back in their order, whatever their names", () => {
+    const environments = new Map([
+      ["No Environment", new Map()],
+      ["10", new Map([["2", "two"], ["10", "ten"], ["1", "one"], ["__proto__", "p"]])],
+      ["__proto__", new Map([["constructor", "c"]])],
+      ["2", new Map()],
+    ]);
+    persistState({ projects: [project("p1", { environments, activeEnv: "10" })], methodCasing: "upper", sidebarWidth: 320 });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toContain(
+      '"environments":{"No Environment":{},"10":{"2":"two","10":"ten","1":"one","__proto__":"p"},"__proto__":{"constructor":"c"},"2":{}}',
+    );
+    const reloaded = loadStoredState().projects![0].environments!;
+    expect([...reloaded.keys()]).toEqual(["No Environment", "10", "__proto__", "2"]);
+    expect([...reloaded.get("10")!]).toEqual([...environments.get("10")!]);
+    expect([...reloaded.get("__proto__")!]).toEqual([["constructor", "c"]]);
   });
 
   it("leaves the stored list alone while the list is empty", () => {
@@ -45,7 +63,7 @@ describe("persistState", () => {
       project("p1", {
         history: bigHistory(40),
         collections: [folder("0.1", { requests: [saved] })],
-        environments: { "No Environment": {}, Dev: { host: "h" } },
+        environments: envMap({ "No Environment": {}, Dev: { host: "h" } }),
       }),
     ];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
@@ -54,7 +72,7 @@ describe("persistState", () => {
     const reloaded = loadStoredState().projects![0];
     expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 25).map((h) => h.id));
     expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
-    expect(reloaded.environments).toEqual({ "No Environment": {}, Dev: { host: "h" } });
+    expect(plainEnvs(reloaded.environments)).toEqual({ "No Environment": {}, Dev: { host: "h" } });
     expect(outcome.casing).toEqual({ ok: true });
   });
 

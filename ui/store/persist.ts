@@ -1,3 +1,4 @@
+import { projectListText } from "./orderedJson";
 import type { KeyValue, MethodCasing, Project } from "./records";
 import { STORAGE_KEYS, writeStorage, type WriteResult } from "./storage";
 
@@ -30,14 +31,14 @@ function withHistoryCut(projects: Project[], keep: number): Project[] {
 // again with shorter histories so the rest of the workspace still survives a
 // restart. The list in memory is never changed.
 export function persistProjects(projects: Project[]): ProjectsWrite {
-  const whole = writeStorage(STORAGE_KEYS.projects, JSON.stringify(projects));
+  const whole = writeStorage(STORAGE_KEYS.projects, projectListText(projects));
   if (whole.ok) return { status: "saved" };
   if (!whole.quota) return { status: "failed", error: whole.error };
   const longest = Math.max(0, ...projects.map((p) => (Array.isArray(p.history) ? p.history.length : 0)));
   let last: WriteResult = whole;
   for (const keep of HISTORY_FALLBACK) {
     if (keep >= longest) continue;
-    last = writeStorage(STORAGE_KEYS.projects, JSON.stringify(withHistoryCut(projects, keep)));
+    last = writeStorage(STORAGE_KEYS.projects, projectListText(withHistoryCut(projects, keep)));
     if (last.ok) return { status: "trimmed", historyKept: keep };
     if (!last.quota) break;
   }

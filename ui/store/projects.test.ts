@@ -1,4 +1,4 @@
-import { deepFreeze, entry, folder, project, workspace } from "../test/builders";
+import { deepFreeze, entry, envMap, folder, project, workspace } from "../test/builders";
 import { createProject, deleteProject, duplicateProject, renameProject, selectProject } from "./projects";
 import { NO_ENVIRONMENT } from "./records";
 import { activeProjectOf } from "./workspace";
@@ -15,7 +15,7 @@ describe("project operations", () => {
       name: "API Docs",
       collections: [],
       history: [],
-      environments: { [NO_ENVIRONMENT]: {} },
+      environments: envMap({ [NO_ENVIRONMENT]: {} }),
       activeEnv: NO_ENVIRONMENT,
     });
   });

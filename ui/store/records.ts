@@ -50,8 +50,11 @@ export interface Folder {
   [extra: string]: unknown;
 }
 
-export type Environment = Record<string, string>;
-export type Environments = Record<string, Environment>;
+// Variable name to value text, and environment name to its variables, in the
+// order they were made. Maps, because a plain object would list names such
+// as "2" and "10" first; their JSON form is still an object (orderedJson.ts).
+export type Environment = ReadonlyMap<string, string>;
+export type Environments = ReadonlyMap<string, Environment>;
 
 export interface Project {
   id: string;
@@ -105,7 +108,7 @@ export function createDefaultRequest(defaultHeaders: KeyValue[]): Request {
 }
 
 export function emptyEnvironments(): Environments {
-  return { [NO_ENVIRONMENT]: {} };
+  return new Map([[NO_ENVIRONMENT, new Map()]]);
 }
 
 export function newProject(id: string, name: string): Project {

@@ -1,4 +1,5 @@
-import { deepFreeze, entry, project, workspace } from "../test/builders";
+import { deepFreeze, entry, envMap, plainEnvs, project, workspace } from "../test/builders";
+import { updateVariable } from "./environments";
 import { removeHistoryEntry } from "./history";
 import { createDefaultRequest, NO_ENVIRONMENT } from "./records";
 import {
@@ -25,10 +26,10 @@ describe("derived values", () => {
 
   it("a project without environments or active environment reads as No Environment", () => {
     const bare = project("a", { environments: undefined, activeEnv: "" });
-    expect(environmentsOf(bare)).toEqual({ [NO_ENVIRONMENT]: {} });
+    expect(plainEnvs(environmentsOf(bare))).toEqual({ [NO_ENVIRONMENT]: {} });
     expect(activeEnvOf(bare)).toBe(NO_ENVIRONMENT);
-    expect(variablesOf({ Dev: { a: "1" } }, "Missing")).toEqual({});
-    expect(variablesOf({ Dev: { a: "1" } }, "constructor")).toEqual({});
+    expect(variablesOf(envMap({ Dev: { a: "1" } }), "Missing").size).toBe(0);
+    expect(variablesOf(envMap({ Dev: { a: "1" } }), "constructor").size).toBe(0);
   });
 });
 
@@ -69,12 +70,11 @@ describe("the history setter", () => {
 describe("setters for a named project", () => {
   it("address the project given, not the selected one", () => {
     const ws = deepFreeze(workspace([project("a"), project("b")], "b"));
-    const next = setEnvironmentsFor(setHistoryFor(ws, "a", (h) => [entry("sent"), ...h]), "a", (envs) => ({
-      ...envs,
-      [NO_ENVIRONMENT]: { token: "t" },
-    }));
+    const next = setEnvironmentsFor(setHistoryFor(ws, "a", (h) => [entry("sent"), ...h]), "a", (envs) =>
+      updateVariable(envs, NO_ENVIRONMENT, "token", "t"),
+    );
     expect(next.projects[0].history.map((h) => h.id)).toEqual(["sent"]);
-    expect(next.projects[0].environments).toEqual({ [NO_ENVIRONMENT]: { token: "t" } });
+    expect(plainEnvs(next.projects[0].environments)).toEqual({ [NO_ENVIRONMENT]: { token: "t" } });
     expect(next.projects[1]).toBe(ws.projects[1]);
     expect(setHistoryFor(ws, "gone", [entry("x")])).toBe(ws);
   });
@@ -82,10 +82,10 @@ describe("setters for a named project", () => {
   it("two variables set in one send both stay", () => {
     let ws = workspace([project("a")]);
     const set = (name: string, value: string) =>
-      (ws = setEnvironments(ws, (envs) => ({ ...envs, [NO_ENVIRONMENT]: { ...envs[NO_ENVIRONMENT], [name]: value } })));
+      (ws = setEnvironments(ws, (envs) => updateVariable(envs, NO_ENVIRONMENT, name, value)));
     set("one", "1");
     set("two", "2");
-    expect(ws.projects[0].environments![NO_ENVIRONMENT]).toEqual({ one: "1", two: "2" });
+    expect(plainEnvs(ws.projects[0].environments)).toEqual({ [NO_ENVIRONMENT]: { one: "1", two: "2" } });
   });
 });
 

@@ -22,12 +22,6 @@ function apply<T>(update: Update<T>, current: T): T {
   return typeof update === "function" ? (update as (current: T) => T)(current) : update;
 }
 
-// Own keys only: variable and environment names such as "constructor" must
-// never read what an object inherits.
-export function own<T>(map: Record<string, T> | undefined, key: string): T | undefined {
-  return map !== undefined && Object.hasOwn(map, key) ? map[key] : undefined;
-}
-
 // The project the page shows: the selected one, or the first when the
 // selection names no project.
 export function activeProjectOf(projects: Project[], activeProjectId: string): Project | undefined {
@@ -46,8 +40,12 @@ export function historyOf(project: Project | undefined): HistoryEntry[] {
   return Array.isArray(project?.history) ? project.history : NO_HISTORY;
 }
 
+// Shared, so the derived value stays the same while there is no project.
+const NO_ENVIRONMENTS = emptyEnvironments();
+const NO_VARIABLES: Environment = new Map();
+
 export function environmentsOf(project: Project | undefined): Environments {
-  return project?.environments ?? emptyEnvironments();
+  return project?.environments instanceof Map ? project.environments : NO_ENVIRONMENTS;
 }
 
 export function activeEnvOf(project: Project | undefined): string {
@@ -55,7 +53,7 @@ export function activeEnvOf(project: Project | undefined): string {
 }
 
 export function variablesOf(environments: Environments, name: string): Environment {
-  return own(environments, name) ?? {};
+  return environments.get(name) ?? NO_VARIABLES;
 }
 
 // Replaces the project with that id by what `change` makes of it; answers the

@@ -1,4 +1,13 @@
-import { createDefaultRequest, newProject, type Folder, type HistoryEntry, type Project, type Request } from "../store/records";
+import {
+  createDefaultRequest,
+  newProject,
+  type Environment,
+  type Environments,
+  type Folder,
+  type HistoryEntry,
+  type Project,
+  type Request,
+} from "../store/records";
 import type { Workspace } from "../store/workspace";
 
 export function request(fields: Partial<Request> = {}): Request {
@@ -21,10 +30,36 @@ export function workspace(projects: Project[], activeProjectId = projects[0]?.id
   return { projects, activeProjectId };
 }
 
+// Environments written as object literals in tests. Literals list names such
+// as "2" first, so tests of the order build their Maps from entries instead.
+export function varMap(variables: Record<string, string> = {}): Environment {
+  return new Map(Object.entries(variables));
+}
+
+export function envMap(environments: Record<string, Record<string, string>>): Environments {
+  return new Map(Object.entries(environments).map(([name, variables]) => [name, varMap(variables)]));
+}
+
+// Environments back as plain objects, for comparing with a literal.
+export function plainEnvs(environments: Environments | undefined): Record<string, Record<string, string>> | undefined {
+  return environments && Object.fromEntries([...environments].map(([name, variables]) => [name, Object.fromEntries(variables)]));
+}
+
 // Freezes a record and everything in it, so a test fails when an operation
 // changes its input in place.
 export function deepFreeze<T>(value: T): T {
   if (value && typeof value === "object" && !Object.isFrozen(value)) {
+    if (value instanceof Map) {
+      // A frozen Map still changes through its methods, so those refuse.
+      for (const method of ["set", "delete", "clear"]) {
+        Object.defineProperty(value, method, {
+          value: () => {
+            throw new TypeError(`${method} on a frozen Map`);
+          },
+        });
+      }
+      for (const child of value.values()) deepFreeze(child);
+    }
     Object.freeze(value);
     for (const child of Object.values(value)) deepFreeze(child);
   }

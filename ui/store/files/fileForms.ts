@@ -1,4 +1,5 @@
 import type { FileFilter } from "../../native/dialog";
+import { projectListText } from "../orderedJson";
 import type { Project } from "../records";
 import type { Workspace } from "../workspace";
 
@@ -17,10 +18,19 @@ export function fileText(value: unknown): string {
   return JSON.stringify(value, null, 2);
 }
 
+// The workspace file: the project list, laid out as fileText lays it out.
+export function workspaceFileText(projects: readonly Project[]): string {
+  return projectListText(projects, 2);
+}
+
 // Parses a file that must hold a list of records and makes each one whole.
 // Anything else is refused as a whole, so nothing is half imported.
-export function readRecordList<T>(text: string, normalize: (input: unknown) => T | null): T[] {
-  const parsed: unknown = JSON.parse(text);
+export function readRecordList<T>(
+  text: string,
+  normalize: (input: unknown) => T | null,
+  parse: (text: string) => unknown = JSON.parse,
+): T[] {
+  const parsed: unknown = parse(text);
   if (!Array.isArray(parsed)) throw new Error("The file does not hold a list.");
   return parsed.map((item, index) => {
     const record = normalize(item);

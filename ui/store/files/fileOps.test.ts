@@ -1,5 +1,5 @@
 import type { ToastOptions } from "../../shell/toastContext";
-import { deepFreeze, entry, folder, project, request, workspace } from "../../test/builders";
+import { deepFreeze, entry, envMap, folder, project, request, varMap, workspace } from "../../test/builders";
 import type { Project } from "../records";
 import type { Workspace } from "../workspace";
 import { workspaceFileName } from "./fileForms";
@@ -69,7 +69,7 @@ describe("exporting", () => {
         project("p1", {
           name: "API",
           collections: [folder("0.5", { name: "Users", isOpen: true })],
-          environments: { "No Environment": {}, Dev: { host: "localhost" } },
+          environments: envMap({ "No Environment": {}, Dev: { host: "localhost" } }),
           activeEnv: "Dev",
         }),
       ]),
@@ -159,8 +159,13 @@ describe("importing a workspace", () => {
         owner: { team: "web" },
         history: [entry("h1", { url: "{{host}}/cart", note: "kept" })],
         collections: [folder("0.25", { colour: "red", requests: [request({ id: "r1", name: "Cart", flag: 1 })] })],
-        // Parsed, so that "__proto__" is an ordinary key as it is in a file.
-        environments: JSON.parse('{"No Environment": {}, "__proto__": {"token": "abc"}}'),
+        // Names an object would reorder or take for its prototype.
+        environments: new Map([
+          ["No Environment", varMap()],
+          ["__proto__", varMap({ token: "abc" })],
+          ["2", new Map([["10", "a"], ["__proto__", "p"], ["1", "b"]])],
+          ["1", varMap()],
+        ]),
       }),
       project("p2", { name: "Empty" }),
     ];
@@ -171,7 +176,9 @@ describe("importing a workspace", () => {
     await target.ops.importWorkspace();
     expect(target.deps.pickFileToOpen).toHaveBeenCalledWith(JSON_FILTERS);
     expect(target.workspace.projects).toEqual(exported);
-    expect(Object.keys(target.workspace.projects[0].environments!)).toEqual(["No Environment", "__proto__"]);
+    const environments = target.workspace.projects[0].environments!;
+    expect([...environments.keys()]).toEqual(["No Environment", "__proto__", "2", "1"]);
+    expect([...environments.get("2")!]).toEqual([["10", "a"], ["__proto__", "p"], ["1", "b"]]);
     expect(target.workspace.activeProjectId).toBe("p1");
     expect(shown(target.toasts)).toEqual([
       { type: "success", title: "Workspace Imported", description: "Successfully imported 2 projects.", action: undefined },

@@ -1,6 +1,7 @@
 import type { FileFilter } from "../../native/dialog";
 import type { ToastAction, ToastOptions } from "../../shell/toastContext";
 import { normalizeFolder, normalizeProject } from "../normalize";
+import { parseProjectList } from "../orderedJson";
 import type { Folder } from "../records";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
 import {
@@ -10,6 +11,7 @@ import {
   JSON_FILTERS,
   readRecordList,
   workspaceFileName,
+  workspaceFileText,
 } from "./fileForms";
 
 // What the file operations need from the shell and the page, injected so
@@ -60,7 +62,7 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToSave(workspaceFileName(deps.now()), JSON_FILTERS);
         if (path === null) return;
-        await deps.saveTextFile(path, fileText(deps.getWorkspace().projects));
+        await deps.saveTextFile(path, workspaceFileText(deps.getWorkspace().projects));
         deps.toast({ type: "success", title: "Workspace Exported", description: `Saved to: ${path}`, action: viewLocation(path) });
       } catch {
         deps.toast({ type: "error", title: "Export Failed", description: "Could not export workspace data." });
@@ -71,7 +73,7 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
-        const projects = readRecordList(await deps.loadTextFile(path), normalizeProject);
+        const projects = readRecordList(await deps.loadTextFile(path), normalizeProject, parseProjectList);
         deps.updateWorkspace((workspace) => addImportedProjects(workspace, projects, deps.newId));
         deps.toast({
           type: "success",

@@ -1,4 +1,5 @@
-import type { PromptDialogRecord, Request } from "../types";
+import type { PromptDialogRecord } from "../types";
+import type { Request } from "../../store/records";
 import { makeRequest, row } from "../send/testing/builders";
 import { copyAsCurl, COPIED_ALERT, mergeCurlImport, NO_CURL_NOTICE, onImportCurl } from "./curlActions";
 import { parseCurl } from "./parseCurl";

@@ -1,4 +1,5 @@
-import type { NoticeOptions, PromptDialogRecord, Request } from "../types";
+import type { NoticeOptions, PromptDialogRecord } from "../types";
+import type { Request } from "../../store/records";
 import { parseCurl, type CurlImport } from "./parseCurl";
 import { toCurl } from "./toCurl";
 

@@ -1,4 +1,4 @@
-import type { KeyValue } from "../types";
+import type { KeyValue } from "../../store/records";
 
 /** What a pasted curl command gives the request being edited. */
 export interface CurlImport {

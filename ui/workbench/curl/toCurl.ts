@@ -1,4 +1,4 @@
-import type { KeyValue, Request } from "../types";
+import type { KeyValue, Request } from "../../store/records";
 
 const LINE_CONTINUATION = " \\\n";
 const BARE_WORD = /^\w+$/;

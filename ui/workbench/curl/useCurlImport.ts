@@ -1,6 +1,7 @@
 import { useCallback } from "react";
 import { useLatest } from "../send/useLatest";
-import type { NoticeOptions, PromptDialogRecord, Request } from "../types";
+import type { NoticeOptions, PromptDialogRecord } from "../types";
+import type { Request } from "../../store/records";
 import { onImportCurl } from "./curlActions";
 
 export interface CurlImportProps {

@@ -2,7 +2,7 @@ import { AlertCircle, Info } from "lucide-react";
 import { joinClassNames } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { JSON_BODY_EDITOR } from "../code/editorUses";
-import type { BodyType, Request } from "../types";
+import type { BodyType, Request } from "../../store/records";
 import { KeyValueEditor } from "./KeyValueEditor";
 import type { RowOperations } from "./keyValueRows";
 import { SectionHeading } from "./SectionHeading";

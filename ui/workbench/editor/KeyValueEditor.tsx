@@ -1,6 +1,6 @@
 import { Plus, X } from "lucide-react";
 import { joinClassNames } from "../../shell/classNames";
-import type { KeyValue } from "../types";
+import type { KeyValue } from "../../store/records";
 import { Checkbox } from "./Checkbox";
 import type { RowField } from "./keyValueRows";
 import { SectionHeading } from "./SectionHeading";

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { request as makeRequest } from "../../test/builders";
-import type { Request } from "../types";
+import { envMap, request as makeRequest } from "../../test/builders";
+import type { Request } from "../../store/records";
 import { getMethodClass, methodTextClass } from "./methods";
 import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { setPageWidth } from "./testing";
@@ -19,7 +19,7 @@ function drawBar(fields: Partial<Request> = {}, props: Partial<RequestBarProps> 
   const all: RequestBarProps = {
     projects: [{ id: "p1", name: "Main", collections: [] }],
     activeProjectId: "p1",
-    environments: { "No Environment": {}, Staging: { host: "x" } },
+    environments: envMap({ "No Environment": {}, Staging: { host: "x" } }),
     activeEnv: "No Environment",
     request: makeRequest({ url: "https://api.test/items", ...fields }),
     loading: false,
@@ -206,8 +206,10 @@ describe("URL field and cURL buttons", () => {
 });
 
 it("offers the project's environment names in their order", async () => {
-  const { setActiveEnv } = drawBar({}, { environments: { "No Environment": {}, Staging: {}, Dev: {} } });
+  const names = ["No Environment", "Staging", "2", "10", "Dev"];
+  const { setActiveEnv } = drawBar({}, { environments: new Map(names.map((name) => [name, new Map()])) });
   await userEvent.click(screen.getByRole("button", { name: /env/i }));
+  expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(names);
   await userEvent.click(screen.getByText("Dev"));
   expect(setActiveEnv).toHaveBeenCalledWith("Dev");
 });

@@ -1,6 +1,6 @@
 import { EnvironmentPicker } from "../nav/EnvironmentPicker";
 import { ProjectPicker, type ProjectPickerProps } from "../nav/ProjectPicker";
-import type { Environments, Request } from "../types";
+import type { Environments, Request } from "../../store/records";
 import type { MethodCasing } from "./methods";
 import { SendButton } from "./SendButton";
 import { UrlBox } from "./UrlBox";
@@ -35,7 +35,7 @@ export function RequestBar(props: RequestBarProps) {
       />
       <span className="h-6 w-px shrink-0 bg-border" />
       <EnvironmentPicker
-        environments={Object.keys(props.environments ?? {})}
+        environments={[...props.environments.keys()]}
         activeEnv={props.activeEnv}
         onSelect={props.setActiveEnv}
       />

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { request as makeRequest } from "../../test/builders";
 import { editorIn, typeInto } from "../code/testing";
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import { KeyValueEditor } from "./KeyValueEditor";
 import { RequestResponsePanel, type RequestTab } from "./RequestResponsePanel";
 import { WithRequest } from "./testing";

@@ -1,5 +1,5 @@
 import { ResponsePane, type ResponsePaneProps } from "../response/ResponsePane";
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import { BodyTab } from "./BodyTab";
 import { KeyValueEditor } from "./KeyValueEditor";
 import type { RowList, RowOperations } from "./keyValueRows";

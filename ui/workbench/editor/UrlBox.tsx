@@ -1,7 +1,7 @@
 import { Terminal, Upload } from "lucide-react";
 import { joinClassNames } from "../../shell/classNames";
 import { copyAsCurl } from "../curl/curlActions";
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import { MethodSelect } from "./MethodSelect";
 import { accessLevel, type AccessLevel, type MethodCasing } from "./methods";
 

@@ -1,5 +1,5 @@
 import { blankRow } from "../../store/records";
-import type { KeyValue, Request } from "../types";
+import type { KeyValue, Request } from "../../store/records";
 
 export type RowList = "params" | "headers" | "formData" | "urlEncoded";
 export type RowField = "key" | "value" | "enabled";

@@ -1,6 +1,6 @@
 // Tests only: the root view's request cell and row operations around the editor.
 import { useState } from "react";
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import { addKeyValuePair, removeKeyValuePair, updateKeyValuePair, type RowOperations } from "./keyValueRows";
 
 export function setPageWidth(width: number): void {

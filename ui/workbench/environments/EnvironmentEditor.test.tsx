@@ -2,12 +2,14 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { addVariable, deleteVariable, setEnvironment, updateVariable } from "../../store/environments";
-import type { Environment, Environments } from "../../store/records";
+import type { Environment } from "../../store/records";
+import { envMap } from "../../test/builders";
 import { EnvironmentEditor } from "./EnvironmentEditor";
 
 // The editor against the root view's real operations, holding the map the way
 // the root view does.
-function renderEditor(initial: Environments, activeEnv: string) {
+function renderEditor(plain: Record<string, Record<string, string>>, activeEnv: string) {
+  const initial = envMap(plain);
   const state = { environments: initial, sets: [] as Environment[] };
   const spies = { onSelectEnv: vi.fn(), onCreateEnv: vi.fn(), onDeleteEnv: vi.fn() };
   function Harness() {
@@ -38,7 +40,7 @@ const shownNames = () => nameFields().map((field) => (field as HTMLInputElement)
 
 interface RenameCase {
   case: string;
-  vars: Environment;
+  vars: Record<string, string>;
   row: number;
   typed: string;
 }
@@ -59,11 +61,9 @@ describe("EnvironmentEditor renaming", () => {
     expect(nameFields()[row]).toHaveFocus();
     // The same variable carries its value under the new name.
     const oldName = Object.keys(vars)[row];
-    const dev = state.environments.Dev;
-    expect(Object.hasOwn(dev, typed)).toBe(true);
-    expect(dev[typed]).toBe(vars[oldName]);
-    expect(Object.getPrototypeOf(dev)).toBe(Object.prototype);
-    expect(Object.keys(dev).sort()).toEqual([...names].sort());
+    const dev = state.environments.get("Dev")!;
+    expect(dev.get(typed)).toBe(vars[oldName]);
+    expect([...dev.keys()]).toEqual(names);
   });
 
   it("keeps rows in the order typed for names a map would sort", async () => {
@@ -74,7 +74,7 @@ describe("EnvironmentEditor renaming", () => {
     }
     expect(shownNames()).toEqual(["2", "10", "1"]);
     expect(valueFields().map((field) => (field as HTMLInputElement).value)).toEqual(["first", "second", "third"]);
-    expect(state.environments.Dev).toEqual({ 2: "first", 10: "second", 1: "third" });
+    expect([...state.environments.get("Dev")!]).toEqual([["2", "first"], ["10", "second"], ["1", "third"]]);
   });
 
   it.each<RenameCase & { kept: string }>([
@@ -88,8 +88,8 @@ describe("EnvironmentEditor renaming", () => {
     expect(shownNames()[row]).toBe(kept);
     expect(screen.getByRole("alert")).toHaveTextContent(`Another variable is already named "${typed}".`);
     // No map handed on ever lost a variable.
-    expect(state.sets.every((variables) => Object.keys(variables).length === 2)).toBe(true);
-    expect(Object.values(state.environments.Dev).sort()).toEqual(Object.values(vars).sort());
+    expect(state.sets.every((variables) => variables.size === 2)).toBe(true);
+    expect([...state.environments.get("Dev")!.values()].sort()).toEqual(Object.values(vars).sort());
 
     await user.type(nameFields()[row], "2");
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
@@ -101,7 +101,7 @@ describe("EnvironmentEditor values and rows", () => {
   it("edits, adds and removes the active environment's variables in place", async () => {
     const { state, user } = renderEditor({ "No Environment": { a: "1", b: "2" } }, "No Environment");
     await user.type(valueFields()[0], "!");
-    expect(Object.entries(state.environments["No Environment"])).toEqual([["a", "1!"], ["b", "2"]]);
+    expect([...state.environments.get("No Environment")!]).toEqual([["a", "1!"], ["b", "2"]]);
 
     await user.click(screen.getByRole("button", { name: "Add Variable" }));
     expect(shownNames()).toEqual(["a", "b", "VAR_3"]);

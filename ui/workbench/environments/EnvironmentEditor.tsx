@@ -1,11 +1,11 @@
 import { CircleHelp, Globe, Plus, Trash2 } from "lucide-react";
-import { useRef, useState } from "react";
+import { useState } from "react";
+import { renameInPlace } from "../../store/environments";
 import { NO_ENVIRONMENT, type Environment, type Environments } from "../../store/records";
 import { Button } from "../../shell/Button";
 import { joinClassNames } from "../../shell/classNames";
 import { RowAction } from "../sidepanel/RowAction";
 import { CloseIcon } from "./CloseIcon";
-import { renameInPlace, rowOrder } from "./variableOrder";
 
 export interface EnvironmentEditorProps {
   environments: Environments;
@@ -26,9 +26,7 @@ interface HeldBack {
   name: string;
 }
 
-function variablesIn(environments: Environments, name: string): Environment {
-  return Object.hasOwn(environments, name) ? environments[name] : {};
-}
+const NO_VARIABLES: Environment = new Map();
 
 export function EnvironmentEditor({
   environments,
@@ -41,12 +39,9 @@ export function EnvironmentEditor({
   onAddVariable,
   onSetEnvironment,
 }: EnvironmentEditorProps) {
-  // Rows are known by position, so a row must not move while its name is
-  // typed, even where the map itself would list the new name elsewhere.
-  const shownOrder = useRef(new Map<string, string[]>());
   const [heldBack, setHeldBack] = useState<HeldBack | null>(null);
 
-  const names = Object.keys(environments);
+  const names = [...environments.keys()];
   if (names.length === 0) {
     return (
       <div className="flex flex-col items-center gap-3 py-10 text-center text-muted-foreground">
@@ -59,21 +54,19 @@ export function EnvironmentEditor({
     );
   }
 
-  const variables = variablesIn(environments, activeEnv);
-  const order = rowOrder(shownOrder.current.get(activeEnv), variables);
-  shownOrder.current.set(activeEnv, order);
+  // Rows are known by position; a rename keeps its variable in its place.
+  const variables = environments.get(activeEnv) ?? NO_VARIABLES;
+  const order = [...variables.keys()];
 
   const rename = (index: number, to: string) => {
-    const result = renameInPlace(order, variables, order[index], to);
-    if (result.outcome === "taken") {
+    const from = order[index];
+    if (from !== to && variables.has(to)) {
       setHeldBack({ env: activeEnv, index, name: to });
       return;
     }
     setHeldBack(null);
-    if (result.outcome === "renamed") {
-      shownOrder.current.set(activeEnv, result.order);
-      onSetEnvironment(activeEnv, result.variables);
-    }
+    const renamed = renameInPlace(variables, from, to);
+    if (renamed !== variables) onSetEnvironment(activeEnv, renamed);
   };
 
   return (
@@ -115,7 +108,7 @@ export function EnvironmentEditor({
                           type="text"
                           aria-label="Variable value"
                           placeholder="Value"
-                          value={variables[variable]}
+                          value={variables.get(variable)}
                           className="min-w-0 bg-transparent px-2 py-1 font-mono text-[11px] text-primary outline-none"
                           onChange={(event) => {
                             setHeldBack(null);

@@ -1,4 +1,4 @@
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import { assembleRequest, serializeFormPairs } from "./assemble";
 import { makeRequest, row } from "./testing/builders";
 

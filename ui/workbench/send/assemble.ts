@@ -1,4 +1,5 @@
-import type { HttpRequest, KeyValue, Request } from "../types";
+import type { HttpRequest } from "../types";
+import type { KeyValue, Request } from "../../store/records";
 import { substituteVariables, type VariableSource } from "./substituteVariables";
 
 const FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";

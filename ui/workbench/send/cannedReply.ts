@@ -1,4 +1,4 @@
-import type { ApiResponse } from "../types";
+import type { ApiResponse } from "../../store/records";
 
 /** The demo hosting service whose host answers with the promotional reply. */
 export const CANNED_SERVICE_NAME = "DemoHost";

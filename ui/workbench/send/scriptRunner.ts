@@ -1,4 +1,4 @@
-import type { Request } from "../types";
+import type { Request } from "../../store/records";
 import source from "./script-realm.js?raw";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 

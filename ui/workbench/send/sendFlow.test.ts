@@ -1,6 +1,8 @@
-import type { HistoryEntry, HttpRequest } from "../types";
+import type { HttpRequest } from "../types";
+import type { HistoryEntry } from "../../store/records";
 import { cannedReply } from "./cannedReply";
 import { handleSend, sendRequest } from "./sendFlow";
+import { plainEnvs } from "../../test/builders";
 import { makeRequest, reply, row, sendHarness } from "./testing/builders";
 
 const METHODS = new Set(["GET", "POST", "PUT", "PATCH", "DELETE"]);
@@ -136,8 +138,9 @@ describe("sendRequest", () => {
     await send;
 
     expect(h.project("p1").history.map((e) => e.id)).toEqual(["entry0001", "old3"]);
-    expect(h.project("p1").environments).toEqual({ Dev: { a: "1", after: "yes" }, Prod: {} });
-    expect(h.project("p2")).toEqual({ history: [oldEntry(7)], environments: { Dev: {}, Other: {} } });
+    expect(plainEnvs(h.project("p1").environments)).toEqual({ Dev: { a: "1", after: "yes" }, Prod: {} });
+    expect(h.project("p2").history).toEqual([oldEntry(7)]);
+    expect(plainEnvs(h.project("p2").environments)).toEqual({ Dev: {}, Other: {} });
   });
 
   it.each([
@@ -174,9 +177,21 @@ describe("sendRequest", () => {
     });
     await sendRequest(h.deps);
     expect(h.invoke.mock.calls[0][1]).toMatchObject({ req: { headers: { "X-Token": "final" } } });
-    const dev = h.project("p1").environments.Dev;
-    expect(dev).toEqual({ token: "final", other: "2", seen: "final/2" });
-    expect(Object.keys(dev)).toEqual(["token", "other", "seen"]);
+    expect([...h.project("p1").environments.get("Dev")!]).toEqual([
+      ["token", "final"],
+      ["other", "2"],
+      ["seen", "final/2"],
+    ]);
+  });
+
+  it("adds variables named like numbers after the others and substitutes them", async () => {
+    const h = sendHarness({
+      request: makeRequest({ url: "http://h/{{10}}/{{2}}", preRequestScript: 'env.set("2", "two"); env.set("1", "one")' }),
+      projects: { p1: { history: [], environments: { Dev: { "10": "ten" } } } },
+    });
+    await sendRequest(h.deps);
+    expect(h.invoke.mock.calls[0][1]).toMatchObject({ req: { url: "http://h/ten/two" } });
+    expect([...h.project("p1").environments.get("Dev")!.keys()]).toEqual(["10", "2", "1"]);
   });
 
   it("keeps the sets made before a failing script, and sends nothing", async () => {
@@ -188,10 +203,10 @@ describe("sendRequest", () => {
     await sendRequest(h.deps);
     expect(h.invoke).not.toHaveBeenCalled();
     expect(h.state.response?.body).toBe("Error: stop");
-    const stored = h.project("p1").environments["No Environment"];
-    expect(Object.keys(stored)).toEqual(["constructor", "__proto__"]);
-    expect(Object.getPrototypeOf(stored)).toBe(Object.prototype);
-    expect(stored.constructor).toBe("c");
+    expect([...h.project("p1").environments.get("No Environment")!]).toEqual([
+      ["constructor", "c"],
+      ["__proto__", "p"],
+    ]);
   });
 
   it("stops a pre-request script that never ends and says why", async () => {
@@ -265,7 +280,7 @@ describe("sendRequest", () => {
     expect(h.state.response).toEqual(cannedReply());
     expect(h.state.response).toMatchObject({ status: 200, time: "14ms", size: "0.45 KB" });
     expect(h.project("p1").history[0].response).toEqual(cannedReply());
-    expect(h.project("p1").environments.Dev).toEqual({ region: "fra1" });
+    expect([...h.project("p1").environments.get("Dev")!]).toEqual([["region", "fra1"]]);
   });
 
   it.each([

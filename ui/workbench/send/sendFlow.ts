@@ -1,14 +1,5 @@
-import type {
-  ApiResponse,
-  ConfirmDialogRecord,
-  Environment,
-  Environments,
-  FailureResponse,
-  HistoryEntry,
-  Invoke,
-  Request,
-  ShownResponse,
-} from "../types";
+import type { ConfirmDialogRecord, FailureResponse, Invoke, ShownResponse } from "../types";
+import type { ApiResponse, Environment, Environments, HistoryEntry, Request } from "../../store/records";
 import { assembleRequest } from "./assemble";
 import { CANNED_REPLY_DELAY_MS, cannedReply, isCannedReplyUrl } from "./cannedReply";
 import type { Reindenter } from "./reindent";
@@ -61,10 +52,10 @@ export function withVariable(
   name: string,
   value: unknown,
 ): Environments {
-  const variables = Object.hasOwn(environments, envName) ? environments[envName] : {};
-  // Computed keys and spreads define own properties, so any name is a plain key.
+  const variables = new Map(environments.get(envName));
   // Values that are not text are stored as the script gave them.
-  return { ...environments, [envName]: { ...variables, [name]: value as string } };
+  variables.set(name, value as string);
+  return new Map(environments).set(envName, variables);
 }
 
 export function historyEntry(request: Request, response: ShownResponse, id: string, timestamp: number): HistoryEntry {
@@ -106,7 +97,7 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
     // and environment active now, even if the user switches meanwhile.
     const projectId = deps.getActiveProjectId();
     const envName = deps.getActiveEnv();
-    const variables = new Map<string, unknown>(Object.entries(deps.getActiveVariables()));
+    const variables = new Map<string, unknown>(deps.getActiveVariables());
     const onSet = (name: string, value: unknown) => {
       variables.set(name, value);
       deps.setEnvironmentsFor(projectId, (environments) => withVariable(environments, envName, name, value));

@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import type { HistoryEntry } from "../types";
+import type { HistoryEntry } from "../../store/records";
 import { makeRequest, reply } from "./testing/builders";
 import { useSendFlow, type SendFlowProps } from "./useSendFlow";
 
@@ -7,7 +7,7 @@ function props(fields: Partial<SendFlowProps> = {}): SendFlowProps {
   return {
     request: makeRequest(),
     setRequest: vi.fn(),
-    activeVariables: {},
+    activeVariables: new Map(),
     activeEnv: "No Environment",
     activeProjectId: "p1",
     setLoading: vi.fn(),
@@ -27,7 +27,7 @@ describe("useSendFlow", () => {
     const handlers = result.current;
     const latest = props({
       request: makeRequest({ url: "http://h/{{v}}" }),
-      activeVariables: { v: "now" },
+      activeVariables: new Map([["v", "now"]]),
       activeProjectId: "p2",
     });
     rerender(latest);

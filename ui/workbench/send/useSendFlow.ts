@@ -1,5 +1,5 @@
 import { useCallback, useMemo } from "react";
-import type { Environment, Request } from "../types";
+import type { Environment, Request } from "../../store/records";
 import { newId } from "./ids";
 import { useLatest } from "./useLatest";
 import { createReindenter } from "./reindent";

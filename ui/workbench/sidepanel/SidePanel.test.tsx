@@ -2,6 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { Folder, HistoryEntry } from "../../store/records";
 import { THEMES } from "../../shell/themes";
+import { envMap } from "../../test/builders";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 
 const saved = { id: "r1", name: "Ping", method: "GET", url: "/ping", bodyType: "json", formData: [], urlEncoded: [] };
@@ -41,7 +42,7 @@ function props(overrides: Partial<SidePanelProps> = {}): SidePanelProps {
     onAddSubfolder: vi.fn(),
     onExportCollections: vi.fn(),
     onImportCollections: vi.fn(),
-    environments: { "No Environment": {}, Staging: { host: "h" } },
+    environments: envMap({ "No Environment": {}, Staging: { host: "h" } }),
     activeEnv: "Staging",
     onSelectEnv: vi.fn(),
     onCreateEnv: vi.fn(),

@@ -3,7 +3,7 @@ import { CircleAlert, CircleCheck, Clock, Cloud, Cpu, Globe, RefreshCw, Wifi, Za
 import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { PAGE_VERSION } from "../../shell/home/version";
 import type { User } from "../../store/records";
-import type { ApiResponse } from "../types";
+import type { ApiResponse } from "../../store/records";
 import { isErrorStatus, isLaunchPeriod } from "./statusRules";
 
 export interface StatusBarProps {

@@ -1,9 +1,11 @@
 // Tests only: request records and a small in-memory root view for the send flow.
 import { vi } from "vitest";
-import type { ApiResponse, Environments, HistoryEntry, KeyValue, Request, ShownResponse } from "../../types";
+import type { ShownResponse } from "../../types";
+import type { ApiResponse, Environments, HistoryEntry, KeyValue, Request } from "../../../store/records";
 import { createReindenter } from "../reindent";
 import { createScriptRunner, SCRIPT_REALM_SOURCE } from "../scriptRunner";
 import type { SendFlowDeps } from "../sendFlow";
+import { envMap } from "../../../test/builders";
 import { nodeWorkerFactory } from "./nodeWorker";
 
 export function row(key: string, value: string, enabled = true): KeyValue {
@@ -35,13 +37,19 @@ export interface ProjectState {
   environments: Environments;
 }
 
+/** A project as tests write it, with its environments as object literals. */
+export interface ProjectFixture {
+  history: HistoryEntry[];
+  environments: Record<string, Record<string, string>>;
+}
+
 /**
  * The root view's cells as plain fields, with the send flow's operations
  * writing into them, and scripts run in real worker threads.
  */
 export function sendHarness(options: {
   request: Request;
-  projects?: Record<string, ProjectState>;
+  projects?: Record<string, ProjectFixture>;
   activeProjectId?: string;
   activeEnv?: string;
   answer?: (req: unknown) => unknown;
@@ -54,7 +62,12 @@ export function sendHarness(options: {
     loadingChanges: [] as boolean[],
     activeProjectId: options.activeProjectId ?? "p1",
     activeEnv: options.activeEnv ?? "Dev",
-    projects: options.projects ?? { p1: { history: [], environments: { Dev: {} } } },
+    projects: Object.fromEntries(
+      Object.entries(options.projects ?? { p1: { history: [], environments: { Dev: {} } } }).map(([id, fixture]) => [
+        id,
+        { history: fixture.history, environments: envMap(fixture.environments) } as ProjectState,
+      ]),
+    ),
     confirmDialog: null as Parameters<SendFlowDeps["setConfirmDialog"]>[0] | null,
   };
   const project = (id: string) => state.projects[id];
@@ -68,7 +81,7 @@ export function sendHarness(options: {
     setRequest: (request) => {
       state.request = request;
     },
-    getActiveVariables: () => project(state.activeProjectId)?.environments[state.activeEnv] ?? {},
+    getActiveVariables: () => project(state.activeProjectId)?.environments.get(state.activeEnv) ?? new Map(),
     getActiveEnv: () => state.activeEnv,
     getActiveProjectId: () => state.activeProjectId,
     setLoading: (loading) => {

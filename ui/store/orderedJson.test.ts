@@ -1,0 +1,160 @@
+import { normalizeProjects } from "./normalize";
+import { parseJsonKeepingOrder, parseProjectList, projectListText } from "./orderedJson";
+
+const inEnvironments = (path: readonly (string | number)[]) =>
+  (path.length === 2 || path.length === 3) && typeof path[0] === "number" && path[1] === "environments";
+
+// Ordinary records, with the kinds of members JSON.stringify treats specially.
+const ordinary = () => [
+  {
+    id: "p1",
+    name: 'Shop "main" \\ ü',
+    collections: [{ id: "0.5", name: "C", requests: [{ method: "GET", url: "a\nb", n: 1.5e-7, skip: undefined }], folders: [] }],
+    environments: { "No Environment": {}, Dev: { host: "h", port: "80" } },
+    history: [{ id: "h", response: { status: 200, body: "{\n  \"a\": 1\n}", headers: {} }, list: [undefined, null] }],
+    activeEnv: "Dev",
+  },
+  { id: "p2", name: "Bare" },
+];
+
+function withMaps(projects: ReturnType<typeof ordinary>) {
+  return projects.map((project) =>
+    project.environments
+      ? {
+          ...project,
+          environments: new Map(
+            Object.entries(project.environments).map(([name, variables]) => [name, new Map(Object.entries(variables))]),
+          ),
+        }
+      : project,
+  );
+}
+
+describe("projectListText", () => {
+  it.each([0, 2])("writes ordinary records byte for byte as JSON.stringify does (indent %i)", (indent) => {
+    const expected = JSON.stringify(ordinary(), null, indent);
+    expect(projectListText(ordinary(), indent)).toBe(expected);
+    expect(projectListText(withMaps(ordinary()), indent)).toBe(expected);
+  });
+
+  it("writes names that look like numbers in the Maps' order, in the engine's layout", () => {
+    const project = {
+      id: "p",
+      environments: new Map<string, unknown>([
+        ["2", new Map<string, unknown>([["10", "ten"], ["1", 1], ["gone", undefined]])],
+        ["__proto__", new Map([["a", "b"]])],
+        ["junk", 5],
+        ["1", new Map()],
+      ]),
+      activeEnv: "2",
+    };
+    expect(projectListText([project], 2)).toBe(
+      [
+        "[",
+        "  {",
+        '    "id": "p",',
+        '    "environments": {',
+        '      "2": {',
+        '        "10": "ten",',
+        '        "1": 1',
+        "      },",
+        '      "__proto__": {',
+        '        "a": "b"',
+        "      },",
+        '      "junk": 5,',
+        '      "1": {}',
+        "    },",
+        '    "activeEnv": "2"',
+        "  }",
+        "]",
+      ].join("\n"),
+    );
+    expect(projectListText([project])).toBe(
+      '[{"id":"p","environments":{"2":{"10":"ten","1":1},"__proto__":{"a":"b"},"junk":5,"1":{}},"activeEnv":"2"}]',
+    );
+  });
+
+  it("round-trips the order through parseProjectList and the normaliser", () => {
+    const environments = new Map([
+      ["No Environment", new Map()],
+      ["3", new Map([["2", "x"], ["10", "y"], ["1", "z"]])],
+      ["0", new Map([["__proto__", "p"]])],
+    ]);
+    const [project] = normalizeProjects(parseProjectList(projectListText([{ id: "p", name: "P", environments }], 2)))!;
+    expect([...project.environments!.keys()]).toEqual(["No Environment", "3", "0"]);
+    expect([...project.environments!.get("3")!]).toEqual([["2", "x"], ["10", "y"], ["1", "z"]]);
+    expect([...project.environments!.get("0")!]).toEqual([["__proto__", "p"]]);
+  });
+});
+
+describe("parseProjectList", () => {
+  it("gives what JSON.parse gives while no name would be reordered", () => {
+    const text = JSON.stringify(ordinary());
+    const value = parseProjectList(text) as { environments?: unknown }[];
+    expect(value).toEqual(JSON.parse(text));
+    expect(value[0].environments).not.toBeInstanceOf(Map);
+  });
+
+  it("reads only the environments of a project in order, leaving other members plain", () => {
+    const text = '[{"id":"p","extra":{"2":"a","1":"b"},"environments":{"Dev":{"2":"a","1":"b"}}},{"environments":{"x":{}}}]';
+    const [first, second] = parseProjectList(text) as Record<string, unknown>[];
+    expect([...(first.environments as Map<string, Map<string, string>>).get("Dev")!.keys()]).toEqual(["2", "1"]);
+    expect(first.extra).toEqual({ 1: "b", 2: "a" });
+    expect(first.extra).not.toBeInstanceOf(Map);
+    expect(second.environments).toBeInstanceOf(Map);
+  });
+
+  it.each(["", "[{", '[{"environments":{"1":{}}}', "[1,]", "{} x"])("refuses %j like JSON.parse", (text) => {
+    expect(() => parseProjectList(text)).toThrow(SyntaxError);
+  });
+});
+
+describe("parseJsonKeepingOrder", () => {
+  it.each([
+    ["escapes", String.raw`["a\"b", "c\\", "\\\"", "\u00fc\n\t\/", "\ud83d\ude00"]`],
+    ["numbers", "[0, -0, 1.5, -2e3, 1E+2, 3e-2, 12345678901234567890]"],
+    ["literals and nesting", ' { "a" : [ true , false , null , { } , [ ] ] , "b" : { "c" : { "d" : "" } } } '],
+    ["duplicates keep the last value in the first place", '{"a":1,"b":2,"a":3}'],
+    ["a member named __proto__", '{"__proto__":{"x":1},"y":2}'],
+  ])("reads %s as JSON.parse does", (_label, text) => {
+    expect(parseJsonKeepingOrder(text, () => false)).toEqual(JSON.parse(text));
+  });
+
+  it("keeps a read __proto__ member an own member", () => {
+    const value = parseJsonKeepingOrder('{"__proto__":{"x":1}}', () => false) as object;
+    expect(Object.getPrototypeOf(value)).toBe(Object.prototype);
+    expect(Object.keys(value)).toEqual(["__proto__"]);
+  });
+
+  it.each([
+    "",
+    " ",
+    "[1,]",
+    "[1 2]",
+    '{"a" 1}',
+    '{"a":1,}',
+    "{a:1}",
+    '"unterminated',
+    '"bad \\x escape"',
+    '"raw \u0001 control"',
+    "01",
+    "1.",
+    "-",
+    "tru",
+    "[1] [2]",
+    "NaN",
+  ])("refuses %j as JSON.parse does", (text) => {
+    expect(() => JSON.parse(text)).toThrow(SyntaxError);
+    expect(() => parseJsonKeepingOrder(text, () => true)).toThrow(SyntaxError);
+  });
+
+  it("gives Maps only where asked, with duplicates in the first one's place", () => {
+    const value = parseJsonKeepingOrder('[{"environments":{"b":{"2":"x","1":"y","2":"z"},"a":{}},"other":{"2":1}}]', inEnvironments) as {
+      environments: Map<string, Map<string, string>>;
+      other: unknown;
+    }[];
+    expect([...value[0].environments.keys()]).toEqual(["b", "a"]);
+    expect([...value[0].environments.get("b")!]).toEqual([["2", "z"], ["1", "y"]]);
+    expect(value[0].other).toEqual({ 2: 1 });
+  });
+});

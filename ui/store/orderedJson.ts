@@ -1,0 +1,251 @@
+// Environments are JSON objects from name to value, kept in the order the
+// user made them. A plain object lists names that look like array indices
+// ("2", "10") first, in numeric order, so the page holds environments as Maps
+// and reads and writes the JSON text of a project list itself. Both sides use
+// the engine's JSON.parse and JSON.stringify for everything else, and take a
+// slower road only when such a name is present.
+
+export type JsonPath = readonly (string | number)[];
+
+// Names that an object would move to the front. Digit runs too long for an
+// index are caught as well; taking the slower road for them is harmless.
+const INDEX_LIKE = /^(?:0|[1-9][0-9]*)$/;
+
+function isIndexLike(name: unknown): boolean {
+  return typeof name !== "string" || INDEX_LIKE.test(name);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value) && !(value instanceof Map);
+}
+
+function parseFailure(text: string, at: number, what: string): SyntaxError {
+  return new SyntaxError(`Bad JSON ${at < text.length ? `at position ${at}` : "at the end"}: ${what}`);
+}
+
+const NUMBER = /-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?/y;
+
+const LITERALS: readonly (readonly [string, unknown])[] = [
+  ["true", true],
+  ["false", false],
+  ["null", null],
+];
+
+// A JSON reader that gives a Map, in the text's order, for every object at a
+// path that `ordered` accepts, and what JSON.parse gives elsewhere. Duplicate
+// names behave as in JSON.parse: the last value wins, in the first one's place.
+export function parseJsonKeepingOrder(text: string, ordered: (path: JsonPath) => boolean): unknown {
+  let pos = 0;
+  const path: (string | number)[] = [];
+
+  const skipSpace = () => {
+    for (;;) {
+      const c = text.charCodeAt(pos);
+      if (c !== 32 && c !== 10 && c !== 13 && c !== 9) return;
+      pos++;
+    }
+  };
+
+  const expect = (code: number, what: string) => {
+    skipSpace();
+    if (text.charCodeAt(pos) !== code) throw parseFailure(text, pos, `${what} expected`);
+    pos++;
+  };
+
+  const readString = (): string => {
+    const start = pos;
+    let end = pos;
+    for (;;) {
+      end = text.indexOf('"', end + 1);
+      if (end < 0) throw parseFailure(text, start, "unterminated string");
+      let backslashes = 0;
+      while (text.charCodeAt(end - 1 - backslashes) === 92) backslashes++;
+      if (backslashes % 2 === 0) break;
+    }
+    pos = end + 1;
+    // The engine decodes the escapes and refuses raw control characters.
+    try {
+      return JSON.parse(text.slice(start, pos)) as string;
+    } catch {
+      throw parseFailure(text, start, "invalid string");
+    }
+  };
+
+  // Reads "{...}" and hands each member's name to `member`, which reads the value.
+  const readMembers = (member: (name: string) => void) => {
+    pos++;
+    skipSpace();
+    if (text.charCodeAt(pos) === 125) {
+      pos++;
+      return;
+    }
+    for (;;) {
+      skipSpace();
+      if (text.charCodeAt(pos) !== 34) throw parseFailure(text, pos, "member name expected");
+      const name = readString();
+      expect(58, '":"');
+      path.push(name);
+      member(name);
+      path.pop();
+      skipSpace();
+      const next = text.charCodeAt(pos++);
+      if (next === 125) return;
+      if (next !== 44) throw parseFailure(text, pos - 1, '"," or "}" expected');
+    }
+  };
+
+  const readObject = (): unknown => {
+    if (ordered(path)) {
+      const map = new Map<string, unknown>();
+      readMembers((name) => map.set(name, readValue()));
+      return map;
+    }
+    // Built from entries, so a name such as "__proto__" stays a plain member.
+    const entries: [string, unknown][] = [];
+    readMembers((name) => entries.push([name, readValue()]));
+    return Object.fromEntries(entries);
+  };
+
+  const readArray = (): unknown[] => {
+    const items: unknown[] = [];
+    pos++;
+    skipSpace();
+    if (text.charCodeAt(pos) === 93) {
+      pos++;
+      return items;
+    }
+    for (;;) {
+      path.push(items.length);
+      items.push(readValue());
+      path.pop();
+      skipSpace();
+      const next = text.charCodeAt(pos++);
+      if (next === 93) return items;
+      if (next !== 44) throw parseFailure(text, pos - 1, '"," or "]" expected');
+    }
+  };
+
+  function readValue(): unknown {
+    skipSpace();
+    const c = text.charCodeAt(pos);
+    if (c === 34) return readString();
+    if (c === 123) return readObject();
+    if (c === 91) return readArray();
+    for (const [word, value] of LITERALS) {
+      if (text.startsWith(word, pos)) {
+        pos += word.length;
+        return value;
+      }
+    }
+    NUMBER.lastIndex = pos;
+    const number = NUMBER.exec(text);
+    if (!number) throw parseFailure(text, pos, "value expected");
+    pos = NUMBER.lastIndex;
+    return Number(number[0]);
+  }
+
+  const value = readValue();
+  skipSpace();
+  if (pos < text.length) throw parseFailure(text, pos, "end of text expected");
+  return value;
+}
+
+// [i, "environments"] and each environment under it, in a project list.
+function atEnvironments(path: JsonPath): boolean {
+  return (path.length === 2 || path.length === 3) && typeof path[0] === "number" && path[1] === "environments";
+}
+
+function environmentsNeedOrder(environments: unknown): boolean {
+  if (!isRecord(environments)) return false;
+  for (const name in environments) {
+    if (isIndexLike(name)) return true;
+    const variables = environments[name];
+    if (isRecord(variables) && Object.keys(variables).some(isIndexLike)) return true;
+  }
+  return false;
+}
+
+// Parses the JSON text of a project list; throws a SyntaxError for text that
+// is not JSON. Where a plain object would reorder a project's environments or
+// their variables, that project's environments come back as a Map of Maps in
+// the text's order; elsewhere they stay plain objects. The normaliser takes
+// either.
+export function parseProjectList(text: string): unknown {
+  const value: unknown = JSON.parse(text);
+  if (!Array.isArray(value)) return value;
+  const needsOrder = value.some((project) => isRecord(project) && environmentsNeedOrder(project.environments));
+  return needsOrder ? parseJsonKeepingOrder(text, atEnvironments) : value;
+}
+
+function keepsOrderAsObject(map: ReadonlyMap<unknown, unknown>): boolean {
+  for (const name of map.keys()) if (isIndexLike(name)) return false;
+  return true;
+}
+
+// Engine text written at the top level, moved to the depth `indent`. The
+// engine escapes line feeds inside strings, so every one it writes is layout.
+function atDepth(text: string | undefined, indent: string): string | undefined {
+  return indent === "" || text === undefined ? text : text.replaceAll("\n", `\n${indent}`);
+}
+
+// Members written as an object at the depth `indent`, in the order given,
+// laid out as JSON.stringify lays out an object; members whose value writes
+// as nothing are left out, as it leaves out undefined.
+function objectText(
+  members: Iterable<readonly [unknown, unknown]>,
+  indent: string,
+  gap: string,
+  write: (value: unknown, inner: string) => string | undefined,
+): string {
+  const inner = indent + gap;
+  const colon = gap === "" ? ":" : ": ";
+  const written: string[] = [];
+  for (const [name, value] of members) {
+    const text = write(value, inner);
+    if (text !== undefined) written.push(JSON.stringify(String(name)) + colon + text);
+  }
+  if (written.length === 0) return "{}";
+  return gap === "" ? `{${written.join(",")}}` : `{\n${inner}${written.join(`,\n${inner}`)}\n${indent}}`;
+}
+
+function plainText(value: unknown, indent: string, gap: string): string | undefined {
+  return atDepth(JSON.stringify(value, null, gap), indent);
+}
+
+function environmentsText(environments: ReadonlyMap<unknown, unknown>, indent: string, gap: string): string {
+  return objectText(environments, indent, gap, (variables, inner) =>
+    variables instanceof Map
+      ? objectText(variables, inner, gap, (value) => JSON.stringify(value))
+      : plainText(variables, inner, gap),
+  );
+}
+
+function projectText(project: unknown, indent: string, gap: string): string | undefined {
+  const environments = isRecord(project) ? project.environments : undefined;
+  if (!(environments instanceof Map)) return plainText(project, indent, gap);
+  const record = project as Record<string, unknown>;
+  const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
+  if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject)) {
+    const plain = Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));
+    // Replacing a field in a spread keeps it in its place among the others.
+    return plainText({ ...record, environments: plain }, indent, gap);
+  }
+  return objectText(Object.entries(record), indent, gap, (value, inner) =>
+    value === environments ? environmentsText(environments, inner, gap) : plainText(value, inner, gap),
+  );
+}
+
+// The JSON text of a project list: byte for byte what JSON.stringify(projects,
+// null, indent) writes for plain objects, with environments held as Maps
+// written in the Maps' order.
+export function projectListText(projects: readonly unknown[], indent = 0): string {
+  if (projects.length === 0) return "[]";
+  const gap = " ".repeat(indent);
+  const items = projects.map((project) => projectText(project, gap, gap) ?? "null");
+  return gap === "" ? `[${items.join(",")}]` : `[\n${gap}${items.join(`,\n${gap}`)}\n]`;
+}
+
+// The JSON text of one project, written as projectListText writes each.
+export function projectJsonText(project: unknown, indent = 0): string | undefined {
+  return projectText(project, "", " ".repeat(indent));
+}
