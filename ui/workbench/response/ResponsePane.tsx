@@ -53,7 +53,7 @@ function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeader
 }
 
 const ACTION =
-  "flex items-center gap-1.5 rounded-lg px-2 py-1 opacity-50 transition-opacity hover:bg-secondary/50 hover:opacity-100";
+  "flex items-center gap-1.5 rounded-lg px-2 py-1 uppercase tracking-widest opacity-50 transition-opacity hover:bg-secondary/50 hover:opacity-100";
 
 export function ResponsePane({ response, setResponse, activeResponseTab, setActiveResponseTab }: ResponsePaneProps) {
   const { height, dragging, startDrag } = useHeightDrag();
