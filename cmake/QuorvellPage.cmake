@@ -27,12 +27,16 @@ if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
   if(NOT QUORVELL_DIST_DIR STREQUAL "${PROJECT_SOURCE_DIR}/dist")
     list(APPEND _npm_args -- --outDir "${QUORVELL_DIST_DIR}" --emptyOutDir)
   endif()
+  # The page's web-service addresses come from the same setting as the native
+  # side's; the file changes with it, so a new address rebuilds the page.
+  file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/page-site-base-url.txt" CONTENT "${QUORVELL_SERVER_BASE_URL}\n")
   add_custom_command(
     OUTPUT "${_page_stamp}"
-    COMMAND "${QUORVELL_NPM}" ${_npm_args}
+    COMMAND "${CMAKE_COMMAND}" -E env "VITE_SITE_BASE_URL=${QUORVELL_SERVER_BASE_URL}" "${QUORVELL_NPM}" ${_npm_args}
     COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DEPENDS ${_page_sources}
+            "${PROJECT_BINARY_DIR}/page-site-base-url.txt"
             "${PROJECT_SOURCE_DIR}/package.json"
             "${PROJECT_SOURCE_DIR}/package-lock.json"
             "${PROJECT_SOURCE_DIR}/vite.config.ts"

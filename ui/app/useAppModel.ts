@@ -13,6 +13,7 @@ import { useRequest } from "./useRequest";
 import { useSettings } from "./useSettings";
 import { useStartup } from "./useStartup";
 import { useStorageReport } from "./useStorageReport";
+import { useWorkbenchOps } from "./useWorkbenchOps";
 import { useWorkspace } from "./useWorkspace";
 
 // All state of the page and every operation on it, as one record that the
@@ -38,6 +39,7 @@ export function useAppModel() {
   const environmentOps = useEnvironmentOps(space, dialogs);
   const collectionOps = useCollectionOps({ space, current, dialogs, settings });
   const fileOps = useFileOps({ space, toast });
+  const workbenchOps = useWorkbenchOps({ space, current, dialogs, settings, toast });
 
   return {
     ...dialogs,
@@ -50,6 +52,7 @@ export function useAppModel() {
     ...environmentOps,
     ...collectionOps,
     ...fileOps,
+    ...workbenchOps,
     themes: THEMES,
     user,
     setUser,

@@ -1,4 +1,6 @@
 import { useCallback, useState } from "react";
+import { openWithSystem } from "../native/opener";
+import { siteBaseUrl } from "./site";
 
 export type PageKey = "home" | "projects" | "history" | "environments" | "collections" | "user" | "themes" | "settings";
 export type SidePage = Exclude<PageKey, "home" | "settings">;
@@ -25,6 +27,10 @@ export function useNavigation() {
     setShowSettings(true);
   }, []);
   const closeSettings = useCallback(() => setShowSettings(false), []);
+  // Nothing waits for the browser, and a failure is not the user's to handle.
+  const openDocs = useCallback(() => {
+    openWithSystem(`${siteBaseUrl}/docs`).catch((reason) => console.error("Could not open the documentation:", reason));
+  }, []);
 
   return {
     activePage,
@@ -36,6 +42,7 @@ export function useNavigation() {
     closeSidePanel,
     openSettings,
     closeSettings,
+    openDocs,
   };
 }
 

@@ -1,13 +1,11 @@
 import { useCallback, useState } from "react";
 import { loadDefaultHeaders } from "../store/load";
-import { createDefaultRequest, type ApiResponse, type Request } from "../store/records";
+import { createDefaultRequest, type Request } from "../store/records";
 import type { Update } from "../store/workspace";
+import type { ShownResponse } from "../workbench/types";
 
 export type RequestTab = "params" | "headers" | "body" | "scripts";
 export type ResponseTab = "body" | "preview" | "headers";
-
-// The response view shows an answer or the failure record of a send.
-export type ShownResponse = ApiResponse | (Record<string, unknown> & { status: number });
 
 interface CurrentRequest {
   request: Request;
