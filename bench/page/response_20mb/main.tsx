@@ -5,7 +5,7 @@ import { EditorView } from "@codemirror/view";
 import { useState } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
-import "../../../ui/index.css";
+import "./bench.css";
 import { ResponsePane, type ResponseTab } from "../../../ui/workbench/response/ResponsePane";
 import type { ShownResponse } from "../../../ui/workbench/types";
 

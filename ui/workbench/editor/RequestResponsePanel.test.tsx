@@ -8,6 +8,9 @@ import { KeyValueEditor } from "./KeyValueEditor";
 import { RequestResponsePanel, type RequestTab } from "./RequestResponsePanel";
 import { WithRequest } from "./testing";
 
+// The idle warm-up would add a hidden editor of its own to the page.
+vi.mock("../code/warmUp", () => ({ warmUpCodeEditor: () => {} }));
+
 const row = (key: string, value = "", enabled = true) => ({ key, value, enabled });
 
 function drawPanel(initial: Request, startTab: RequestTab = "params") {

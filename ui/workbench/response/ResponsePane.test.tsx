@@ -6,6 +6,9 @@ import { editorIn } from "../code/testing";
 import type { ShownResponse } from "../types";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
 
+// The idle warm-up would add a hidden editor of its own to the page.
+vi.mock("../code/warmUp", () => ({ warmUpCodeEditor: () => {} }));
+
 function answer(fields: Record<string, unknown> = {}): ShownResponse {
   return { status: 200, body: "", headers: {}, time: "12ms", size: "0.10 KB", ...fields } as ShownResponse;
 }

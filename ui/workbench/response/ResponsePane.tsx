@@ -1,8 +1,9 @@
 import { Copy, Send, Trash2 } from "lucide-react";
-import { useMemo } from "react";
+import { useEffect, useMemo } from "react";
 import { joinClassNames } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { RESPONSE_EDITOR } from "../code/editorUses";
+import { warmUpCodeEditor } from "../code/warmUp";
 import { TabButton } from "../editor/TabButton";
 import type { ShownResponse } from "../types";
 import { HeadersTable } from "./HeadersTable";
@@ -58,6 +59,7 @@ const ACTION =
 export function ResponsePane({ response, setResponse, activeResponseTab, setActiveResponseTab }: ResponsePaneProps) {
   const { height, dragging, startDrag } = useHeightDrag();
   const answer = useMemo(() => readResponse(response), [response]);
+  useEffect(() => warmUpCodeEditor(), []);
 
   const tabs: { key: ResponseTab; label: string }[] = [
     { key: "body", label: "Response Body" },
