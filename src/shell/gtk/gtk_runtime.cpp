@@ -63,6 +63,11 @@ public:
   void post_to_main(std::function<void()> task) override { quorvell::post_to_main(std::move(task)); }
 
   void emit(const std::string& event, const nlohmann::json& payload) override {
+    // Events reach the page from the main thread only.
+    if (!g_main_context_is_owner(g_main_context_default())) {
+      post_to_main([this, event, payload] { emit(event, payload); });
+      return;
+    }
     for (auto& [label, w] : windows_) {
       const auto it = w->listeners.find(event);
       if (it == w->listeners.end()) continue;

@@ -1,11 +1,23 @@
 // The start-up with a display: the build and the Ready steps, in the real
 // GTK runtime. Each ends the process, so each runs as a death test.
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "lib/run.hpp"
 
 namespace quorvell {
 namespace {
+
+// The program's site data goes to a folder of the test's own, never the user's.
+[[maybe_unused]] const bool kScratchData = [] {
+  char pattern[] = "/tmp/quorvell-gui-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  return true;
+}();
 
 class StartupGuiDeathTest : public testing::Test {
 protected:
