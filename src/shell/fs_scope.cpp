@@ -6,6 +6,7 @@
 
 #include "platform/user_dirs.hpp"
 #include "shell/asset_server.hpp"
+#include "shell/scope.hpp"
 
 namespace quorvell {
 
@@ -26,24 +27,9 @@ std::vector<std::string_view> components(std::string_view p) {
   return out;
 }
 
+// Within one component "*" is any run of characters, as in the opener's patterns.
 bool component_match(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == name[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return wildcard_match(pattern, name);
 }
 
 bool match_components(std::span<const std::string_view> pat, std::span<const std::string_view> path) {

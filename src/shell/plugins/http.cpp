@@ -5,6 +5,7 @@
 
 #include "net/url.hpp"
 #include "shell/plugins/deep_link.hpp"
+#include "shell/asset_server.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
 #include "util/json_describe.hpp"
@@ -66,12 +67,22 @@ private:
     c.call.responder.reject("scheme " + scheme.value_or("") + " not supported");
   }
 
-  void fetch_send(PluginCall& c) {
+  // The response a call names by its "rid"; the caller holds mutex_.
+  std::map<std::uint64_t, Response>::iterator find_response(PluginCall& c) {
     auto rid = read_command_argument(c.call, "rid");
-    if (!rid) return c.call.responder.reject(rid.error().message);
-    std::lock_guard lock(mutex_);
+    if (!rid) {
+      c.call.responder.reject(rid.error().message);
+      return responses_.end();
+    }
     const auto it = rid->is_number_unsigned() ? responses_.find(rid->get<std::uint64_t>()) : responses_.end();
-    if (it == responses_.end()) return c.call.responder.reject("resource id invalid");
+    if (it == responses_.end()) c.call.responder.reject("resource id invalid");
+    return it;
+  }
+
+  void fetch_send(PluginCall& c) {
+    std::lock_guard lock(mutex_);
+    const auto it = find_response(c);
+    if (it == responses_.end()) return;
     c.call.responder.resolve({{"status", 200},
                               {"statusText", "OK"},
                               {"url", it->second.url},
@@ -80,11 +91,9 @@ private:
   }
 
   void fetch_read_body(PluginCall& c) {
-    auto rid = read_command_argument(c.call, "rid");
-    if (!rid) return c.call.responder.reject(rid.error().message);
     std::lock_guard lock(mutex_);
-    const auto it = rid->is_number_unsigned() ? responses_.find(rid->get<std::uint64_t>()) : responses_.end();
-    if (it == responses_.end()) return c.call.responder.reject("resource id invalid");
+    const auto it = find_response(c);
+    if (it == responses_.end()) return;
     nlohmann::json body = it->second.data.body;
     responses_.erase(it);
     c.call.responder.resolve(body);
@@ -110,26 +119,6 @@ private:
   std::uint64_t next_rid_ = 1;
   std::map<std::uint64_t, Response> responses_;
 };
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() + 0 && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> base64_decode(std::string_view s) {
   std::string out;
@@ -165,7 +154,7 @@ std::optional<DataUrl> decode_data_url(std::string_view url) {
   const auto comma = rest.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   std::string meta(rest.substr(0, comma));
-  const std::string data = percent_decode(rest.substr(comma + 1));
+  const std::string data = percent_decode_path(rest.substr(comma + 1));
   bool base64 = false;
   if (meta.size() >= 7) {
     std::string tail = meta.substr(meta.size() - 7);
