@@ -1,5 +1,5 @@
 import { normalizeProjects } from "./normalize";
-import { parseJsonKeepingOrder, parseProjectList, projectListText } from "./orderedJson";
+import { parseJsonKeepingOrder, parseProjectList, projectJsonText, projectListText } from "./orderedJson";
 
 const inEnvironments = (path: readonly (string | number)[]) =>
   (path.length === 2 || path.length === 3) && typeof path[0] === "number" && path[1] === "environments";
@@ -72,6 +72,12 @@ describe("projectListText", () => {
     expect(projectListText([project])).toBe(
       '[{"id":"p","environments":{"2":{"10":"ten","1":1},"__proto__":{"a":"b"},"junk":5,"1":{}},"activeEnv":"2"}]',
     );
+  });
+
+  it("writes one project as the list writes each of its elements", () => {
+    const project = { id: "p", environments: new Map([["2", new Map([["b", "1"], ["a", "2"]])], ["1", new Map()]]) };
+    expect(projectJsonText(project)).toBe('{"id":"p","environments":{"2":{"b":"1","a":"2"},"1":{}}}');
+    expect(projectListText([project])).toBe(`[${projectJsonText(project)}]`);
   });
 
   it("round-trips the order through parseProjectList and the normaliser", () => {
