@@ -446,10 +446,6 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
 
 void GtkRuntime::show_file_dialog(const std::string& window, const FileDialogOptions& options,
                                   PathsCallback done) {
-  if (options_.file_dialog_answer) {
-    done(options_.file_dialog_answer(options));
-    return;
-  }
   auto* w = find(window);
   const auto action = options.save ? GTK_FILE_CHOOSER_ACTION_SAVE
                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER

@@ -14,8 +14,6 @@ struct GtkRuntimeOptions {
   // Started by WebKitWebDriver: allow automation and hand the window's view
   // to the automation session.
   bool automation = false;
-  // Tests only: answers file dialogs in place of the chooser.
-  std::function<std::vector<std::string>(const FileDialogOptions&)> file_dialog_answer;
 };
 
 // Reads the options from the process's own arguments ("--automation").
