@@ -50,12 +50,18 @@ void run_with(StartupSeams seams) {
   auto runtime = seams.make_runtime
                      ? seams.make_runtime()
                      : make_gtk_runtime(gtk_runtime_options_from_arguments(process_arguments()));
-  auto shell = builder.build(std::move(*context), std::move(runtime));
-  if (!shell) {
-    print_stderr("fatal error: error while running the application: " + shell.error().message +
-                 "\n");
+  auto build_failed = [](const std::string& why) {
+    print_stderr("fatal error: error while running the application: " + why + "\n");
     exit_process(101);
+  };
+  std::optional<Result<std::unique_ptr<Shell>>> built;
+  try {
+    built.emplace(builder.build(std::move(*context), std::move(runtime)));
+  } catch (const std::exception& e) {
+    build_failed(e.what());
   }
+  auto& shell = *built;
+  if (!shell) build_failed(shell.error().message);
   // Every run event, the request to exit included, is ignored.
   (*shell)->run([](Shell&, RunEvent) {});
 }

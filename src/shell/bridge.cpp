@@ -120,9 +120,10 @@ const std::string& bridge_page_script() {
 
 std::string bridge_emit_script(std::uint64_t handler, std::string_view event,
                                const nlohmann::json& payload) {
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
   return "window.__quorvellEmit(" + std::to_string(handler) + "," +
-         nlohmann::json(std::string(event)).dump() + "," + nlohmann::json(payload.dump()).dump() +
-         ");";
+         nlohmann::json(std::string(event)).dump(-1, ' ', false, kReplace) + "," +
+         nlohmann::json(payload.dump(-1, ' ', false, kReplace)).dump() + ");";
 }
 
 } // namespace quorvell

@@ -47,6 +47,9 @@ std::string canonical_path(const std::string& absolute);
 // components. Letters keep their case (the file system is case-sensitive).
 bool path_pattern_match(std::string_view pattern, std::string_view path);
 
+// Whether the bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view bytes);
+
 } // namespace detail
 
 } // namespace quorvell

@@ -78,7 +78,11 @@ Result<void> DeepLinkPlugin::init(const nlohmann::json* settings, ShellServices&
 }
 
 void DeepLinkPlugin::report(std::vector<std::string> links) {
-  const std::string payload = nlohmann::json(links).dump();
+  // A command line may hold bytes that are not UTF-8; they become U+FFFD, as
+  // they would when any URL parser reads the text.
+  const std::string payload =
+      nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  links = nlohmann::json::parse(payload).get<std::vector<std::string>>();
   std::vector<Listener> listeners;
   {
     std::lock_guard lock(mutex_);

@@ -94,6 +94,10 @@ private:
     auto responder = std::make_shared<Responder>(std::move(c.call.responder));
     const auto opts = *options;
     c.shell->show_file_dialog(c.call.window_label, opts, [responder, opts, scope = scope_](std::vector<std::string> paths) {
+      // The page holds paths as text; a name that is not UTF-8 cannot travel.
+      for (const auto& p : paths) {
+        if (!detail::valid_utf8(p)) return responder->reject("the chosen path is not valid UTF-8: " + nlohmann::json(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      }
       // Each chosen path becomes reachable before the page hears of it.
       for (const auto& p : paths) {
         if (opts.directory) {

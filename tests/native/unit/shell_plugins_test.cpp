@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{{"/home/user/quorvell://auth"}, std::nullopt},
         LinkCase{{"quorvell://bad host/"}, std::nullopt},
         LinkCase{{"quorvell://host:99999/"}, std::nullopt},
-        LinkCase{{"--automation"}, std::nullopt}));
+        LinkCase{{"--automation"}, std::nullopt},
+        // Bytes that are not UTF-8 arrive as U+FFFD instead of ending the start-up.
+        LinkCase{{"quorvell://auth?email=\xff@x"}, "quorvell://auth?email=\xEF\xBF\xBD@x"}));
 
 struct UpdaterCase {
   const char* why;
