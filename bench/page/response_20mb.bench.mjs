@@ -9,17 +9,15 @@
 // prints figures.
 //
 //   node bench/page/response_20mb.bench.mjs [megabytes]
-import { spawn, spawnSync } from "node:child_process";
-import { readdirSync, readFileSync, mkdtempSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ensureDisplay, pssTree, startSession } from "./engine.mjs";
 
-if (!process.env.DISPLAY) {
-  const args = ["-a", "-s", "-screen 0 1600x1000x24", "dbus-run-session", "--", process.execPath, ...process.argv.slice(1)];
-  process.exit(spawnSync("xvfb-run", args, { stdio: "inherit" }).status ?? 1);
-}
+ensureDisplay();
 
 const megabytes = Number(process.argv[2] ?? 20);
 const root = fileURLToPath(new URL("../../", import.meta.url));
@@ -46,67 +44,21 @@ const server = createServer((req, res) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const pagePort = server.address().port;
 
-function pssTree(rootPid) {
-  const children = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const parent = Number(readFileSync(`/proc/${name}/stat`, "utf8").split(") ")[1].split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(name)]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let total = 0;
-  for (const todo = [rootPid]; todo.length > 0; ) {
-    const pid = todo.pop();
-    todo.push(...(children.get(pid) ?? []));
-    try {
-      total += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total / 1024;
-}
-
-async function call(base, method, path, body) {
-  const res = await fetch(`${base}${path}`, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.message}`);
-  return json.value;
-}
-
 async function measure(mode) {
-  const driverPort = 20000 + Math.floor(Math.random() * 20000);
-  const driver = spawn("WebKitWebDriver", [`--port=${driverPort}`, "--host=127.0.0.1"], { stdio: "ignore" });
-  const base = `http://127.0.0.1:${driverPort}`;
+  const { session, driverPid, end } = await startSession(miniBrowser);
   try {
-    for (let i = 0; i < 200; i++) {
-      if (await fetch(`${base}/status`).then((r) => r.ok, () => false)) break;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    const { sessionId } = await call(base, "POST", "/session", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] } } },
-    });
-    const session = `/session/${sessionId}`;
-    await call(base, "POST", `${session}/window/rect`, { width: 1200, height: 800 }).catch(() => {});
-    await call(base, "POST", `${session}/url`, { url: `http://127.0.0.1:${pagePort}/index.html?mode=${mode}` });
-    await call(base, "POST", `${session}/timeouts`, { script: 300_000 });
-    const before = pssTree(driver.pid);
-    const result = await call(base, "POST", `${session}/execute/async`, {
+    await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
+    await session("POST", "/url", { url: `http://127.0.0.1:${pagePort}/index.html?mode=${mode}` });
+    await session("POST", "/timeouts", { script: 300_000 });
+    const before = pssTree(driverPid);
+    const result = await session("POST", "/execute/async", {
       script: "const [mode, mb, done] = arguments; window.runBench(mode, mb).then(done);",
       args: [mode, megabytes],
     });
-    result.memoryGrowth = pssTree(driver.pid) - before;
-    await call(base, "DELETE", session);
+    result.memoryGrowth = pssTree(driverPid) - before;
     return result;
   } finally {
-    driver.kill();
+    await end();
   }
 }
 

@@ -1,0 +1,138 @@
+// A 20 MB JSON answer through the whole program in the real engine: the
+// built program driven by WebKitWebDriver under Xvfb sends a GET to a loopback
+// server; the page measures itself from the press of Send until the first
+// formatted screen of the answer (re-indented and highlighted in the response
+// pane): the longest gap between two frames in that time (the main-thread
+// stall) and the time itself; it also reports the longest gap in the two
+// seconds after, while the editor builds the rest of the document, and the
+// growth of the program's memory (PSS over its process tree). Two sends: the
+// first answer of the page's life and a next one. Not a test: it prints
+// figures.
+//
+//   node bench/page/response_20mb_program.bench.mjs [megabytes]   (QUORVELL_BIN)
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { ensureDisplay, pssTree, startSession } from "./engine.mjs";
+
+ensureDisplay();
+
+const megabytes = Number(process.argv[2] ?? 20);
+const root = fileURLToPath(new URL("../../", import.meta.url));
+const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
+
+// A typical API listing on one line, numbered per request so that each
+// answer is a new text.
+function makeItems(targetLength) {
+  const items = [];
+  for (let i = 0, length = 0; length < targetLength; i++) {
+    const item = JSON.stringify({
+      id: 100000 + i,
+      name: `Item number ${i} with a short description`,
+      price: Math.round(i * 7.31) / 100,
+      active: i % 3 === 0,
+      tags: ["alpha", "beta", `t${i % 13}`],
+      owner: { id: i % 500, email: `user${i % 500}@example.test` },
+      note: null,
+    });
+    items.push(item);
+    length += item.length + 1;
+  }
+  return items.join(",");
+}
+const items = makeItems(megabytes * 1024 * 1024);
+let served = 0;
+const server = createServer((_req, res) => {
+  served++;
+  res.writeHead(200, { "content-type": "application/json" }).end(`{"request":${served},"items":[${items}]}`);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const url = `http://127.0.0.1:${server.address().port}/items`;
+
+// The page's own watch: frames from the press of Send on, until the answer
+// numbered `n` is drawn, formatted, in the response pane.
+const WATCH = `
+  const n = arguments[0];
+  const w = (window.__bench = { pressedAt: 0, shownAt: 0, firstScreen: 0, longest: 0, after: 0, gaps: [], done: false });
+  document.addEventListener("mousedown", () => { if (!w.pressedAt) w.pressedAt = performance.now(); }, { capture: true, once: true });
+  const shown = () => {
+    const content = document.querySelector('section[aria-label="Response"] .cm-content');
+    return !!content && content.querySelector(".cm-line span") !== null && content.textContent.includes('"request": ' + n);
+  };
+  let last = performance.now();
+  let frames = 0;
+  const loop = (now) => {
+    if (w.pressedAt) {
+      const gap = now - Math.max(last, w.pressedAt);
+      if (gap > 100) w.gaps.push([Math.round(Math.max(last, w.pressedAt) - w.pressedAt), Math.round(gap)]);
+      if (!w.firstScreen) {
+        w.longest = Math.max(w.longest, gap);
+        if (w.shownAt) w.firstScreen = now - w.pressedAt;
+        else if (shown()) w.shownAt = now;
+      } else {
+        w.after = Math.max(w.after, gap);
+        if (now - w.pressedAt - w.firstScreen > 2000) w.done = true;
+      }
+    }
+    last = now;
+    if (!w.done && ++frames < 100000) requestAnimationFrame(loop);
+  };
+  requestAnimationFrame(loop);
+`;
+
+const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
+const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+const { session, driverPid, end } = await startSession(binary, [], env);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const element = async (css) => {
+  for (let i = 0; i < 200; i++) {
+    const found = await session("POST", "/elements", { using: "css selector", value: css });
+    if (found.length > 0) return Object.values(found[0])[0];
+    await pause(50);
+  }
+  throw new Error(`no element ${css}`);
+};
+const click = async (css) => session("POST", `/element/${await element(css)}/click`, {});
+
+try {
+  await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
+  await click('[data-testid="home-project"]');
+  await session("POST", `/element/${await element('input[placeholder="URL..."]')}/value`, { text: url });
+  // A user takes a moment between opening the workspace and the first send.
+  await pause(3000);
+
+  const results = [];
+  for (const n of [1, 2]) {
+    await session("POST", "/execute/sync", { script: WATCH, args: [n] });
+    const before = pssTree(driverPid);
+    await click('[data-testid="send-button"]');
+    let watch;
+    for (let i = 0; i < 1200; i++) {
+      watch = await session("POST", "/execute/sync", { script: "return window.__bench;", args: [] });
+      if (watch.done) break;
+      await pause(100);
+    }
+    if (!watch.done) throw new Error(`answer ${n} was never shown`);
+    results.push({ ...watch, memoryGrowth: pssTree(driverPid) - before });
+    await pause(2000);
+  }
+
+  const ms = (value) => `${value.toFixed(0).padStart(8)} ms`;
+  console.log(`answer: ${((items.length + 30) / 1024 / 1024).toFixed(1)} MB of JSON on one line, from 127.0.0.1; window 1200 x 800`);
+  console.log(`${"".padEnd(40)}first answer   next answer`);
+  console.log(`${"longest stall, Send to first screen".padEnd(40)}${ms(results[0].longest)}   ${ms(results[1].longest)}`);
+  console.log(`${"first formatted screen after Send".padEnd(40)}${ms(results[0].firstScreen)}   ${ms(results[1].firstScreen)}`);
+  console.log(`${"longest stall in the 2 s after".padEnd(40)}${ms(results[0].after)}   ${ms(results[1].after)}`);
+  console.log(`${"program memory growth".padEnd(40)}${results[0].memoryGrowth.toFixed(0).padStart(8)} MB   ${results[1].memoryGrowth.toFixed(0).padStart(8)} MB`);
+  for (const [index, result] of results.entries()) {
+    const list = result.gaps.map(([at, length]) => `${length} at ${at}`).join(", ");
+    console.log(`stalls over 100 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
+  }
+  console.log("budgets: stall at most 100 ms, first screen within 2500 ms, web process growth at most 400 MB");
+} finally {
+  await end();
+  server.close();
+  rmSync(scratch, { recursive: true, force: true });
+}
