@@ -1,5 +1,7 @@
 #include "shell/fs_scope.hpp"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -151,6 +153,12 @@ bool any_value_matches(const nlohmann::json& values, const std::string& path) {
 void FsScope::allow(const std::string& path, Reach reach) {
   std::lock_guard lock(allowed_mutex_);
   allowed_.push_back({detail::canonical_path(path), reach});
+}
+
+void FsScope::allow_dropped(const std::string& path) {
+  struct stat info {};
+  const bool file = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  allow(path, file ? Reach::Exact : Reach::Recursive);
 }
 
 Result<std::string> FsScope::check(const std::string& argument,

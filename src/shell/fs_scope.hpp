@@ -23,6 +23,9 @@ public:
   // everything below it). Thread-safe.
   void allow(const std::string& path, Reach reach);
 
+  // A dropped file becomes reachable; a dropped folder with everything below it.
+  void allow_dropped(const std::string& path);
+
   // Checks one path argument (a plain path or a "file:" URL) against this
   // scope and `global_scope` ({"allow": [{"path": ...}], "deny": [...]}).
   // Answers the canonical path to work on, or the page's error text.

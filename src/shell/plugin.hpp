@@ -45,6 +45,9 @@ public:
     return false;
   }
 
+  // Files or folders the user dropped onto a window (main thread).
+  virtual void files_dropped(const std::vector<std::string>& paths) { (void)paths; }
+
   // A script the plug-in puts into the program's page (top frame), or empty.
   virtual std::string page_script() const { return {}; }
 };

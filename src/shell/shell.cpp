@@ -117,6 +117,12 @@ void Shell::invoke(CommandCall call, const CallOrigin& origin) {
   }
 }
 
+void Shell::files_dropped(const std::vector<std::string>& paths) {
+  for (const auto* list : {&core_plugins_, &plugins_}) {
+    for (const auto& p : *list) p->files_dropped(paths);
+  }
+}
+
 std::string Shell::plugin_page_scripts() const {
   std::string out;
   for (const auto* list : {&core_plugins_, &plugins_}) {

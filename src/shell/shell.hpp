@@ -85,6 +85,9 @@ public:
   // check to their plug-in, every other name to the command handler.
   void invoke(CommandCall call, const CallOrigin& origin);
 
+  // Tells every plug-in of paths dropped onto a window.
+  void files_dropped(const std::vector<std::string>& paths);
+
   // The scripts that the plug-ins put into the program's page, in order.
   std::string plugin_page_scripts() const;
 

@@ -420,6 +420,24 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
                      if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(d)->listeners.clear();
                    }),
                    w.get());
+  if (config.drag_drop_enabled) {
+    // Runs before the engine's own handling, which goes on to give the page its drop.
+    g_signal_connect(w->view, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data,
+                                    guint, guint, gpointer d) {
+                       gchar** uris = gtk_selection_data_get_uris(data);
+                       if (!uris) return;
+                       std::vector<std::string> paths;
+                       for (gchar** u = uris; *u; ++u) {
+                         if (GCharPtr path{g_filename_from_uri(*u, nullptr, nullptr)}) {
+                           paths.emplace_back(path.get());
+                         }
+                       }
+                       g_strfreev(uris);
+                       static_cast<WebWindow*>(d)->shell->files_dropped(paths);
+                     }),
+                     w.get());
+  }
   g_signal_connect(w->view, "close",
                    G_CALLBACK(+[](WebKitWebView*, gpointer d) {
                      gtk_widget_destroy(GTK_WIDGET(static_cast<WebWindow*>(d)->window));

@@ -118,6 +118,10 @@ public:
   std::string_view name() const override { return "fs"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
+  void files_dropped(const std::vector<std::string>& paths) override {
+    for (const auto& p : paths) scope_->allow_dropped(p);
+  }
+
 private:
   // Both commands check the path on the main thread and do the file work on a
   // worker, answering from there.

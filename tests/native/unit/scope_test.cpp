@@ -145,6 +145,17 @@ TEST(FileScope, APickedFolderWithEverythingBelowIt) {
   EXPECT_FALSE(scope.check(test_home().root.string() + "/other", fs_global_scope()));
 }
 
+TEST(FileScope, ADroppedFileAloneAndADroppedFolderWithEverythingBelowIt) {
+  FsScope scope;
+  scope.allow_dropped(expand("@/secret.txt"));
+  scope.allow_dropped(expand("@/deep"));
+  const auto none = nlohmann::json::object();
+  EXPECT_TRUE(scope.check(expand("@/secret.txt"), none));
+  EXPECT_TRUE(scope.check(expand("@/deep/x.txt"), none));
+  EXPECT_TRUE(scope.check(expand("@/deep/new/file.json"), none));
+  EXPECT_FALSE(scope.check(expand("@/picked.json"), none));
+}
+
 struct PatternCase {
   const char* pattern;
   const char* path;
