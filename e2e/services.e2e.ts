@@ -107,6 +107,35 @@ describe("dialogs", () => {
   });
 });
 
+describe("links", () => {
+  // The opener's page script takes over only these clicks; the address of a
+  // taken click goes to the opener, so the page itself never navigates.
+  it.each([
+    ["https://quorvell.invalid/docs", "_blank", {}, true],
+    ["mailto:someone@quorvell.invalid", "", { ctrlKey: true }, true],
+    ["tel:+100", "", { shiftKey: true }, true],
+    ["https://quorvell.invalid/plain", "", {}, false],
+    ["https://quorvell.invalid/alt", "_blank", { altKey: true }, false],
+    ["https://quorvell.invalid/meta", "_blank", { metaKey: true }, false],
+    ["https://quorvell.invalid/middle", "_blank", { button: 1 }, false],
+    ["ftp://quorvell.invalid/file", "_blank", {}, false],
+  ])("%s target=%s %o taken: %s", async (href, target, init, taken) => {
+    const prevented = await session.execute<boolean>(`
+      const [href, target, init] = arguments;
+      const a = Object.assign(document.createElement("a"), { href, target, textContent: "x" });
+      // Keep the engine from acting on clicks the script leaves alone.
+      const stop = (e) => { if (!e.defaultPrevented) { e.preventDefault(); e.stopImmediatePropagation(); a.dataset.left = "1"; } };
+      document.body.appendChild(a);
+      window.addEventListener("click", stop);
+      a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init }));
+      window.removeEventListener("click", stop);
+      a.remove();
+      return a.dataset.left !== "1";`, [href, target, init]);
+    expect(prevented).toBe(taken);
+    expect(await session.url()).toBe("app://localhost/index.html");
+  });
+});
+
 describe("events", () => {
   it("registers and removes a page listener", async () => {
     const answer = await session.executeAsync<Settled>(`
