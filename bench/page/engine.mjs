@@ -68,3 +68,13 @@ export async function startSession(binary, args = [], env = process.env) {
   };
   return { session, driverPid: driver.pid, end };
 }
+
+/** The WebDriver id of the first element matching `css`, waiting for it a bounded while. */
+export async function findElement(session, css) {
+  for (let i = 0; i < 200; i++) {
+    const found = await session("POST", "/elements", { using: "css selector", value: css });
+    if (found.length > 0) return Object.values(found[0])[0];
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no element ${css}`);
+}

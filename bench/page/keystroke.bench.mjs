@@ -10,7 +10,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -75,14 +75,7 @@ async function typeInUrlBox(seeded) {
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
   const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
   const { session, end } = await startSession(binary, [], env);
-  const element = async (css) => {
-    for (let i = 0; i < 200; i++) {
-      const found = await session("POST", "/elements", { using: "css selector", value: css });
-      if (found.length > 0) return Object.values(found[0])[0];
-      await pause(50);
-    }
-    throw new Error(`no element ${css}`);
-  };
+  const element = (css) => findElement(session, css);
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');

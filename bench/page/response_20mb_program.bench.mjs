@@ -15,7 +15,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, pssTree, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, pssTree, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -86,14 +86,7 @@ const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
 const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
 const { session, driverPid, end } = await startSession(binary, [], env);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const element = async (css) => {
-  for (let i = 0; i < 200; i++) {
-    const found = await session("POST", "/elements", { using: "css selector", value: css });
-    if (found.length > 0) return Object.values(found[0])[0];
-    await pause(50);
-  }
-  throw new Error(`no element ${css}`);
-};
+const element = (css) => findElement(session, css);
 const click = async (css) => session("POST", `/element/${await element(css)}/click`, {});
 
 try {
