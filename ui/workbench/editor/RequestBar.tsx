@@ -25,7 +25,10 @@ export interface RequestBarProps {
 export function RequestBar(props: RequestBarProps) {
   const { request, setRequest, methodCasing, onImportCurl } = props;
   return (
-    <header className="glass-header flex items-center gap-3 px-4 py-3">
+    // Beside an open side panel the bar can be narrower than its parts at
+    // their least widths; the URL box and the Send button then move together
+    // onto a second row instead of pushing the button out of the window.
+    <header className="glass-header flex flex-wrap items-center gap-3 px-4 py-3">
       <ProjectPicker
         projects={props.projects}
         activeProjectId={props.activeProjectId}
@@ -39,8 +42,10 @@ export function RequestBar(props: RequestBarProps) {
         activeEnv={props.activeEnv}
         onSelect={props.setActiveEnv}
       />
-      <UrlBox request={request} setRequest={setRequest} methodCasing={methodCasing} onImportCurl={onImportCurl} />
-      <SendButton method={request.method} loading={props.loading} onSend={props.handleSend} />
+      <div className="flex flex-[1_1_0%] items-center gap-3">
+        <UrlBox request={request} setRequest={setRequest} methodCasing={methodCasing} onImportCurl={onImportCurl} />
+        <SendButton method={request.method} loading={props.loading} onSend={props.handleSend} />
+      </div>
     </header>
   );
 }

@@ -1,6 +1,6 @@
 import type { Request } from "../../store/records";
 import source from "./script-realm.js?raw";
-import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
+import { opaqueWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
 export const SCRIPT_REALM_SOURCE = source;
 
@@ -60,7 +60,7 @@ function timeLimitText(limitMs: number): string {
 /** Runs each script in a fresh worker, stopped when it exceeds the limit. */
 export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRunner {
   const createWorker =
-    options.createWorker === undefined ? blobWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
+    options.createWorker === undefined ? opaqueWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
   const limitMs = options.timeLimitMs ?? SCRIPT_TIME_LIMIT_MS;
   const startLimitMs = options.startLimitMs ?? WORKER_START_LIMIT_MS;
 

@@ -1,0 +1,182 @@
+// Drives the page of the real program the way a user does: finds elements by
+// what they show, clicks them and types into them through WebDriver, so the
+// engine sees real input events. Every wait is bounded and polls a condition.
+import fs from "node:fs";
+import path from "node:path";
+import { Driver, WebDriverError, type Session } from "./webdriver";
+
+export const binary = process.env.QUORVELL_BIN!;
+
+// An XPath string literal for any text, quotes included.
+export function literal(text: string): string {
+  if (!text.includes("'")) return `'${text}'`;
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text
+    .split("'")
+    .map((part) => `'${part}'`)
+    .join(`, "'", `)})`;
+}
+
+// Elements whose own text, white space trimmed, is exactly `text`.
+export const byText = (text: string, tag = "*") => `//${tag}[normalize-space(.)=${literal(text)}]`;
+export const byTitle = (title: string, tag = "*") => `//${tag}[@title=${literal(title)}]`;
+export const byPlaceholder = (text: string) => `//input[@placeholder=${literal(text)}]`;
+export const byTestId = (id: string) => `//*[@data-testid=${literal(id)}]`;
+
+// The name under which the driver hands out element references.
+let elementKey = "element-6066-11e4-a5f6-4ab7a3d5c88a";
+
+export class Page {
+  constructor(
+    readonly driver: Driver,
+    public session: Session,
+  ) {}
+
+  // Starts the program and waits until its page has drawn its root view.
+  static async open(driver: Driver, args: string[] = []): Promise<Page> {
+    const page = new Page(driver, await driver.newSession(binary, args));
+    await page.ready();
+    return page;
+  }
+
+  private async ready() {
+    await this.session.setScriptTimeout(30_000);
+    await this.session.waitFor(
+      "return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0",
+    );
+  }
+
+  // Closes the program and starts it again on the same data folder.
+  async restart(args: string[] = []): Promise<void> {
+    await this.session.delete();
+    this.session = await this.driver.newSession(binary, args);
+    await this.ready();
+  }
+
+  async close(): Promise<void> {
+    await this.session.delete().catch(() => {});
+  }
+
+  call<T = any>(method: string, route: string, body?: unknown): Promise<T> {
+    return this.driver.request(method, `/session/${this.session.id}${route}`, body);
+  }
+
+  execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
+    return this.session.execute<T>(script, args);
+  }
+
+  executeAsync<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
+    return this.session.executeAsync<T>(script, args);
+  }
+
+  waitFor<T>(script: string, tries?: number): Promise<T> {
+    return this.session.waitFor<T>(script, tries);
+  }
+
+  // The ids of the elements that match, without waiting.
+  async all(xpath: string): Promise<string[]> {
+    const found = await this.call<Record<string, string>[]>("POST", "/elements", { using: "xpath", value: xpath });
+    return found.map((element) => {
+      [elementKey] = Object.keys(element) as [string];
+      return element[elementKey]!;
+    });
+  }
+
+  // Waits, bounded, for the first match that is drawn on screen.
+  async find(xpath: string, tries = 200): Promise<string> {
+    for (let i = 0; i < tries; i++) {
+      for (const id of await this.all(xpath)) {
+        if (await this.call<boolean>("GET", `/element/${id}/displayed`).catch(() => false)) return id;
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new WebDriverError(`nothing shown matches ${xpath}`);
+  }
+
+  // Waits, bounded, until nothing shown matches.
+  async gone(xpath: string, tries = 200): Promise<void> {
+    for (let i = 0; i < tries; i++) {
+      const shown = await Promise.all(
+        (await this.all(xpath)).map((id) => this.call<boolean>("GET", `/element/${id}/displayed`).catch(() => false)),
+      );
+      if (!shown.includes(true)) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new WebDriverError(`still shown: ${xpath}`);
+  }
+
+  // An element found before, as a script argument.
+  element(id: string): Record<string, string> {
+    return { [elementKey]: id };
+  }
+
+  async click(xpath: string): Promise<void> {
+    const id = await this.find(xpath);
+    await this.call("POST", `/element/${id}/click`, {});
+  }
+
+  // Clicks into a field and types `text` key by key at its end.
+  async type(xpath: string, text: string): Promise<void> {
+    const id = await this.find(xpath);
+    await this.call("POST", `/element/${id}/click`, {});
+    await this.call("POST", `/element/${id}/value`, { text });
+  }
+
+  async text(xpath: string): Promise<string> {
+    return this.call<string>("GET", `/element/${await this.find(xpath)}/text`);
+  }
+
+  async value(xpath: string): Promise<string> {
+    return this.call<string>("GET", `/element/${await this.find(xpath)}/property/value`);
+  }
+
+  // Replaces the whole text of the code editor whose box holds `xpath`, as a
+  // paste would: one insertion, so the editor's bracket helpers stay out of it.
+  async setCode(xpath: string, text: string): Promise<void> {
+    const id = await this.find(`${xpath}//*[contains(@class,'cm-content')]`);
+    await this.call("POST", `/element/${id}/click`, {});
+    const done = await this.execute<string>(
+      `const [content, text] = arguments;
+       content.focus();
+       document.execCommand("selectAll");
+       document.execCommand("insertText", false, text);
+       return content.closest(".cm-editor") ? "ok" : "no editor";`,
+      [this.element(id), text],
+    );
+    if (done !== "ok") throw new WebDriverError(`no code editor at ${xpath}`);
+  }
+
+  // Leaves the home screen into the project of that name.
+  async openProject(name: string): Promise<void> {
+    await this.click(`//*[@data-testid='home-project'][.//*[normalize-space(.)=${literal(name)}]]`);
+    await this.find(byPlaceholder("URL..."));
+  }
+
+  // Waits until every image has loaded and every animation that ends has
+  // ended, so a picture shows the layout at rest.
+  async settled(): Promise<void> {
+    await this.waitFor(`return [...document.images].every((i) => i.complete) && document.getAnimations().every(
+      (a) => a.playState === "finished" || a.effect?.getTiming().iterations === Infinity);`);
+  }
+
+  async setWindowSize(width: number, height: number): Promise<void> {
+    await this.call("POST", "/window/rect", { width, height });
+    await this.waitFor(`return window.innerWidth === ${width}`);
+  }
+
+  // Saves a picture of the window into e2e/out/ and answers its path.
+  async screenshot(name: string): Promise<string> {
+    await this.settled();
+    const png = await this.call<string>("GET", "/screenshot");
+    const folder = path.join(path.dirname(new URL(import.meta.url).pathname), "out");
+    fs.mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, Buffer.from(png, "base64"));
+    return file;
+  }
+
+  // The page's local storage as it stands, key by key.
+  storage(): Promise<Record<string, string>> {
+    return this.execute("return Object.fromEntries(Object.entries(localStorage));");
+  }
+}

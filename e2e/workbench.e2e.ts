@@ -1,0 +1,218 @@
+// The main road in the real program: leave the home screen, compose a
+// request, send it to a server on 127.0.0.1 and read the answer in the view.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { pressKeys, programPid, waitForWindows } from "./desktop";
+import { startServer, type FixtureServer } from "./fixtures/server";
+import { byPlaceholder, byTestId, byText, byTitle, Page } from "./page";
+import { Driver } from "./webdriver";
+
+let driver: Driver;
+let page: Page;
+let server: FixtureServer;
+let pid: number;
+let mainWindow: string;
+
+// An HTML answer whose script tries every way out of the preview frame and
+// reports what it found, both to this server and in its own document.
+const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body><p>Preview body</p><script>
+  const found = {};
+  const attempt = (name, fn) => { try { found[name] = fn(); } catch (e) { found[name] = "threw " + e.name; } };
+  attempt("bridge", () => typeof window.__QUORVELL__);
+  attempt("parentBridge", () => typeof window.parent.__QUORVELL__);
+  attempt("topBridge", () => typeof window.top.__QUORVELL__);
+  attempt("handlers", () => typeof (window.webkit && window.webkit.messageHandlers));
+  attempt("posted", () => {
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    const names = handlers ? Object.keys(handlers) : [];
+    for (const name of ["quorvell", ...names]) {
+      if (handlers && handlers[name]) handlers[name].postMessage(JSON.stringify({ id: 1, cmd: "plugin:dialog|message", args: { message: "from preview" } }));
+    }
+    return names.length;
+  });
+  attempt("parentCall", () => {
+    window.parent.document.dispatchEvent(new CustomEvent("quorvell:call", { detail: JSON.stringify({ id: 9, cmd: "plugin:dialog|message", args: { message: "from preview" } }) }));
+    return "dispatched";
+  });
+  attempt("storage", () => typeof window.localStorage);
+  document.title = "probe:" + JSON.stringify(found);
+  fetch("ORIGIN/probe", { method: "POST", body: JSON.stringify(found) }).catch(() => {});
+</script></body></html>`;
+
+beforeAll(async () => {
+  server = await startServer({
+    "/page": (_req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
+    "/probe": (_req, res) => res.writeHead(204).end(),
+    "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
+  });
+  driver = await Driver.start();
+  page = await Page.open(driver);
+  pid = programPid();
+  [mainWindow] = await waitForWindows(pid, 1);
+  await page.openProject("My First Project");
+});
+
+afterAll(async () => {
+  await page?.close();
+  driver?.stop();
+  await server?.close();
+});
+
+const RESPONSE = "//section[@aria-label='Response']";
+const rowsOf = (heading: string) => `//section[./div[.//*[normalize-space(.)='${heading}']]]//li`;
+const URL_FIELD = byPlaceholder("URL...");
+
+async function setUrl(url: string) {
+  const id = await page.find(URL_FIELD);
+  await page.call("POST", `/element/${id}/clear`, {});
+  await page.type(URL_FIELD, url);
+  expect(await page.value(URL_FIELD)).toBe(url);
+}
+
+async function chooseMethod(method: string) {
+  await page.click("//button[@aria-haspopup='listbox']");
+  await page.click(`//*[@role='listbox']//button[normalize-space(.)='${method}']`);
+}
+
+// The commands the top page hands to the native side from now on.
+async function watchCalls() {
+  await page.execute(`
+    window.__e2eCalls = [];
+    document.addEventListener("quorvell:call", (e) => window.__e2eCalls.push(JSON.parse(e.detail).cmd), true);`);
+}
+const calls = () => page.execute<string[]>("return window.__e2eCalls;");
+
+describe("the main road", () => {
+  it("sends a composed request with a parameter and a header and shows the answer", async () => {
+    await setUrl(`${server.origin}/items`);
+    await page.type(`(${rowsOf("Query Parameters")})[1]//input[@placeholder='Key']`, "page");
+    await page.type(`(${rowsOf("Query Parameters")})[1]//input[@placeholder='Value']`, "2 & 3");
+
+    await page.click(byText("Headers", "button[@role='tab']"));
+    await page.click(byText("Add Entry", "button"));
+    const headerRows = rowsOf("Request Headers");
+    await page.find(`(${headerRows})[4]`);
+    await page.type(`(${headerRows})[4]//input[@placeholder='Key']`, "X-Trace");
+    await page.type(`(${headerRows})[4]//input[@placeholder='Value']`, "road-7");
+
+    await page.click(byTestId("send-button"));
+    const seen = await server.waitFor("/items");
+    expect(seen.method).toBe("GET");
+    expect(seen.target).toBe("/items?page=2%20%26%203");
+    expect(seen.headers["x-trace"]).toBe("road-7");
+    expect(seen.headers["user-agent"]).toBe("Quorvell/1.0");
+
+    expect(await page.text(`${RESPONSE}//*[@data-testid='status-chip']`)).toBe("200 OK");
+    expect(await page.text(`${RESPONSE}//*[@data-testid='response-time']`)).toMatch(/^TIME \d+MS$/);
+    expect(await page.text(`${RESPONSE}//*[@data-testid='response-size']`)).toMatch(/^SIZE \d+\.\d\d KB$/);
+    // The JSON answer is shown re-indented, one member to a line.
+    const body = await page.waitFor<string>(
+      `const c = document.querySelector('section[aria-label="Response"] .cm-content');
+       return c && c.innerText.includes('"second"') && c.innerText;`,
+    );
+    expect(body.split("\n").slice(0, 4)).toEqual(["[", "  {", '    "id": 1,', '    "name": "first"']);
+
+    await page.click(`${RESPONSE}${byText("Headers", "button[@role='tab']")}`);
+    expect(await page.text(`${RESPONSE}//tr[td[1][normalize-space(.)='x-fixture']]/td[2]`)).toBe("items");
+    expect(await page.text(`${RESPONSE}//tr[td[1][normalize-space(.)='content-type']]/td[2]`)).toBe("application/json");
+  });
+});
+
+describe("asking, previewing and copying", () => {
+  it("asks before a DELETE and sends only once confirmed", async () => {
+    await chooseMethod("DELETE");
+    await setUrl(`${server.origin}/thing`);
+    const dialog = "//*[@role='dialog'][@aria-label='Confirm Delete']";
+
+    await page.click(byTestId("send-button"));
+    expect(await page.text(`${dialog}//p`)).toBe(`Delete request to ${server.origin}/thing?`);
+    await page.click(`${dialog}${byText("Keep", "button")}`);
+    await page.gone(dialog);
+    expect(server.hits("/thing")).toHaveLength(0);
+
+    await page.click(byTestId("send-button"));
+    await page.click(`${dialog}${byText("Delete", "button")}`);
+    const seen = await server.waitFor("/thing");
+    expect(seen.method).toBe("DELETE");
+    await page.click(`${RESPONSE}${byText("Response Body", "button[@role='tab']")}`);
+    await page.waitFor(`return document.querySelector('section[aria-label="Response"] .cm-content')?.textContent.includes('"deleted": true');`);
+    // "Keep" sent nothing: the one request the server saw is the confirmed one.
+    expect(server.hits("/thing")).toHaveLength(1);
+  });
+
+  it("previews an HTML answer whose script cannot reach a command", async () => {
+    await chooseMethod("GET");
+    await setUrl(`${server.origin}/page`);
+    await watchCalls();
+    await page.click(byTestId("send-button"));
+    await page.click(`${RESPONSE}${byText("Preview", "button[@role='tab']")}`);
+    await page.find(`${RESPONSE}//iframe[@title='HTML Preview'][@sandbox='allow-scripts']`);
+
+    const report = JSON.parse((await server.waitFor("/probe")).body);
+    expect(report).toEqual({
+      bridge: "undefined",
+      parentBridge: "threw SecurityError",
+      topBridge: "threw SecurityError",
+      handlers: "undefined",
+      posted: 0,
+      parentCall: "threw SecurityError",
+      storage: "threw SecurityError",
+    });
+    // A box the preview had asked for would open before this one.
+    await page.execute("alert('after the preview');");
+    const windows = await waitForWindows(pid, 2);
+    pressKeys(windows.find((w) => w !== mainWindow)!, "Return");
+    await waitForWindows(pid, 1);
+    expect(await calls()).toEqual(["handle_api_request", "plugin:dialog|message"]);
+  });
+
+  it("copies the request as cURL text and says so in a system box", async () => {
+    await setUrl(`${server.origin}/items?fixed=1`);
+    await page.execute(`
+      window.__e2eMessages = [];
+      document.addEventListener("quorvell:call", (e) => {
+        const call = JSON.parse(e.detail);
+        if (call.cmd === "plugin:dialog|message") window.__e2eMessages.push(call.args.message);
+      }, true);`);
+    await page.click(byTitle("Copy as cURL", "button"));
+    const windows = await waitForWindows(pid, 2);
+    expect(await page.execute("return window.__e2eMessages;")).toEqual(["cURL copied to clipboard!"]);
+    const copied = await page.executeAsync<string>(
+      "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('refused: ' + e));",
+    );
+    pressKeys(windows.find((w) => w !== mainWindow)!, "Return");
+    await waitForWindows(pid, 1);
+    expect(copied).toBe(
+      [
+        `curl --location '${server.origin}/items?fixed=1'`,
+        "--request GET",
+        "--header 'Content-Type: application/json'",
+        "--header 'User-Agent: Quorvell/1.0'",
+        "--header 'Accept: */*'",
+        "--header 'X-Trace: road-7'",
+      ].join(" \\\n"),
+    );
+  });
+});
+
+describe("the layout at 1200 by 800", () => {
+  const sendBox = () =>
+    page.execute<{ right: number; width: number; inner: number; url: number }>(`
+      const send = document.querySelector('[data-testid="send-button"]').getBoundingClientRect();
+      const url = document.querySelector('input[placeholder="URL..."]').parentElement.getBoundingClientRect();
+      return { right: send.right, width: send.width, inner: window.innerWidth, url: url.width };`);
+
+  it("shows the whole request bar with and without the side panel", async () => {
+    await page.setWindowSize(1200, 800);
+    await page.screenshot("workspace-1200x800.png");
+    const bare = await sendBox();
+    expect(bare.right).toBeLessThanOrEqual(bare.inner);
+
+    await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
+    await page.find(byText("Create your first collection"));
+    await page.settled();
+    await page.screenshot("workspace-side-panel-1200x800.png");
+    const narrowed = await sendBox();
+    expect(narrowed.right, JSON.stringify(narrowed)).toBeLessThanOrEqual(narrowed.inner);
+    expect(narrowed.url).toBeGreaterThanOrEqual(300);
+  });
+});
