@@ -53,6 +53,12 @@ export class Page {
     await this.ready();
   }
 
+  // Loads the page again in the same program, which reads local storage anew.
+  async reload(): Promise<void> {
+    await this.call("POST", "/refresh", {});
+    await this.ready();
+  }
+
   async close(): Promise<void> {
     await this.session.delete().catch(() => {});
   }
@@ -116,6 +122,33 @@ export class Page {
   }
 
   // Clicks into a field and types `text` key by key at its end.
+  // Moves the mouse over the element, for what shows only under the pointer.
+  async hover(xpath: string): Promise<void> {
+    const id = await this.find(xpath);
+    await this.pointer([{ type: "pointerMove", duration: 0, origin: this.element(id), x: 0, y: 0 }]);
+  }
+
+  // Presses the mouse on the element, moves it to (x, y) in the page and
+  // lets go there.
+  async drag(xpath: string, x: number, y: number): Promise<void> {
+    const id = await this.find(xpath);
+    await this.pointer([
+      { type: "pointerMove", duration: 0, origin: this.element(id), x: 0, y: 0 },
+      { type: "pointerDown", button: 0 },
+      // The page starts following the mouse once the press has been drawn.
+      { type: "pause", duration: 100 },
+      { type: "pointerMove", duration: 100, origin: "viewport", x, y },
+      { type: "pointerUp", button: 0 },
+    ]);
+  }
+
+  private async pointer(actions: unknown[]): Promise<void> {
+    await this.call("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    });
+    await this.call("DELETE", "/actions");
+  }
+
   async type(xpath: string, text: string): Promise<void> {
     const id = await this.find(xpath);
     await this.call("POST", `/element/${id}/click`, {});
