@@ -1,6 +1,7 @@
 // Drives the page of the real program the way a user does: finds elements by
 // what they show, clicks them and types into them through WebDriver, so the
 // engine sees real input events. Every wait is bounded and polls a condition.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { Driver, WebDriverError, type Session } from "./webdriver";
@@ -155,6 +156,12 @@ export class Page {
     await this.call("POST", `/element/${id}/value`, { text });
   }
 
+  // Empties a field, then types `text` into it.
+  async fill(xpath: string, text: string): Promise<void> {
+    await this.call("POST", `/element/${await this.find(xpath)}/clear`, {});
+    await this.type(xpath, text);
+  }
+
   async text(xpath: string): Promise<string> {
     return this.call<string>("GET", `/element/${await this.find(xpath)}/text`);
   }
@@ -212,4 +219,12 @@ export class Page {
   storage(): Promise<Record<string, string>> {
     return this.execute("return Object.fromEntries(Object.entries(localStorage));");
   }
+}
+
+// Sends one key chord ("ctrl+a", "Return") or a whole text to a window of
+// the program, as the keyboard would.
+export function typeInWindow(window: string, what: string | { type: string }): void {
+  execFileSync("xdotool", ["windowfocus", "--sync", window]);
+  if (typeof what === "string") execFileSync("xdotool", ["key", "--clearmodifiers", what]);
+  else execFileSync("xdotool", ["type", "--clearmodifiers", "--delay", "5", what.type]);
 }

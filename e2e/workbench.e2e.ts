@@ -62,9 +62,7 @@ const rowsOf = (heading: string) => `//section[./div[.//*[normalize-space(.)='${
 const URL_FIELD = byPlaceholder("URL...");
 
 async function setUrl(url: string) {
-  const id = await page.find(URL_FIELD);
-  await page.call("POST", `/element/${id}/clear`, {});
-  await page.type(URL_FIELD, url);
+  await page.fill(URL_FIELD, url);
   expect(await page.value(URL_FIELD)).toBe(url);
 }
 

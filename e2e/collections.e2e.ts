@@ -1,0 +1,138 @@
+// Collections in the real program: a collection with a folder and a saved
+// request that outlive a restart, and the collections file written and read
+// back through the system's own file dialogs.
+import fs from "node:fs";
+import path from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { programPid, visibleWindows, waitForWindows } from "./desktop";
+import { startServer, type FixtureServer } from "./fixtures/server";
+import { byPlaceholder, byText, byTitle, Page, typeInWindow } from "./page";
+import { Driver } from "./webdriver";
+
+const scratch = process.env.QUORVELL_E2E_SCRATCH!;
+let driver: Driver;
+let page: Page;
+let server: FixtureServer;
+
+beforeAll(async () => {
+  server = await startServer();
+  driver = await Driver.start();
+  page = await Page.open(driver);
+  await page.openProject("My First Project");
+});
+
+// A picture of the window when a test fails, to see what the user would.
+afterEach(async ({ task }) => {
+  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+});
+
+afterAll(async () => {
+  await page?.close();
+  driver?.stop();
+  await server?.close();
+});
+
+const ENTER = "\uE007";
+const folderRow = (name: string) => `//*[@data-testid='tree-item']/div[1][span[normalize-space(.)='${name}']]`;
+const requestRow = (name: string) => `//*[normalize-space(text())='${name}']/ancestor::*[contains(@class,'group')][1]`;
+const storedCollections = async () =>
+  JSON.parse((await page.storage())["quorvell-projects"]!)[0].collections as { name: string; folders: any[] }[];
+
+async function folderMenu(name: string, entry: string) {
+  await page.hover(folderRow(name));
+  await page.click(`${folderRow(name)}//*[@title='Menu']`);
+  await page.click(`${folderRow(name)}//button[normalize-space(.)='${entry}']`);
+}
+
+async function openCollections() {
+  await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
+}
+
+// Opens a system file dialog over the main window with `open` and answers it
+// by typing into it; resolves once it has closed. Keys that reach the dialog
+// before its location field is up are lost, so the answer is typed again
+// (it replaces what was typed before) while the dialog stays open.
+async function withFileDialog(open: () => Promise<void>, ...keys: (string | { type: string })[]) {
+  const pid = programPid();
+  const [main] = await waitForWindows(pid, 1);
+  await open();
+  const dialog = (await waitForWindows(pid, 2)).find((w) => w !== main)!;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    try {
+      for (const key of keys) typeInWindow(dialog, key);
+    } catch {
+      // The dialog closed while the answer was typed again.
+    }
+    for (let i = 0; i < 40; i++) {
+      if (visibleWindows(pid).length === 1) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  throw new Error("the file dialog never closed");
+}
+
+const manageCollections = (entry: string) => async () => {
+  await page.click(byTitle("Manage Collections", "button"));
+  await page.click(`//button[normalize-space(.)='${entry}']`);
+};
+
+describe("a collection", () => {
+  it("holds a folder and a saved request that are there after a restart", async () => {
+    await openCollections();
+    await page.click(byText("New Collection", "button"));
+    await page.type(byPlaceholder("Collection Name..."), `Road API${ENTER}`);
+    await page.find(byText("Road API"));
+
+    await folderMenu("Road API", "New Subfolder");
+    await page.type("//*[@role='dialog'][@aria-label='New Folder']//input", `Users${ENTER}`);
+    await page.find(byText("Users"));
+
+    await page.type(byPlaceholder("URL..."), `${server.origin}/items?saved=1`);
+    await folderMenu("Users", "Save Current");
+    // The dialog offers a name made from the URL; the user types another.
+    await page.fill("//input[@placeholder='e.g. Login API']", "List Items");
+    await page.click(byText("Save to Collection", "button"));
+    await page.find(requestRow("List Items"));
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0]?.folders[0]?.requests[0]?.name === "List Items";`,
+    );
+
+    await page.restart();
+    await page.openProject("My First Project");
+    expect(await page.value(byPlaceholder("URL..."))).toBe("");
+    await openCollections();
+    await page.click(requestRow("List Items"));
+    expect(await page.value(byPlaceholder("URL..."))).toBe(`${server.origin}/items?saved=1`);
+    const [collection] = await storedCollections();
+    expect(collection!.name).toBe("Road API");
+    expect(collection!.folders.map((f) => f.name)).toEqual(["Users"]);
+  });
+});
+
+describe("the collections file", () => {
+  const file = path.join(scratch, "exported", "road-collections.json");
+
+  it("is written where the save dialog says, in its two-space form", async () => {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    await withFileDialog(manageCollections("Export"), "ctrl+a", { type: file }, "Return");
+
+    const notice = "//*[@role='status'][.//*[normalize-space(.)='Collection Exported']]";
+    expect(await page.text(notice)).toContain(`Saved to ${file}`);
+    const written = fs.readFileSync(file, "utf8");
+    expect(written).toBe(JSON.stringify(await storedCollections(), null, 2));
+  });
+
+  it("brings deleted collections back when imported through the open dialog", async () => {
+    const before = await storedCollections();
+    await folderMenu("Road API", "Delete");
+    await page.click(`//*[@role='dialog']${byText("Delete", "button")}`);
+    await page.find(byText("Create your first collection"));
+    expect(await storedCollections()).toEqual([]);
+
+    await withFileDialog(manageCollections("Import"), "ctrl+l", "ctrl+a", { type: file }, "Return");
+
+    await page.find("//*[@role='status'][.//*[normalize-space(.)='Collection Imported']]");
+    await page.find(requestRow("List Items"));
+    expect(await storedCollections()).toEqual(before);
+  });
+});
