@@ -4,10 +4,10 @@
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { programPid, visibleWindows, waitForWindows } from "./desktop";
+import { programPid, visibleWindows } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byText, byTitle, Page, typeInWindow } from "./page";
-import { Driver } from "./webdriver";
+import { byPlaceholder, byText, byTitle, Page, startDriver, typeInWindow } from "./page";
+import type { Driver } from "./webdriver";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
 let driver: Driver;
@@ -16,7 +16,7 @@ let server: FixtureServer;
 
 beforeAll(async () => {
   server = await startServer();
-  driver = await Driver.start();
+  driver = await startDriver("collections");
   page = await Page.open(driver);
   await page.openProject("My First Project");
 });
@@ -48,25 +48,33 @@ async function openCollections() {
   await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
 }
 
-// Opens a system file dialog over the main window with `open` and answers it
-// by typing into it; resolves once it has closed. Keys that reach the dialog
-// before its location field is up are lost, so the answer is typed again
-// (it replaces what was typed before) while the dialog stays open.
+// Polls, bounded, until `check` answers something.
+async function poll<T>(check: () => T | undefined, tries = 200): Promise<T | undefined> {
+  for (let i = 0; i < tries; i++) {
+    const value = check();
+    if (value !== undefined) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return undefined;
+}
+
+// Opens a system file dialog with `open` and answers it by typing into it;
+// resolves once it has closed. Keys that reach the dialog before its
+// location field is up are lost, so the answer is typed again (it replaces
+// what was typed before) while the dialog stays open.
 async function withFileDialog(open: () => Promise<void>, ...keys: (string | { type: string })[]) {
   const pid = programPid();
-  const [main] = await waitForWindows(pid, 1);
+  const before = new Set(visibleWindows(pid));
   await open();
-  const dialog = (await waitForWindows(pid, 2)).find((w) => w !== main)!;
+  const dialog = await poll(() => visibleWindows(pid).find((w) => !before.has(w)));
+  if (!dialog) throw new Error("no file dialog opened");
   for (let attempt = 0; attempt < 5; attempt++) {
     try {
       for (const key of keys) typeInWindow(dialog, key);
     } catch {
       // The dialog closed while the answer was typed again.
     }
-    for (let i = 0; i < 40; i++) {
-      if (visibleWindows(pid).length === 1) return;
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    if (await poll(() => (visibleWindows(pid).includes(dialog) ? undefined : true), 40)) return;
   }
   throw new Error("the file dialog never closed");
 }

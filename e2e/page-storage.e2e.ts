@@ -2,8 +2,8 @@
 // restarts of the real program.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byTestId, byText, Page } from "./page";
-import { Driver } from "./webdriver";
+import { byTestId, byText, Page, startDriver } from "./page";
+import type { Driver } from "./webdriver";
 
 let driver: Driver;
 let page: Page;
@@ -16,7 +16,7 @@ beforeAll(async () => {
   server = await startServer({
     "/big": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(BIG),
   });
-  driver = await Driver.start();
+  driver = await startDriver("page-storage");
   page = await Page.open(driver);
 });
 

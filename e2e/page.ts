@@ -8,6 +8,16 @@ import { Driver, WebDriverError, type Session } from "./webdriver";
 
 export const binary = process.env.QUORVELL_BIN!;
 
+// Starts the driver for one test file with a data folder of that file's own,
+// so what one file stores never meets another. Each file runs in a process
+// of its own, and the driver hands its environment on to the program.
+export async function startDriver(name: string): Promise<Driver> {
+  const home = path.join(process.env.QUORVELL_E2E_SCRATCH!, `data-${name}`);
+  fs.mkdirSync(home, { recursive: true });
+  process.env.XDG_DATA_HOME = home;
+  return Driver.start();
+}
+
 // An XPath string literal for any text, quotes included.
 export function literal(text: string): string {
   if (!text.includes("'")) return `'${text}'`;

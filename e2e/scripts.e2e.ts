@@ -2,8 +2,8 @@
 // env.set calls land.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byTestId, byText, Page } from "./page";
-import { Driver } from "./webdriver";
+import { byPlaceholder, byTestId, byText, Page, startDriver } from "./page";
+import type { Driver } from "./webdriver";
 
 let driver: Driver;
 let page: Page;
@@ -11,7 +11,7 @@ let server: FixtureServer;
 
 beforeAll(async () => {
   server = await startServer();
-  driver = await Driver.start();
+  driver = await startDriver("scripts");
   page = await Page.open(driver);
   await page.openProject("My First Project");
 });

@@ -3,8 +3,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { pressKeys, programPid, waitForWindows } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byTestId, byText, byTitle, Page } from "./page";
-import { Driver } from "./webdriver";
+import { byPlaceholder, byTestId, byText, byTitle, Page, startDriver } from "./page";
+import type { Driver } from "./webdriver";
 
 let driver: Driver;
 let page: Page;
@@ -44,7 +44,7 @@ beforeAll(async () => {
     "/probe": (_req, res) => res.writeHead(204).end(),
     "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
   });
-  driver = await Driver.start();
+  driver = await startDriver("workbench");
   page = await Page.open(driver);
   pid = programPid();
   [mainWindow] = await waitForWindows(pid, 1);
