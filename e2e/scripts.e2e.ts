@@ -2,7 +2,7 @@
 // env.set calls land.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byTestId, byText, Page, startDriver } from "./page";
+import { byPlaceholder, byTestId, byText, byTitle, Page, startDriver } from "./page";
 import type { Driver } from "./webdriver";
 
 let driver: Driver;
@@ -21,6 +21,8 @@ afterAll(async () => {
   driver?.stop();
   await server?.close();
 });
+
+const ENVIRONMENTS = "//nav//button[.//*[contains(@class,'lucide-globe')]]";
 
 // Tries each way to the page, its storage and the program's own origin, and
 // reports what it found through env.set, the one way out a script has. A
@@ -51,6 +53,11 @@ env.set("token", "abc-123");
 
 describe("a pre-request script", () => {
   it("cannot reach the bridge, the page's storage or the program's origin", async () => {
+    // A new environment becomes the active one, where the script's values go.
+    await page.click(ENVIRONMENTS);
+    await page.click(byTitle("New Environment", "button"));
+    await page.type("//*[@role='dialog'][@aria-label='New Environment']//input", "Staging\uE007");
+    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects"))[0].activeEnv === "Staging";`);
     await page.type(byPlaceholder("URL..."), `${server.origin}/echo`);
     // A header that takes the script's variable shows the set value in the same send.
     await page.click(byText("Headers", "button[@role='tab']"));
@@ -66,7 +73,7 @@ describe("a pre-request script", () => {
 
     const stored = await page.waitFor<string>(`
       const projects = JSON.parse(localStorage.getItem("quorvell-projects") || "[]");
-      const vars = projects[0]?.environments?.["No Environment"];
+      const vars = projects[0]?.environments?.Staging;
       return vars && vars.seen;`);
     expect(JSON.parse(stored)).toEqual({
       bridge: "absent",
@@ -82,7 +89,11 @@ describe("a pre-request script", () => {
   });
 
   it("puts its env.set values into the active environment", async () => {
-    await page.click("//nav//button[.//*[contains(@class,'lucide-globe')]]");
+    const stored = JSON.parse((await page.storage())["quorvell-projects"]!)[0];
+    expect(stored.activeEnv).toBe("Staging");
+    expect(Object.keys(stored.environments.Staging)).toEqual(["seen", "token"]);
+    expect(stored.environments["No Environment"]).toEqual({});
+    await page.click(ENVIRONMENTS);
     const names = await page.execute<string[]>(
       "return [...document.querySelectorAll('input[aria-label=\"Variable name\"]')].map((i) => i.value);",
     );

@@ -108,6 +108,7 @@ describe("the main road", () => {
        return c && c.innerText.includes('"second"') && c.innerText;`,
     );
     expect(body.split("\n").slice(0, 4)).toEqual(["[", "  {", '    "id": 1,', '    "name": "first"']);
+    await page.screenshot("response-json.png");
 
     await page.click(`${RESPONSE}${byText("Headers", "button[@role='tab']")}`);
     expect(await page.text(`${RESPONSE}//tr[td[1][normalize-space(.)='x-fixture']]/td[2]`)).toBe("items");
@@ -146,6 +147,7 @@ describe("asking, previewing and copying", () => {
     await page.find(`${RESPONSE}//iframe[@title='HTML Preview'][@sandbox='allow-scripts']`);
 
     const report = JSON.parse((await server.waitFor("/probe")).body);
+    await page.screenshot("response-preview.png");
     expect(report).toEqual({
       bridge: "undefined",
       parentBridge: "threw SecurityError",
