@@ -215,4 +215,14 @@ describe("the layout at 1200 by 800", () => {
     expect(narrowed.right, JSON.stringify(narrowed)).toBeLessThanOrEqual(narrowed.inner);
     expect(narrowed.url).toBeGreaterThanOrEqual(300);
   });
+
+  it("keeps the Send button in the window at the least size with the widest side panel", async () => {
+    await page.setWindowSize(1000, 650);
+    await page.drag("//*[@aria-label='Resize side panel']", 900, 300);
+    await page.waitFor("return localStorage.getItem('quorvell-sidebar-width') === '600'");
+    await page.screenshot("workspace-side-panel-1000x650.png");
+    const least = await sendBox();
+    expect(least.right, JSON.stringify(least)).toBeLessThanOrEqual(least.inner);
+    expect(least.url).toBeGreaterThanOrEqual(300);
+  });
 });

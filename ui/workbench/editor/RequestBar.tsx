@@ -27,7 +27,8 @@ export function RequestBar(props: RequestBarProps) {
   return (
     // Beside an open side panel the bar can be narrower than its parts at
     // their least widths; the URL box and the Send button then move together
-    // onto a second row instead of pushing the button out of the window.
+    // onto a row of their own, and the button below the box when even that
+    // row is too narrow, instead of being pushed out of the window.
     <header className="glass-header flex flex-wrap items-center gap-3 px-4 py-3">
       <ProjectPicker
         projects={props.projects}
@@ -42,7 +43,9 @@ export function RequestBar(props: RequestBarProps) {
         activeEnv={props.activeEnv}
         onSelect={props.setActiveEnv}
       />
-      <div className="flex flex-[1_1_0%] items-center gap-3">
+      {/* At least the URL box's 300 pixels, a gap and the widest Send label,
+          or the whole row where that is less. */}
+      <div className="flex min-w-[min(100%,500px)] flex-[1_1_0%] flex-wrap items-center justify-end gap-3">
         <UrlBox request={request} setRequest={setRequest} methodCasing={methodCasing} onImportCurl={onImportCurl} />
         <SendButton method={request.method} loading={props.loading} onSend={props.handleSend} />
       </div>
