@@ -135,12 +135,13 @@ describe("the collections file", () => {
     await folderMenu("Road API", "Delete");
     await page.click(`//*[@role='dialog']${byText("Delete", "button")}`);
     await page.find(byText("Create your first collection"));
-    expect(await storedCollections()).toEqual([]);
+    // Storage is written after the change is drawn.
+    await expect.poll(storedCollections).toEqual([]);
 
     await withFileDialog(manageCollections("Import"), "ctrl+l", "ctrl+a", { type: file }, "Return");
 
     await page.find("//*[@role='status'][.//*[normalize-space(.)='Collection Imported']]");
     await page.find(requestRow("List Items"));
-    expect(await storedCollections()).toEqual(before);
+    await expect.poll(storedCollections).toEqual(before);
   });
 });

@@ -145,6 +145,19 @@ describe("a workspace larger than local storage", () => {
     expect(await page.text(notice)).toContain(
       "Your projects, collections and environments were saved with only the newest 25 history entries of each project.",
     );
+    await page.screenshot("storage-full-notice.png");
+    // Its words are whole on their lines, none broken across two.
+    const broken = await page.execute<string[]>(`
+      const text = [...document.querySelectorAll('[role="status"] div')].find((d) => d.textContent.startsWith("Your projects")).firstChild;
+      const words = [];
+      for (const match of text.data.matchAll(/\\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, match.index);
+        range.setEnd(text, match.index + match[0].length);
+        if (new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1) words.push(match[0]);
+      }
+      return words;`);
+    expect(broken).toEqual([]);
     // The window still holds every entry, the new one first.
     await page.click(activityButton("history"));
     await page.waitFor("return document.querySelectorAll('[data-testid=\"history-entry\"]').length === 46");

@@ -20,7 +20,8 @@ function NoticeCard({ notice, onDismiss }: { notice: Notice; onDismiss: (id: str
       <div className="min-w-0 flex-1">
         {notice.title ? <div className="text-sm font-semibold">{notice.title}</div> : null}
         {notice.description ? (
-          <div className="text-xs leading-relaxed break-all text-muted-foreground">{notice.description}</div>
+          // Words stay whole; only a text longer than the line, as a file path, breaks inside.
+          <div className="text-xs leading-relaxed wrap-anywhere text-muted-foreground">{notice.description}</div>
         ) : null}
         {notice.action ? (
           <button type="button" className="mt-2 text-xs font-medium text-primary hover:underline" onClick={notice.action.onClick}>
