@@ -4,9 +4,9 @@
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { programPid, visibleWindows } from "./desktop";
+import { visibleWindows } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byText, byTitle, Page, startDriver, typeInWindow } from "./page";
+import { byPlaceholder, byText, byTitle, ownProgramPid, Page, startDriver, typeInWindow } from "./page";
 import type { Driver } from "./webdriver";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
@@ -63,7 +63,7 @@ async function poll<T>(check: () => T | undefined, tries = 200): Promise<T | und
 // location field is up are lost, so the answer is typed again (it replaces
 // what was typed before) while the dialog stays open.
 async function withFileDialog(open: () => Promise<void>, ...keys: (string | { type: string })[]) {
-  const pid = programPid();
+  const pid = ownProgramPid();
   const before = new Set(visibleWindows(pid));
   await open();
   const dialog = await poll(() => visibleWindows(pid).find((w) => !before.has(w)));

@@ -18,6 +18,28 @@ export async function startDriver(name: string): Promise<Driver> {
   return Driver.start();
 }
 
+// The newest program started with this file's data folder: other runs on the
+// same machine (and the program of another file) have folders of their own.
+export function ownProgramPid(): number {
+  const marker = `XDG_DATA_HOME=${process.env.XDG_DATA_HOME}`;
+  let listed: string[] = [];
+  try {
+    listed = execFileSync("pgrep", ["-f", `${binary} --automation`]).toString().split("\n").filter(Boolean);
+  } catch {
+    // pgrep exits 1 when nothing matches
+  }
+  const started = (pid: string) => Number(fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]!.split(" ")[19]);
+  const own = listed.filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(marker);
+    } catch {
+      return false; // ended meanwhile
+    }
+  });
+  if (own.length === 0) throw new Error(`no program runs with ${marker}`);
+  return Number(own.sort((a, b) => started(a) - started(b)).at(-1));
+}
+
 // An XPath string literal for any text, quotes included.
 export function literal(text: string): string {
   if (!text.includes("'")) return `'${text}'`;

@@ -1,9 +1,9 @@
 // The main road in the real program: leave the home screen, compose a
 // request, send it to a server on 127.0.0.1 and read the answer in the view.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { pressKeys, programPid, waitForWindows } from "./desktop";
+import { pressKeys, waitForWindows } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byTestId, byText, byTitle, Page, startDriver } from "./page";
+import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, Page, startDriver } from "./page";
 import type { Driver } from "./webdriver";
 
 let driver: Driver;
@@ -46,7 +46,7 @@ beforeAll(async () => {
   });
   driver = await startDriver("workbench");
   page = await Page.open(driver);
-  pid = programPid();
+  pid = ownProgramPid();
   [mainWindow] = await waitForWindows(pid, 1);
   await page.openProject("My First Project");
 });
