@@ -108,16 +108,21 @@ describe("dialogs", () => {
 });
 
 describe("links", () => {
-  // The opener's page script takes over only these clicks; the address of a
-  // taken click goes to the opener, so the page itself never navigates.
+  // The opener's page script takes over a link opened in a new window (target
+  // "_blank", or Ctrl or Shift held) for web, mail and telephone addresses;
+  // the page's own handler then takes every other web address as well. The
+  // mail and telephone rows show the opener script's rules on their own.
   it.each([
     ["https://quorvell.invalid/docs", "_blank", {}, true],
+    ["https://quorvell.invalid/plain", "", {}, true],
+    ["https://quorvell.invalid/alt", "_blank", { altKey: true }, true],
     ["mailto:someone@quorvell.invalid", "", { ctrlKey: true }, true],
     ["tel:+100", "", { shiftKey: true }, true],
-    ["https://quorvell.invalid/plain", "", {}, false],
-    ["https://quorvell.invalid/alt", "_blank", { altKey: true }, false],
-    ["https://quorvell.invalid/meta", "_blank", { metaKey: true }, false],
-    ["https://quorvell.invalid/middle", "_blank", { button: 1 }, false],
+    ["mailto:someone@quorvell.invalid", "_blank", {}, true],
+    ["mailto:plain@quorvell.invalid", "", {}, false],
+    ["mailto:alt@quorvell.invalid", "_blank", { altKey: true }, false],
+    ["tel:+200", "_blank", { metaKey: true }, false],
+    ["tel:+300", "_blank", { button: 1 }, false],
     ["ftp://quorvell.invalid/file", "_blank", {}, false],
   ])("%s target=%s %o taken: %s", async (href, target, init, taken) => {
     const prevented = await session.execute<boolean>(`
