@@ -80,6 +80,31 @@ describe("the bridge", () => {
     }
   });
 
+  it("carries large answers in pieces, text across the cuts intact, several at once", async () => {
+    // Multi-byte characters at every offset, so some fall on the cuts between pieces.
+    const bodies = ["aé€😀".repeat(300_000), "z€".repeat(700_000)];
+    const server = http.createServer((req, res) => {
+      res.setHeader("content-type", "text/plain; charset=utf-8");
+      res.end(bodies[Number(req.url!.slice(1))]);
+    });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    const { port } = server.address() as { port: number };
+    try {
+      const answers = await session.executeAsync<Settled[]>(
+        `const [urls, done] = arguments;
+        Promise.all(urls.map((url) => window.__QUORVELL__.invoke("handle_api_request", { req: { method: "GET", url, headers: {}, body: null } })
+          .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))))
+          .then((all) => done(all.map((a) => a.ok ? { ok: true, value: a.value.body } : a)));`,
+        [bodies.map((_, i) => `http://127.0.0.1:${port}/${i}`)],
+      );
+      expect(answers.map((a) => a.ok)).toEqual([true, true]);
+      expect(answers[0]!.value === bodies[0]).toBe(true);
+      expect(answers[1]!.value === bodies[1]).toBe(true);
+    } finally {
+      server.close();
+    }
+  });
+
   it("cannot be reached from a frame inside the page", async () => {
     const seen = await session.executeAsync<Record<string, string>>(`
       const done = arguments[0];

@@ -1,5 +1,8 @@
 #include "shell/bridge.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 namespace quorvell {
 
 bool is_own_page(std::string_view uri) {
@@ -29,27 +32,116 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return out;
 }
 
-std::string bridge_reply(bool ok, std::string_view text) {
-  std::string out(ok ? "1" : "0");
-  out += text;
-  return out;
+std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view text,
+                                                             std::size_t most) {
+  // A UTF-8 sequence is at most four bytes, so a piece of four can always end
+  // before the next sequence starts.
+  most = std::max<std::size_t>(most, 4);
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.size(), at + most);
+    if (end < text.size()) {
+      // Back to the first byte of the sequence that the cut would split.
+      std::size_t start = end;
+      while (start > at && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+      if (start > at)
+        end = start;
+    }
+    pieces.emplace_back(at, end - at);
+    at = end;
+  }
+  return pieces;
+}
+
+std::optional<PieceRequest> parse_piece_request(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos)
+    return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto [last, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc{} || last != end)
+      return std::nullopt;
+    return value;
+  };
+  const auto answer = number(text.substr(0, colon));
+  const auto index = number(text.substr(colon + 1));
+  if (!answer || !index)
+    return std::nullopt;
+  return PieceRequest{*answer, static_cast<std::size_t>(*index)};
+}
+
+LargeAnswers::Added LargeAnswers::add(std::string text, std::size_t piece_bytes) {
+  const auto handle = next_++;
+  Answer answer;
+  answer.pieces = utf8_pieces(text, piece_bytes);
+  answer.text = std::move(text);
+  answer.given.assign(answer.pieces.size(), false);
+  answer.left = answer.pieces.size();
+  const auto count = answer.pieces.size();
+  answers_.emplace(handle, std::move(answer));
+  return {handle, count};
+}
+
+std::optional<std::string> LargeAnswers::take(const PieceRequest& request) {
+  const auto it = answers_.find(request.answer);
+  if (it == answers_.end())
+    return std::nullopt;
+  auto& answer = it->second;
+  if (request.index >= answer.pieces.size() || answer.given[request.index])
+    return std::nullopt;
+  const auto [offset, length] = answer.pieces[request.index];
+  std::string piece = answer.text.substr(offset, length);
+  answer.given[request.index] = true;
+  if (--answer.left == 0)
+    answers_.erase(it);
+  return piece;
 }
 
 const std::string& bridge_world_script() {
+  // A call arrives as "<id>:<message text>". Its reply leaves as
+  // "<id>:1<answer text>" or "<id>:0<error message>"; a large answer, which
+  // comes as the number of its pieces, leaves piece by piece in order as
+  // "<id>:2<piece>" and "<id>:1<last piece>". Texts cross between the worlds
+  // as they are, so an answer is handed on without being encoded again.
   static const std::string script = R"js((() => {
   const handler = window.webkit.messageHandlers.quorvell;
-  const reply = (id, answer) => document.dispatchEvent(
-    new CustomEvent("quorvell:reply", { detail: JSON.stringify({ id, answer }) }));
+  const pieceHandler = window.webkit.messageHandlers.quorvellPiece;
+  const reply = (detail) => document.dispatchEvent(new CustomEvent("quorvell:reply", { detail }));
+  const failed = (id) => (error) => reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
+  // Every piece is asked for at once; they are handed on in their order.
+  const fetchPieces = (id, { answer, pieces }) => {
+    const arrived = [];
+    let next = 0;
+    let broken = false;
+    for (let i = 0; i < pieces; i++) {
+      pieceHandler.postMessage(answer + ":" + i).then((piece) => {
+        if (broken) return;
+        arrived[i] = String(piece);
+        for (; next < pieces && arrived[next] !== undefined; next++) {
+          reply(id + (next === pieces - 1 ? ":1" : ":2") + arrived[next]);
+          arrived[next] = null;
+        }
+      }, (error) => {
+        if (broken) return;
+        broken = true;
+        failed(id)(error);
+      });
+    }
+  };
   document.addEventListener("quorvell:call", (event) => {
-    if (typeof event.detail !== "string") return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch { return; }
-    let text;
-    try { text = JSON.stringify({ cmd: call.cmd, args: call.args }); }
-    catch (e) { reply(call.id, "0" + String(e)); return; }
-    handler.postMessage(text).then(
-      (answer) => reply(call.id, String(answer)),
-      (error) => reply(call.id, "0" + String(error && error.message ? error.message : error)));
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const colon = detail.indexOf(":");
+    const id = detail.slice(0, colon);
+    if (colon < 1 || !/^[0-9]+$/.test(id)) return;
+    handler.postMessage(detail.slice(colon + 1)).then((answer) => {
+      if (typeof answer === "string") reply(id + ":1" + answer);
+      else fetchPieces(id, answer);
+    }, failed(id));
   });
   window.__quorvellEmit = (id, event, payload) => document.dispatchEvent(
     new CustomEvent("quorvell:event", { detail: JSON.stringify({ id, event, payload }) }));
@@ -58,22 +150,96 @@ const std::string& bridge_world_script() {
 }
 
 const std::string& bridge_page_script() {
+  // A large answer comes in pieces, which go on to a worker as they arrive;
+  // it joins and parses them there, since parsing a long answer here would
+  // hold up drawing for a noticeable while.
   static const std::string script = R"js((() => {
   if (window.__QUORVELL__) return;
   const pending = new Map();
   const listeners = new Map();
   let nextCall = 1;
   let nextListener = 1;
+  const settle = (call, parse) => {
+    let value;
+    try { value = parse(); } catch (e) { call.reject(String(e)); return; }
+    call.resolve(value);
+  };
+  // The worker takes [id, piece] and [id, last piece, true], which it answers
+  // with [id, true, value] or [id, false, message], and [id] to forget one.
+  const JOINER = "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
+    "if (piece === undefined) { parts.delete(id); return; } " +
+    "const got = parts.get(id) || []; got.push(piece); " +
+    "if (!last) { parts.set(id, got); return; } parts.delete(id); " +
+    "let r; try { r = [id, true, JSON.parse(got.join(''))]; } catch (x) { r = [id, false, String(x)]; } postMessage(r); };";
+  let joinerUrl = null;
+  let joiner = null;
+  // Calls whose pieces went to the worker, and the pieces of those that could not.
+  const joining = new Map();
+  const stopJoiner = () => {
+    if (joiner) joiner.terminate();
+    joiner = null;
+  };
+  const joinerFailed = () => {
+    stopJoiner();
+    for (const [id, entry] of joining) if (entry.here === undefined) {
+      joining.delete(id);
+      entry.call.reject("the answer could not be read");
+    }
+  };
+  const startJoiner = () => {
+    joinerUrl = joinerUrl || URL.createObjectURL(new Blob([JOINER], { type: "text/javascript" }));
+    joiner = new Worker(joinerUrl);
+    joiner.onmessage = (event) => {
+      const [id, ok, value] = event.data;
+      const entry = joining.get(id);
+      joining.delete(id);
+      if (![...joining.values()].some((e) => e.here === undefined)) stopJoiner();
+      if (!entry) return;
+      if (ok) entry.call.resolve(value); else entry.call.reject(value);
+    };
+    joiner.onerror = joinerFailed;
+  };
+  const pieceArrived = (id, call, piece, last) => {
+    let entry = joining.get(id);
+    if (!entry) {
+      entry = { call };
+      try {
+        if (!joiner) startJoiner();
+      } catch (e) {
+        // No worker here: the pieces are kept and parsed on this thread.
+        entry.here = [];
+      }
+      joining.set(id, entry);
+    }
+    if (entry.here) {
+      entry.here.push(piece);
+      if (last) { joining.delete(id); settle(call, () => JSON.parse(entry.here.join(""))); }
+      return;
+    }
+    joiner.postMessage(last ? [id, piece, true] : [id, piece]);
+  };
   document.addEventListener("quorvell:reply", (event) => {
-    if (typeof event.detail !== "string") return;
-    const { id, answer } = JSON.parse(event.detail);
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const colon = detail.indexOf(":");
+    const id = Number(detail.slice(0, colon));
     const call = pending.get(id);
     if (!call) return;
-    pending.delete(id);
-    if (answer[0] !== "1") { call.reject(answer.slice(1)); return; }
-    let value;
-    try { value = JSON.parse(answer.slice(1)); } catch (e) { call.reject(String(e)); return; }
-    call.resolve(value);
+    const flag = detail[colon + 1];
+    const text = detail.slice(colon + 2);
+    if (flag !== "2") pending.delete(id);
+    if (flag === "0") {
+      const entry = joining.get(id);
+      if (entry) {
+        joining.delete(id);
+        if (entry.here === undefined && joiner) joiner.postMessage([id]);
+      }
+      call.reject(text);
+    } else if (flag === "2" || joining.has(id)) {
+      pieceArrived(id, call, text, flag === "1");
+    } else {
+      settle(call, () => JSON.parse(text));
+    }
   });
   document.addEventListener("quorvell:event", (event) => {
     if (typeof event.detail !== "string") return;
@@ -85,11 +251,11 @@ const std::string& bridge_page_script() {
     return new Promise((resolve, reject) => {
       if (typeof cmd !== "string") { reject("the command name must be a text"); return; }
       const id = nextCall++;
+      let message;
+      try { message = JSON.stringify({ cmd, args: args === undefined ? {} : args }); }
+      catch (e) { reject(String(e)); return; }
       pending.set(id, { resolve, reject });
-      let detail;
-      try { detail = JSON.stringify({ id, cmd, args: args === undefined ? {} : args }); }
-      catch (e) { pending.delete(id); reject(String(e)); return; }
-      document.dispatchEvent(new CustomEvent("quorvell:call", { detail }));
+      document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + message }));
     });
   }
   async function listen(event, handler) {

@@ -2,14 +2,20 @@
 // The page side of the bridge and the checks on what crosses it. Pure text
 // and logic; the GTK side injects the scripts and carries the messages.
 //
-// The script message handler lives in an isolated script world that only
+// The script message handlers live in an isolated script world that only
 // the shell's own script (top frame only) runs in, so no page script of any
-// frame can post to it. The page's global object talks to that world through
-// DOM events whose details are JSON texts.
+// frame can post to them. The page's global object talks to that world
+// through DOM events whose details are texts: a call's id with its message, a
+// reply's id with its answer (or a piece of it) or error message.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +27,13 @@ inline constexpr std::string_view kPageScheme = "app";
 inline constexpr std::string_view kPageOrigin = "app://localhost";
 inline constexpr const char* kBridgeWorld = "quorvell-bridge";
 inline constexpr const char* kBridgeHandler = "quorvell";
+// Fetches the pieces of a large answer: "<answer>:<index>" in, the piece out.
+inline constexpr const char* kBridgePieceHandler = "quorvellPiece";
+// Answers from this many bytes on go to the page in pieces of at most this
+// size, each in a message of its own: handing the engine one long answer
+// holds up the window's thread for a noticeable while, and the page parses
+// pieced answers in a worker.
+inline constexpr std::size_t kBridgePieceBytes = std::size_t{1} << 20;
 
 // Whether a top-level address is the program's own page.
 bool is_own_page(std::string_view uri);
@@ -40,8 +53,44 @@ struct BridgeMessage {
 // Reads one message of the isolated world: {"cmd": text, "args": any}.
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
-// The reply text the isolated world turns into a settled promise.
-std::string bridge_reply(bool ok, std::string_view text);
+// Byte ranges {offset, length} of at most `most` bytes each (at least 4)
+// that together make `text`, never cut inside a UTF-8 sequence, so that each
+// piece reads as text on its own.
+std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view text,
+                                                             std::size_t most);
+
+struct PieceRequest {
+  std::uint64_t answer = 0;
+  std::size_t index = 0;
+};
+
+// Reads a piece request, "<answer>:<index>" in decimal digits.
+std::optional<PieceRequest> parse_piece_request(std::string_view text);
+
+// The large answers of one window that wait for their pieces to be fetched.
+// Each piece is given once; an answer is dropped with its last piece.
+class LargeAnswers {
+public:
+  struct Added {
+    std::uint64_t answer;
+    std::size_t pieces;
+  };
+  Added add(std::string text, std::size_t piece_bytes = kBridgePieceBytes);
+  // The piece, or nothing for an unknown answer, piece or one already given.
+  std::optional<std::string> take(const PieceRequest& request);
+  void clear() { answers_.clear(); }
+  std::size_t waiting() const { return answers_.size(); }
+
+private:
+  struct Answer {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::vector<bool> given;
+    std::size_t left = 0;
+  };
+  std::map<std::uint64_t, Answer> answers_;
+  std::uint64_t next_ = 1;
+};
 
 // The script of the isolated world (top frame, document start).
 const std::string& bridge_world_script();

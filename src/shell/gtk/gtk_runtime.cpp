@@ -46,6 +46,10 @@ struct WebWindow {
   std::map<std::string, std::set<std::uint64_t>> listeners;
   // Replies hold a weak reference: a reply for a view that is gone is dropped.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Set once a close has begun, so a second request does not start another.
+  bool closing = false;
+  // Large answers whose pieces the page has yet to fetch.
+  LargeAnswers large_answers;
 };
 
 class GtkRuntime final : public Runtime {
@@ -224,6 +228,47 @@ WebKitWebContext* GtkRuntime::web_context(Shell& shell) {
 
 // --- Bridge ------------------------------------------------------------------
 
+// Answers a call: a success with the answer text, which the page script
+// parses, a failure with its message, which rejects the page's promise. A
+// large answer stays here and goes as the number of its pieces, which the
+// isolated world then fetches one message at a time.
+void return_bridge_reply(WebWindow* w, WebKitScriptMessageReply* reply, bool ok, std::string text) {
+  if (!ok) {
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
+    return;
+  }
+  GObjectPtr<JSCContext> ctx(jsc_context_new());
+  GObjectPtr<JSCValue> answer;
+  if (text.size() < kBridgePieceBytes) {
+    answer.reset(jsc_value_new_string(ctx.get(), text.c_str()));
+  } else {
+    const auto added = w->large_answers.add(std::move(text));
+    answer.reset(jsc_value_new_object(ctx.get(), nullptr, nullptr));
+    GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx.get(), static_cast<double>(added.answer)));
+    GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx.get(), static_cast<double>(added.pieces)));
+    jsc_value_object_set_property(answer.get(), "answer", handle.get());
+    jsc_value_object_set_property(answer.get(), "pieces", pieces.get());
+  }
+  webkit_script_message_reply_return_value(reply, answer.get());
+}
+
+// Gives one piece of a large answer; only the isolated world can ask.
+gboolean on_piece_message(WebKitUserContentManager*, JSCValue* value,
+                          WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  GCharPtr text(jsc_value_to_string(value));
+  const auto request = parse_piece_request(text ? text.get() : "");
+  auto piece = request ? w->large_answers.take(*request) : std::nullopt;
+  if (!piece) {
+    webkit_script_message_reply_return_error_message(reply, "no such piece of an answer");
+    return TRUE;
+  }
+  GObjectPtr<JSCContext> ctx(jsc_context_new());
+  GObjectPtr<JSCValue> answer(jsc_value_new_string(ctx.get(), piece->c_str()));
+  webkit_script_message_reply_return_value(reply, answer.get());
+  return TRUE;
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
@@ -233,22 +278,16 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   GCharPtr text(jsc_value_to_string(value));
   auto message = parse_bridge_message(text ? text.get() : "");
   if (!message) {
-    GObjectPtr<JSCContext> ctx(jsc_context_new());
-    GObjectPtr<JSCValue> answer(
-        jsc_value_new_string(ctx.get(), bridge_reply(false, message.error().message).c_str()));
-    webkit_script_message_reply_return_value(reply, answer.get());
+    return_bridge_reply(w, reply, false, message.error().message);
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
   std::weak_ptr<bool> alive = w->alive;
-  Responder responder([alive, reply](bool ok, std::string answer_text) {
-    post_to_main([alive, reply, ok, answer_text = std::move(answer_text)] {
-      if (alive.lock()) {
-        GObjectPtr<JSCContext> ctx(jsc_context_new());
-        GObjectPtr<JSCValue> answer(
-            jsc_value_new_string(ctx.get(), bridge_reply(ok, answer_text).c_str()));
-        webkit_script_message_reply_return_value(reply, answer.get());
-      }
+  Responder responder([w, alive, reply](bool ok, std::string answer_text) {
+    post_to_main([w, alive, reply, ok, answer_text = std::move(answer_text)]() mutable {
+      // The window, and `w` with it, lives as long as `alive` holds.
+      if (const auto live = alive.lock(); live && *live)
+        return_bridge_reply(w, reply, ok, std::move(answer_text));
       webkit_script_message_reply_unref(reply);
     });
   });
@@ -261,6 +300,87 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   CommandCall call{message->cmd, std::move(message->args), w->label, std::move(responder)};
   w->shell->invoke(std::move(call), origin);
   return TRUE;
+}
+
+// --- Closing -----------------------------------------------------------------
+
+// How long a closing window waits for its page to store what it holds.
+constexpr guint kCloseFlushLimitMs = 1000;
+
+// The page stores some changes only after a pause; before the window goes, it
+// is asked to store them at once. Waiting ends when the page has done so or
+// when the time is up, whichever comes first, so a page that hangs cannot
+// keep the window open.
+struct FlushWait {
+  guint timer = 0;
+  bool script_done = false;
+  bool timer_done = false;
+  std::function<void()> then;
+
+  // Runs `then` once, at the first of the two ends; the last end frees it.
+  static void ended(FlushWait* wait, bool by_script) {
+    (by_script ? wait->script_done : wait->timer_done) = true;
+    if (by_script && !wait->timer_done) {
+      g_source_remove(wait->timer);
+      wait->timer_done = true;
+    }
+    if (auto then = std::move(wait->then))
+      then();
+    if (wait->script_done && wait->timer_done)
+      delete wait;
+  }
+};
+
+void flush_page(WebWindow* w, std::function<void()> then) {
+  auto* wait = new FlushWait{0, false, false, std::move(then)};
+  wait->timer = g_timeout_add(
+      kCloseFlushLimitMs,
+      [](gpointer data) -> gboolean {
+        FlushWait::ended(static_cast<FlushWait*>(data), false);
+        return G_SOURCE_REMOVE;
+      },
+      wait);
+  webkit_web_view_evaluate_javascript(
+      w->view, "window.__quorvellFlush?.(); true", -1, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        GErrorPtr error;
+        GObjectPtr<JSCValue> ignored(webkit_web_view_evaluate_javascript_finish(
+            WEBKIT_WEB_VIEW(view), result, out_ptr(error)));
+        FlushWait::ended(static_cast<FlushWait*>(data), true);
+      },
+      wait);
+}
+
+void destroy_if_alive(const std::weak_ptr<bool>& alive, GtkWidget* window) {
+  if (const auto live = alive.lock(); live && *live)
+    gtk_widget_destroy(window);
+}
+
+// The window manager's close: the window goes once the page has stored.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (w->closing)
+    return TRUE;
+  w->closing = true;
+  flush_page(w, [alive = std::weak_ptr<bool>(w->alive), window = GTK_WIDGET(w->window)] {
+    destroy_if_alive(alive, window);
+  });
+  return TRUE;
+}
+
+// A close asked for by the page or by an automation session, which looks for
+// the window again as soon as the request returns: the window is gone by
+// then, so the main loop runs here until the page has stored or the time is up.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (w->closing)
+    return;
+  w->closing = true;
+  auto done = std::make_shared<bool>(false);
+  flush_page(w, [done] { *done = true; });
+  while (!*done)
+    g_main_context_iteration(nullptr, TRUE);
+  destroy_if_alive(w->alive, GTK_WIDGET(w->window));
 }
 
 // --- Script dialogs ----------------------------------------------------------
@@ -347,6 +467,12 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
   }
   g_signal_connect(manager.get(), "script-message-with-reply-received::quorvell",
                    G_CALLBACK(on_bridge_message), w.get());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          manager.get(), kBridgePieceHandler, kBridgeWorld)) {
+    return fail("cannot register the bridge of window `" + config.label + "`");
+  }
+  g_signal_connect(manager.get(), "script-message-with-reply-received::quorvellPiece",
+                   G_CALLBACK(on_piece_message), w.get());
   add_user_script(manager.get(), bridge_world_script(), kBridgeWorld);
   add_user_script(manager.get(), bridge_page_script(), nullptr);
   if (const auto scripts = shell.plugin_page_scripts(); !scripts.empty()) {
@@ -416,8 +542,11 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w.get());
   g_signal_connect(w->view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
-                     // A new document has no listeners of the old one.
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(d)->listeners.clear();
+                     // A new document has no listeners, nor answers, of the old one.
+                     if (event != WEBKIT_LOAD_COMMITTED)
+                       return;
+                     static_cast<WebWindow*>(d)->listeners.clear();
+                     static_cast<WebWindow*>(d)->large_answers.clear();
                    }),
                    w.get());
   if (config.drag_drop_enabled) {
@@ -438,11 +567,9 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
                      }),
                      w.get());
   }
-  g_signal_connect(w->view, "close",
-                   G_CALLBACK(+[](WebKitWebView*, gpointer d) {
-                     gtk_widget_destroy(GTK_WIDGET(static_cast<WebWindow*>(d)->window));
-                   }),
-                   w.get());
+  // Both closes let the page store what waits first.
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete_event), w.get());
   g_signal_connect(w->window, "destroy",
                    G_CALLBACK(+[](GtkWidget*, gpointer d) {
                      auto* self = static_cast<WebWindow*>(d);

@@ -1,0 +1,114 @@
+// The bridge's own texts and the pieces a large answer travels in.
+#include <gtest/gtest.h>
+
+#include "shell/bridge.hpp"
+
+namespace quorvell {
+namespace {
+
+std::string joined(std::string_view text,
+                   const std::vector<std::pair<std::size_t, std::size_t>>& pieces) {
+  std::string out;
+  for (const auto& [offset, length] : pieces)
+    out += text.substr(offset, length);
+  return out;
+}
+
+bool starts_a_sequence(unsigned char byte) {
+  return (byte & 0xC0) != 0x80;
+}
+
+struct PieceCase {
+  const char* name;
+  std::string text;
+  std::size_t most;
+};
+
+class Utf8Pieces : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(Utf8Pieces, MakeTheTextAgainWithEveryPieceReadableAlone) {
+  const auto& [name, text, most] = GetParam();
+  const auto pieces = utf8_pieces(text, most);
+  EXPECT_EQ(joined(text, pieces), text);
+  for (const auto& [offset, length] : pieces) {
+    EXPECT_GT(length, 0u);
+    EXPECT_LE(length, std::max<std::size_t>(most, 4));
+    EXPECT_TRUE(starts_a_sequence(static_cast<unsigned char>(text[offset])))
+        << "piece at " << offset;
+  }
+}
+
+// "é" is two bytes, "€" three and "😀" four: every cut below would land
+// inside one of them if it were not moved back.
+INSTANTIATE_TEST_SUITE_P(Cuts, Utf8Pieces,
+                         testing::Values(PieceCase{"ascii", "abcdefghij", 3},
+                                         PieceCase{"two_byte",
+                                                   "aé"
+                                                   "é"
+                                                   "é"
+                                                   "é",
+                                                   2},
+                                         PieceCase{"three_byte", "€€€€€", 4},
+                                         PieceCase{"four_byte", "😀😀x😀", 5},
+                                         PieceCase{"mixed", "a€é😀b€", 4},
+                                         PieceCase{"exact", "abcd", 4}, PieceCase{"empty", "", 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8Pieces, AreAsLongAsAllowedWhereNoSequenceIsCut) {
+  const auto pieces = utf8_pieces(std::string(10, 'x'), 4);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], (std::pair<std::size_t, std::size_t>{0, 4}));
+  EXPECT_EQ(pieces[2], (std::pair<std::size_t, std::size_t>{8, 2}));
+}
+
+TEST(PieceRequest, ReadsTwoDecimalNumbersAndNothingElse) {
+  const auto read = parse_piece_request("12:3");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->answer, 12u);
+  EXPECT_EQ(read->index, 3u);
+  for (const char* bad :
+       {"", "12", "12:", ":3", "a:1", "1:b", "1:2:3", "-1:2", "1: 2", "99999999999999999999:1"}) {
+    EXPECT_FALSE(parse_piece_request(bad)) << bad;
+  }
+}
+
+TEST(LargeAnswers, GiveEachPieceOnceAndForgetTheAnswerAfterTheLast) {
+  LargeAnswers answers;
+  const auto added = answers.add("abcdefghij", 4);
+  ASSERT_EQ(added.pieces, 3u);
+  EXPECT_EQ(answers.take({added.answer, 2}), "ij");
+  EXPECT_FALSE(answers.take({added.answer, 2})) << "a piece is given once";
+  EXPECT_FALSE(answers.take({added.answer, 3})) << "there is no fourth piece";
+  EXPECT_FALSE(answers.take({added.answer + 1, 0})) << "no such answer";
+  EXPECT_EQ(answers.take({added.answer, 0}), "abcd");
+  EXPECT_EQ(answers.waiting(), 1u);
+  EXPECT_EQ(answers.take({added.answer, 1}), "efgh");
+  EXPECT_EQ(answers.waiting(), 0u);
+}
+
+TEST(LargeAnswers, KeepTheirOwnPiecesApartAndAreGoneAfterAClear) {
+  LargeAnswers answers;
+  const auto first = answers.add("11112222", 4);
+  const auto second = answers.add("33334444", 4);
+  EXPECT_NE(first.answer, second.answer);
+  EXPECT_EQ(answers.take({second.answer, 0}), "3333");
+  EXPECT_EQ(answers.take({first.answer, 0}), "1111");
+  answers.clear();
+  EXPECT_FALSE(answers.take({first.answer, 1}));
+}
+
+TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
+  const auto read = parse_bridge_message(R"({"cmd":"a","args":{"x":1}})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->cmd, "a");
+  EXPECT_EQ(read->args, nlohmann::json({{"x", 1}}));
+  const auto without = parse_bridge_message(R"({"cmd":"b"})");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->args, nlohmann::json::object());
+  EXPECT_FALSE(parse_bridge_message("[1]"));
+  EXPECT_FALSE(parse_bridge_message(R"({"cmd":1})"));
+  EXPECT_FALSE(parse_bridge_message("{"));
+}
+
+} // namespace
+} // namespace quorvell
