@@ -249,7 +249,8 @@ export class Page {
 
   // The page's local storage as it stands, key by key.
   storage(): Promise<Record<string, string>> {
-    return this.execute("return Object.fromEntries(Object.entries(localStorage));");
+    // What the page still waits to store is stored first, as before a close.
+    return this.execute("window.__quorvellFlush?.(); return Object.fromEntries(Object.entries(localStorage));");
   }
 }
 

@@ -7,6 +7,7 @@ import { STORAGE_KEYS } from "./store/storage";
 import { entry, project } from "./test/builders";
 // Gives jsdom's text ranges the box methods the code editor calls.
 import "./workbench/code/testing";
+import { flushStoredState } from "./test/flushStorage";
 
 // The shell behind the real bridge wrappers: records every call and answers
 // the request command with `answer`.
@@ -150,6 +151,7 @@ describe("the views' operations", () => {
     const url = screen.getByPlaceholderText("URL...");
     expect(url).toHaveValue("http://old.test");
     await user.type(url, "/x");
+    flushStoredState();
     const saved = JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!);
     expect(saved[0].history[0].url).toBe("http://old.test/x");
   });
@@ -187,6 +189,7 @@ describe("the views' operations", () => {
     const entries = screen.getAllByTestId("history-entry");
     expect(entries).toHaveLength(1);
     expect(entries[0]).toHaveTextContent("http://127.0.0.1:8080/items");
+    flushStoredState();
     const saved = JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!);
     expect(saved[0].history[0].response).toMatchObject({ status: 201, body: '{\n  "id": 7\n}' });
   });

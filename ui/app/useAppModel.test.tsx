@@ -4,8 +4,10 @@ import { ToastProvider } from "../shell/ToastProvider";
 import { STORAGE_KEYS } from "../store/storage";
 import { projectListText } from "../store/orderedJson";
 import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
+import { flushStoredState } from "../test/flushStorage";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
 import { useAppModel, type AppModel } from "./useAppModel";
+import { PERSIST_QUIET_MS } from "./useStartup";
 
 let model!: AppModel;
 
@@ -28,7 +30,10 @@ function start(stored: Record<string, string> = {}) {
   );
 }
 
-const storedProjects = () => JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
+const storedProjects = () => {
+  flushStoredState();
+  return JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
+};
 const dialog = () => screen.getByRole("dialog");
 
 beforeEach(() => {
@@ -44,6 +49,7 @@ describe("start-up", () => {
     expect(plainEnvs(model.environments)).toEqual({ "No Environment": {} });
     expect([model.showHome, model.activePage, model.user, model.methodCasing, model.sidebarWidth]).toEqual([true, null, null, "upper", 320]);
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.defaultHeaders)!)).toHaveLength(3);
+    flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
     expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("320");
@@ -64,6 +70,7 @@ describe("start-up", () => {
     expect(model.defaultHeaders).toEqual([]);
     expect(model.request.headers).toEqual([{ key: "", value: "", enabled: true }]);
     expect(document.documentElement).toHaveClass("theme-rose");
+    flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614");
   });
 
@@ -151,12 +158,42 @@ describe("the current request", () => {
       ]),
     });
 
-  it("editing a picked collection request saves it into the tree and storage at once", () => {
+  it("editing a picked collection request saves it into the tree at once and into storage", () => {
     twoProjects();
     act(() => model.selectRequest(model.collections[0].requests[0]));
     act(() => model.setRequest((r) => ({ ...r, url: "http://b" })));
     expect(model.collections[0].requests[0].url).toBe("http://b");
     expect(storedProjects()[0].collections[0].requests[0].url).toBe("http://b");
+  });
+
+  it("stores a burst of edits once they pause, and what waits at once when the page goes away", () => {
+    vi.useFakeTimers();
+    try {
+      twoProjects();
+      act(() => model.selectRequest(model.collections[0].requests[0]));
+      act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));
+      const writes = vi.spyOn(Storage.prototype, "setItem");
+      const listWrites = () => writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects).length;
+      const storedUrl = () => JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!)[0].collections[0].requests[0].url;
+      for (const url of ["http://b", "http://bc", "http://bcd"]) {
+        act(() => model.setRequest((r) => ({ ...r, url })));
+        act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS / 3));
+      }
+      expect(listWrites()).toBe(0);
+      act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));
+      expect(listWrites()).toBe(1);
+      expect(storedUrl()).toBe("http://bcd");
+
+      act(() => model.setRequest((r) => ({ ...r, url: "http://e" })));
+      act(() => window.dispatchEvent(new Event("pagehide")));
+      expect(storedUrl()).toBe("http://e");
+      act(() => model.setRequest((r) => ({ ...r, url: "http://f" })));
+      act(() => window.__quorvellFlush!());
+      expect(storedUrl()).toBe("http://f");
+      writes.mockRestore();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("edits after switching projects still go only to the project the request came from", () => {
@@ -283,19 +320,41 @@ describe("when storage is full", () => {
 
   it("a failed write is told once and the state in memory stays", () => {
     start();
+    flushStoredState();
     fillStorage();
     act(() => model.setCollections((c) => [...c, folder("0.1")]));
+    flushStoredState();
     act(() => model.setCollections((c) => [...c, folder("0.2")]));
+    flushStoredState();
     expect(screen.getAllByText("Could not save")).toHaveLength(1);
     expect(screen.getByText(/Your projects could not be written to local storage/)).toBeInTheDocument();
     expect(model.collections.map((f) => f.id)).toEqual(["0.1", "0.2"]);
     expect(storedProjects()[0].collections).toEqual([]);
   });
 
+  it("an answer too large for storage on its own is left out of it and said so once", () => {
+    start();
+    const huge = () => entry(String(Math.random()), { response: { status: 200, body: "h".repeat(6_000_000), headers: {}, time: "", size: "" } });
+    act(() => model.setHistory((h) => [huge(), entry("small"), ...h]));
+    flushStoredState();
+    act(() => model.setHistory((h) => [huge(), ...h]));
+    flushStoredState();
+    expect(screen.getAllByText("Storage is full")).toHaveLength(1);
+    expect(
+      screen.getByText(
+        "Your projects, collections and environments were saved. History entries too large for local storage stay only in this window until it closes.",
+      ),
+    ).toBeInTheDocument();
+    expect(model.history).toHaveLength(3);
+    expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["small"]);
+  });
+
   it("a large history is cut in storage, never the collections", () => {
     start();
+    flushStoredState();
     fillStorage();
     act(() => model.setHistory([entry("big", { body: "b".repeat(1000) })]));
+    flushStoredState();
     expect(screen.getByText("Storage is full")).toBeInTheDocument();
     expect(model.history).toHaveLength(1);
     expect(storedProjects()[0].history).toEqual([]);

@@ -6,6 +6,7 @@ import { projectListText } from "../store/orderedJson";
 import { STORAGE_KEYS } from "../store/storage";
 import { folder, project } from "../test/builders";
 import { useAppModel, type AppModel } from "./useAppModel";
+import { flushStoredState } from "../test/flushStorage";
 
 let model!: AppModel;
 
@@ -48,7 +49,10 @@ function start(projects: unknown[]) {
   );
 }
 
-const storedProjects = () => JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
+const storedProjects = () => {
+  flushStoredState();
+  return JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
+};
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -70,6 +74,7 @@ describe("the file operations of the app model", () => {
     const [original, copy] = model.projects;
     expect(copy).toEqual({ ...original, id: expect.stringMatching(/^[0-9a-z]{9}$/) });
     expect(model.activeProjectId).toBe("p1");
+    flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
     expect(screen.getByText("Successfully imported 1 projects.")).toBeInTheDocument();
   });

@@ -1,12 +1,19 @@
 import { useEffect, useRef } from "react";
+import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { persistState } from "../store/persist";
+import { persistState, type PersistedState } from "../store/persist";
 import type { User } from "../store/records";
 import { STORAGE_KEYS, writeStorage } from "../store/storage";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "./useStorageReport";
 import type { WorkspaceState } from "./useWorkspace";
+import { writeLater, type WriteLater } from "./writeLater";
+
+// The project list, casing and width are stored once their changes pause for
+// this long, and at the latest this long after the first unstored change.
+export const PERSIST_QUIET_MS = 300;
+export const PERSIST_MAX_WAIT_MS = 2000;
 
 interface Parts {
   space: WorkspaceState;
@@ -17,7 +24,7 @@ interface Parts {
 }
 
 // The start-up load after the first display, and the write-back of the
-// project list, casing and width after every change of them.
+// project list, casing and width after their changes.
 export function useStartup({ space, settings, activeTheme, setUser, report }: Parts) {
   const { setWorkspace, projects } = space;
   const { setSidebarWidth, setMethodCasing, methodCasing, sidebarWidth } = settings;
@@ -41,10 +48,37 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
     putThemeClass(startTheme.current);
   }, [setSidebarWidth, setMethodCasing, setWorkspace, setUser, report]);
 
+  // Storing waits for a pause in the changes; whatever waits is stored at once
+  // when the page is hidden or goes away, or when the shell closes the window.
+  const pending = useRef<WriteLater<PersistedState> | null>(null);
   useEffect(() => {
-    const outcome = persistState({ projects, methodCasing, sidebarWidth, holdProjects: holdProjects.current });
-    report("projects", outcome.projects);
-    report("casing", outcome.casing);
-    report("sidebar-width", outcome.sidebarWidth);
-  }, [projects, methodCasing, sidebarWidth, report]);
+    const later = writeLater<PersistedState>(
+      (state) => {
+        const outcome = persistState({ ...state, holdProjects: holdProjects.current });
+        report("projects", outcome.projects);
+        report("casing", outcome.casing);
+        report("sidebar-width", outcome.sidebarWidth);
+      },
+      { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS },
+    );
+    pending.current = later;
+    const flush = () => later.flush();
+    const flushWhenHidden = () => {
+      if (document.visibilityState === "hidden") later.flush();
+    };
+    window.addEventListener("pagehide", flush);
+    document.addEventListener("visibilitychange", flushWhenHidden);
+    const stopClose = onWindowClose(flush);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      document.removeEventListener("visibilitychange", flushWhenHidden);
+      stopClose();
+      later.flush();
+      pending.current = null;
+    };
+  }, [report]);
+
+  useEffect(() => {
+    pending.current?.schedule({ projects, methodCasing, sidebarWidth });
+  }, [projects, methodCasing, sidebarWidth]);
 }

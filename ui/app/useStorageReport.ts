@@ -42,16 +42,15 @@ function notice(thing: StoredThing, result: WriteResult | ProjectsWrite): ToastO
     case "held":
       return failure(thing, "the stored list could not be read, and keeping a copy of it failed");
     case "trimmed":
-      return {
-        type: "error",
-        title: "Storage is full",
-        description:
-          result.historyKept === 0
-            ? "Your projects, collections and environments were saved without their history."
-            : `Your projects, collections and environments were saved with only the newest ${result.historyKept} history entries of each project.`,
-        duration: 0,
-      };
+      return { type: "error", title: "Storage is full", description: trimmedText(result.historyKept, result.leftOut), duration: 0 };
   }
+}
+
+function trimmedText(historyKept: number | null, leftOut: number): string {
+  const tooLarge = leftOut > 0 ? " History entries too large for local storage stay only in this window until it closes." : "";
+  if (historyKept === null) return `Your projects, collections and environments were saved.${tooLarge}`;
+  if (historyKept === 0) return "Your projects, collections and environments were saved without their history.";
+  return `Your projects, collections and environments were saved with only the newest ${historyKept} history entries of each project.${tooLarge}`;
 }
 
 // Writes happen after every change; a lasting failure is told once, not on

@@ -10,6 +10,9 @@ export interface NativeBridge {
 declare global {
   interface Window {
     __QUORVELL__?: NativeBridge;
+    // The shell runs this before it closes the window, and waits a short
+    // while for it to return.
+    __quorvellFlush?: () => void;
   }
 }
 
@@ -54,5 +57,14 @@ export async function listen(event: string, handler: (payload: unknown) => void)
     } catch (reason) {
       throw asMessage(reason);
     }
+  };
+}
+
+// Lets the page finish what it has not stored yet when the shell closes the
+// window; answers the function that takes the handler away again.
+export function onWindowClose(handler: () => void): () => void {
+  window.__quorvellFlush = handler;
+  return () => {
+    if (window.__quorvellFlush === handler) delete window.__quorvellFlush;
   };
 }

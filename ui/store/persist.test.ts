@@ -67,13 +67,42 @@ describe("persistState", () => {
       }),
     ];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 25 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 25, leftOut: 0 });
     expect(projects[0].history).toHaveLength(40);
     const reloaded = loadStoredState().projects![0];
     expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 25).map((h) => h.id));
     expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
     expect(plainEnvs(reloaded.environments)).toEqual({ "No Environment": {}, Dev: { host: "h" } });
     expect(outcome.casing).toEqual({ ok: true });
+  });
+
+  it("leaves out an entry too large on its own without making a text of it, and keeps the rest", () => {
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    // Ten million characters: twice the quota even before any escaping.
+    const huge = entry("huge", { response: { status: 200, body: "h".repeat(10_000_000), headers: {}, time: "1ms", size: "" } });
+    const saved = request({ id: "r1", name: "Kept" });
+    const projects = [project("p1", { history: [huge, entry("small")], collections: [folder("0.1", { requests: [saved] })] })];
+    const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, leftOut: 1 });
+    expect(writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects)).toHaveLength(1);
+    expect(localStorage.getItem(STORAGE_KEYS.projects)!.length).toBeLessThan(10_000);
+    const reloaded = loadStoredState().projects![0];
+    expect(reloaded.history.map((h) => h.id)).toEqual(["small"]);
+    expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
+    expect(projects[0].history).toHaveLength(2);
+    writes.mockRestore();
+  });
+
+  it("starts with the longest history that could fit at all", () => {
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    // Forty entries of 150,000 characters cannot fit, nor can 25 beside
+    // 1,500,000 characters under another key; ten can.
+    localStorage.setItem("other", "o".repeat(1_500_000));
+    writes.mockClear();
+    const outcome = persistState({ projects: [project("p1", { history: bigHistory(40) })], methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 10, leftOut: 0 });
+    expect(writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects)).toHaveLength(1);
+    writes.mockRestore();
   });
 
   it("reports a failure and keeps the last stored list when even no history does not fit", () => {

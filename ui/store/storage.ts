@@ -46,6 +46,23 @@ export function readStorage(key: StorageKey): string | null {
   }
 }
 
+// Characters held under every key but `except`, names included.
+export function storedLengthExcept(except: StorageKey): number {
+  try {
+    const target = store();
+    if (!target) return 0;
+    let total = 0;
+    for (let i = 0; i < target.length; i++) {
+      const key = target.key(i);
+      if (key === null || key === except) continue;
+      total += key.length + (target.getItem(key)?.length ?? 0);
+    }
+    return total;
+  } catch {
+    return 0;
+  }
+}
+
 export function writeStorage(key: StorageKey, value: string): WriteResult {
   const target = store();
   if (!target) return { ok: false, error: "Local storage is not available", quota: false };

@@ -1,0 +1,78 @@
+import { writeLater, type Timers } from "./writeLater";
+
+// Timers driven by the test: `advance` runs what falls due, in order.
+function fakeTimers() {
+  let now = 0;
+  let next = 1;
+  const due = new Map<number, { at: number; run: () => void }>();
+  const timers: Timers = {
+    set: (run, ms) => {
+      due.set(next, { at: now + ms, run });
+      return next++;
+    },
+    clear: (handle) => void due.delete(handle as number),
+    now: () => now,
+  };
+  const advance = (ms: number) => {
+    const until = now + ms;
+    for (;;) {
+      const first = [...due].sort((a, b) => a[1].at - b[1].at)[0];
+      if (!first || first[1].at > until) break;
+      due.delete(first[0]);
+      now = first[1].at;
+      first[1].run();
+    }
+    now = until;
+  };
+  return { timers, advance };
+}
+
+function setUp() {
+  const { timers, advance } = fakeTimers();
+  const written: number[] = [];
+  const later = writeLater<number>((value) => written.push(value), { quietMs: 300, maxWaitMs: 2000, timers });
+  return { later, advance, written };
+}
+
+describe("writeLater", () => {
+  it("writes the last value once the changes pause", () => {
+    const { later, advance, written } = setUp();
+    for (let i = 1; i <= 5; i++) {
+      later.schedule(i);
+      advance(100);
+    }
+    expect(written).toEqual([]);
+    expect(later.pending()).toBe(true);
+    advance(200);
+    expect(written).toEqual([5]);
+    expect(later.pending()).toBe(false);
+    advance(5000);
+    expect(written).toEqual([5]);
+  });
+
+  it("writes at the latest the longest wait after the first unwritten change", () => {
+    const { later, advance, written } = setUp();
+    for (let i = 1; i <= 30; i++) {
+      later.schedule(i);
+      advance(100);
+    }
+    // Changes every 100 ms never pause for 300 ms, yet one write came at 2 s
+    // with the value of that moment, and the next waits again.
+    expect(written).toEqual([20]);
+    advance(300);
+    expect(written).toEqual([20, 30]);
+  });
+
+  it("flush writes what waits at once and only once", () => {
+    const { later, advance, written } = setUp();
+    later.flush();
+    expect(written).toEqual([]);
+    later.schedule(1);
+    later.schedule(2);
+    later.flush();
+    expect(written).toEqual([2]);
+    advance(5000);
+    later.flush();
+    expect(written).toEqual([2]);
+  });
+});
