@@ -6,35 +6,62 @@
 // than 64 times as long (or longer than an engine's longest string): showing
 // it as it came beats holding a gigabyte of blanks.
 //
-// The output is gathered as pieces that are joined every few thousand, so a
-// large body does not leave millions of tiny strings for the collector.
+// The pass reads the text's UTF-8 bytes and writes the layout into one byte
+// buffer, which is decoded once at the end: far quicker in this engine than
+// gathering millions of small strings. Text with a lone surrogate, which its
+// bytes could not carry, is returned unchanged too.
 //
 // This file is a plain script with no imports so that the same text can be
 // evaluated in the page and inside a worker.
 function reindentJson(text) {
-  var length = text.length;
+  var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  if (typeof text.isWellFormed === "function" ? !text.isWellFormed() : LONE_SURROGATE.test(text)) return text;
+  var input = new TextEncoder().encode(text);
+  var length = input.length;
   var MAX_OUTPUT = Math.min(536870888, 64 * length + 4096);
-  var outLength = 0;
-  var pieces = [];
-  var chunks = [];
+  var out = new Uint8Array(length + (length >> 1) + 4096);
+  var o = 0;
   var pos = 0;
   // containers[d] is true for an object, false for an array.
   var containers = [];
   var depth = 0;
   var wantValue = true;
-  // Line breaks with the indentation of each depth, alone and with the
-  // punctuation that comes before or after them.
-  var breaks = ["\n"];
-  var c, end, isObject, piece;
+  var c, end, isObject, closer;
+
+  function at(p) {
+    return p < length ? input[p] : -1;
+  }
+
+  // Makes room for `extra` bytes besides the rest of the input, which is never
+  // longer when copied; false once the output would grow past MAX_OUTPUT.
+  function room(extra) {
+    if (o + extra > MAX_OUTPUT) return false;
+    var need = o + (length - pos) + extra;
+    if (need > out.length) {
+      var bigger = new Uint8Array(Math.max(need, out.length * 2));
+      bigger.set(out.subarray(0, o));
+      out = bigger;
+    }
+    return true;
+  }
 
   function lineBreak(level) {
-    while (breaks.length <= level) breaks.push(breaks[breaks.length - 1] + "  ");
-    return breaks[level];
+    out[o++] = 10;
+    for (var k = 2 * level; k > 0; k--) out[o++] = 32;
+  }
+
+  function copy(from, to) {
+    if (to - from > 32) {
+      out.set(input.subarray(from, to), o);
+      o += to - from;
+    } else {
+      while (from < to) out[o++] = input[from++];
+    }
   }
 
   function skipSpace(p) {
     while (p < length) {
-      var s = text.charCodeAt(p);
+      var s = input[p];
       if (s !== 32 && s !== 10 && s !== 13 && s !== 9) break;
       p++;
     }
@@ -48,18 +75,16 @@ function reindentJson(text) {
   // The index after the string that starts at `start`, or -1.
   function stringEnd(start) {
     var p = start + 1;
-    for (;;) {
-      if (p >= length) return -1;
-      var s = text.charCodeAt(p);
+    while (p < length) {
+      var s = input[p];
       if (s === 34) return p + 1;
       if (s === 92) {
-        var e = text.charCodeAt(p + 1);
+        var e = at(p + 1);
         if (e === 117) {
-          if (!(isHex(text.charCodeAt(p + 2)) && isHex(text.charCodeAt(p + 3)) &&
-                isHex(text.charCodeAt(p + 4)) && isHex(text.charCodeAt(p + 5)))) return -1;
+          if (!(isHex(at(p + 2)) && isHex(at(p + 3)) && isHex(at(p + 4)) && isHex(at(p + 5)))) return -1;
           p += 6;
-        } else if (e === 34 || e === 92 || e === 47 || e === 98 || e === 102 || e === 110 ||
-                   e === 114 || e === 116) {
+        } else if (e === 34 || e === 92 || e === 47 || e === 98 || e === 102 || e === 110 || e === 114 ||
+                   e === 116) {
           p += 2;
         } else {
           return -1;
@@ -70,11 +95,12 @@ function reindentJson(text) {
         p++;
       }
     }
+    return -1;
   }
 
   function digitsEnd(p) {
     while (p < length) {
-      var d = text.charCodeAt(p);
+      var d = input[p];
       if (d < 48 || d > 57) break;
       p++;
     }
@@ -84,20 +110,20 @@ function reindentJson(text) {
   // The index after the number that starts at `start`, or -1.
   function numberEnd(start) {
     var p = start;
-    if (text.charCodeAt(p) === 45) p++;
-    var d = text.charCodeAt(p);
+    if (at(p) === 45) p++;
+    var d = at(p);
     if (d === 48) p++;
     else if (d >= 49 && d <= 57) p = digitsEnd(p + 1);
     else return -1;
-    if (text.charCodeAt(p) === 46) {
+    if (at(p) === 46) {
       var fraction = digitsEnd(p + 1);
       if (fraction === p + 1) return -1;
       p = fraction;
     }
-    d = text.charCodeAt(p);
+    d = at(p);
     if (d === 101 || d === 69) {
       p++;
-      d = text.charCodeAt(p);
+      d = at(p);
       if (d === 43 || d === 45) p++;
       var exponent = digitsEnd(p);
       if (exponent === p) return -1;
@@ -106,69 +132,65 @@ function reindentJson(text) {
     return p;
   }
 
-  // False once the output has grown past what one string can hold.
-  function emit(value) {
-    outLength += value.length;
-    pieces.push(value);
-    if (pieces.length >= 4096) {
-      chunks.push(pieces.join(""));
-      pieces = [];
+  // The index after the literal `word` when it starts at `start`, or -1.
+  function literalEnd(start, word) {
+    for (var k = 0; k < word.length; k++) {
+      if (at(start + k) !== word.charCodeAt(k)) return -1;
     }
-    return outLength <= MAX_OUTPUT;
+    return start + word.length;
   }
 
   // Copies the member name at `p` with ": " after it; the index after its
-  // colon, or -1 when the name or the colon is missing.
+  // colon, or -1 when the name or the colon is missing or the output too long.
   function memberName(p) {
     p = skipSpace(p);
-    if (text.charCodeAt(p) !== 34) return -1;
+    if (at(p) !== 34) return -1;
     var nameEnd = stringEnd(p);
     if (nameEnd < 0) return -1;
     var colon = skipSpace(nameEnd);
-    if (text.charCodeAt(colon) !== 58) return -1;
-    // A name written right before its colon is copied with it in one piece.
-    if (!emit(colon === nameEnd ? text.slice(p, nameEnd + 1) + " " : text.slice(p, nameEnd) + ": ")) return -1;
+    if (at(colon) !== 58) return -1;
+    pos = p;
+    if (!room(2)) return -1;
+    copy(p, nameEnd);
+    out[o++] = 58;
+    out[o++] = 32;
     return colon + 1;
   }
 
   for (;;) {
     pos = skipSpace(pos);
-    c = text.charCodeAt(pos);
+    c = at(pos);
     if (wantValue) {
       if (c === 123 || c === 91) {
         isObject = c === 123;
+        closer = isObject ? 125 : 93;
         end = skipSpace(pos + 1);
-        if (text.charCodeAt(end) === (isObject ? 125 : 93)) {
-          emit(isObject ? "{}" : "[]");
+        if (at(end) === closer) {
+          if (!room(2)) return text;
+          out[o++] = c;
+          out[o++] = closer;
           pos = end + 1;
           wantValue = false;
           continue;
         }
         containers.push(isObject);
         depth++;
-        if (!emit((isObject ? "{" : "[") + lineBreak(depth))) return text;
+        if (!room(2 + 2 * depth)) return text;
+        out[o++] = c;
+        lineBreak(depth);
         pos = end;
         if (isObject && (pos = memberName(pos)) < 0) return text;
         continue;
       }
       if (c === 34) end = stringEnd(pos);
       else if (c === 45 || (c >= 48 && c <= 57)) end = numberEnd(pos);
-      else if (c === 116) end = text.startsWith("true", pos) ? pos + 4 : -1;
-      else if (c === 102) end = text.startsWith("false", pos) ? pos + 5 : -1;
-      else if (c === 110) end = text.startsWith("null", pos) ? pos + 4 : -1;
+      else if (c === 116) end = literalEnd(pos, "true");
+      else if (c === 102) end = literalEnd(pos, "false");
+      else if (c === 110) end = literalEnd(pos, "null");
       else end = -1;
       if (end < 0) return text;
-      piece = text.slice(pos, end);
+      copy(pos, end);
       pos = end;
-      // A value followed at once by a comma is copied with it.
-      if (depth > 0 && text.charCodeAt(pos) === 44) {
-        piece = text.slice(end - piece.length, end + 1);
-        pos++;
-        if (!emit(piece + lineBreak(depth))) return text;
-        if (containers[depth - 1] && (pos = memberName(pos)) < 0) return text;
-        continue;
-      }
-      emit(piece);
       wantValue = false;
       continue;
     }
@@ -176,19 +198,22 @@ function reindentJson(text) {
     isObject = containers[depth - 1];
     if (c === 44) {
       pos++;
-      if (!emit("," + lineBreak(depth))) return text;
+      if (!room(2 + 2 * depth)) return text;
+      out[o++] = 44;
+      lineBreak(depth);
       if (isObject && (pos = memberName(pos)) < 0) return text;
       wantValue = true;
     } else if (c === (isObject ? 125 : 93)) {
       containers.pop();
       depth--;
-      if (!emit(lineBreak(depth) + (isObject ? "}" : "]"))) return text;
+      if (!room(2 + 2 * depth)) return text;
+      lineBreak(depth);
+      out[o++] = c;
       pos++;
     } else {
       return text;
     }
   }
   if (pos !== length) return text;
-  chunks.push(pieces.join(""));
-  return chunks.join("");
+  return new TextDecoder("utf-8", { ignoreBOM: true }).decode(out.subarray(0, o));
 }

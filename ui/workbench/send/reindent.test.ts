@@ -22,6 +22,7 @@ describe("reindentJson", () => {
     ["member order and duplicates", '{"b":1,"a":2,"b":3}', '{\n  "b": 1,\n  "a": 2,\n  "b": 3\n}'],
     ["integer-like keys in their place", '{"b":1,"2":2,"1":3}', '{\n  "b": 1,\n  "2": 2,\n  "1": 3\n}'],
     ["strings as written, escapes included", '["\\u00e9\\/","\\"q\\"","é"]', '[\n  "\\u00e9\\/",\n  "\\"q\\"",\n  "é"\n]'],
+    ["characters past U+FFFF and names that are not ASCII", '{"€😀":"😀","\uFEFFk":[]}', '{\n  "€😀": "😀",\n  "\uFEFFk": []\n}'],
   ])("keeps %s", (_name, text, expected) => {
     expect(reindentJson(text)).toBe(expected);
   });
@@ -64,6 +65,15 @@ describe("reindentJson", () => {
   it("lays out deep but reasonable nesting", () => {
     const text = "[".repeat(40) + "1,2" + "]".repeat(40);
     expect(reindentJson(text)).toBe(native(text));
+    // Many times longer laid out than written.
+    const deeper = "[".repeat(60) + '"é"' + "]".repeat(60);
+    expect(reindentJson(deeper)).toBe(native(deeper));
+  });
+
+  it("leaves text with a lone surrogate unchanged, as its UTF-8 bytes could not carry it", () => {
+    const text = '["\uD83D"]';
+    expect(JSON.parse(text)).toEqual(["\uD83D"]);
+    expect(reindentJson(text)).toBe(text);
   });
 });
 
