@@ -1,7 +1,7 @@
 import { DragStrip } from "../shell/DragStrip";
 import { HomeScreen } from "../shell/home/HomeScreen";
+import { SettingsScreen } from "../shell/settings/SettingsScreen";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
-import { SettingsPlaceholder } from "./SettingsPlaceholder";
 import type { AppModel } from "./useAppModel";
 import { Workspace } from "./Workspace";
 
@@ -28,7 +28,7 @@ export function AppLayout({ model }: { model: AppModel }) {
       )}
       <ConfirmAndSaveDialogs model={model} />
       {model.showSettings ? (
-        <SettingsPlaceholder
+        <SettingsScreen
           onClose={model.closeSettings}
           activeTheme={model.activeTheme}
           onApplyTheme={model.applyTheme}
