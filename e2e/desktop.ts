@@ -1,5 +1,6 @@
 // Looks at and presses keys in the program's own windows under Xvfb.
 import { execFileSync } from "node:child_process";
+import { ownProgramPid, typeInWindow } from "./page";
 
 export function programPid(): number {
   // The newest program started by the driver.
@@ -31,4 +32,35 @@ export async function waitForWindows(pid: number, count: number): Promise<string
 export function pressKeys(window: string, ...keys: string[]): void {
   execFileSync("xdotool", ["windowfocus", "--sync", window]);
   execFileSync("xdotool", ["key", "--clearmodifiers", ...keys]);
+}
+
+// Polls, bounded, until `check` answers something.
+async function poll<T>(check: () => T | undefined, tries = 200): Promise<T | undefined> {
+  for (let i = 0; i < tries; i++) {
+    const value = check();
+    if (value !== undefined) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return undefined;
+}
+
+// Opens a system file dialog with `open` and answers it by typing into it;
+// resolves once it has closed. Keys that reach the dialog before its
+// location field is up are lost, so the answer is typed again (it replaces
+// what was typed before) while the dialog stays open.
+export async function withFileDialog(open: () => Promise<void>, ...keys: (string | { type: string })[]): Promise<void> {
+  const pid = ownProgramPid();
+  const before = new Set(visibleWindows(pid));
+  await open();
+  const dialog = await poll(() => visibleWindows(pid).find((w) => !before.has(w)));
+  if (!dialog) throw new Error("no file dialog opened");
+  for (let attempt = 0; attempt < 5; attempt++) {
+    try {
+      for (const key of keys) typeInWindow(dialog, key);
+    } catch {
+      // The dialog closed while the answer was typed again.
+    }
+    if (await poll(() => (visibleWindows(pid).includes(dialog) ? undefined : true), 40)) return;
+  }
+  throw new Error("the file dialog never closed");
 }

@@ -151,13 +151,18 @@ describe("default headers", () => {
     ]);
   });
 
+  const change = (placeholder: string, index: number, text: string) => () =>
+    fireEvent.change(editor().getAllByPlaceholderText(placeholder)[index]!, { target: { value: text } });
+  const press = (name: string, index = 0) => () => fireEvent.click(editor().getAllByRole("button", { name })[index]!);
+  const toggle = (index: number) => () => fireEvent.click(editor().getAllByRole("checkbox")[index]!);
+
   it.each<[string, KeyValue[], () => void, KeyValue[]]>([
-    ["typing a key replaces that row's key", three, () => fireEvent.change(editor().getAllByPlaceholderText("Key")[1]!, { target: { value: "X-Trace" } }), [three[0]!, row("X-Trace", "Quorvell/1.0"), three[2]!]],
-    ["typing a value replaces that row's value", three, () => fireEvent.change(editor().getAllByPlaceholderText("Value")[2]!, { target: { value: "text/html" } }), [three[0]!, three[1]!, row("Accept", "text/html")]],
-    ["the box turns a row off", three, () => fireEvent.click(editor().getAllByRole("checkbox")[0]!), [row("Content-Type", "application/json", false), three[1]!, three[2]!]],
-    ["Add Entry appends a blank, enabled row", three, () => fireEvent.click(editor().getByRole("button", { name: "Add Entry" })), [...three, blank]],
-    ["removing a middle row keeps the others in order", three, () => fireEvent.click(editor().getAllByRole("button", { name: "Remove" })[1]!), [three[0]!, three[2]!]],
-    ["removing the only row leaves one blank row", [row("X-Only", "1")], () => fireEvent.click(editor().getByRole("button", { name: "Remove" })), [blank]],
+    ["typing a key replaces that row's key", three, change("Key", 1, "X-Trace"), [three[0]!, row("X-Trace", "Quorvell/1.0"), three[2]!]],
+    ["typing a value replaces that row's value", three, change("Value", 2, "text/html"), [three[0]!, three[1]!, row("Accept", "text/html")]],
+    ["the box turns a row off", three, toggle(0), [row("Content-Type", "application/json", false), three[1]!, three[2]!]],
+    ["Add Entry appends a blank, enabled row", three, press("Add Entry"), [...three, blank]],
+    ["removing a middle row keeps the others in order", three, press("Remove", 1), [three[0]!, three[2]!]],
+    ["removing the only row leaves one blank row", [row("X-Only", "1")], press("Remove"), [blank]],
   ])("%s", (_label, start, edit, expected) => {
     const given = Object.freeze(start.map((r) => Object.freeze({ ...r }))) as KeyValue[];
     const { props } = renderScreen({ defaultHeaders: given });
