@@ -85,22 +85,27 @@ describe("choices on the settings screen", () => {
     expect(await page.text("//button[@aria-haspopup='listbox'][.//*[contains(@class,'lucide-chevron-down')]]")).toBe("get");
   });
 
-  it("a navigation entry scrolls the pane to its section, less 40 pixels", async () => {
+  it("a navigation entry scrolls the pane so its section's heading shows", async () => {
     await page.click(activityButton("settings"));
     await page.find(SETTINGS);
     const pane = "//*[@data-testid='settings-pane']";
-    // The section's distance from the overlay's top with the pane at its top;
-    // the pane stops at its end when the section lies too near it.
+    // The section's distance from the pane's top with the pane at its top, so
+    // the section's heading shows 40 pixels below the pane's top edge; the
+    // pane stops at its end when the section lies too near it.
     const target = await page.execute<number>(`
       const pane = document.querySelector('[data-testid="settings-pane"]');
-      const overlay = pane.closest('[aria-label="Settings"]');
-      const distance = document.getElementById("requests").getBoundingClientRect().top - overlay.getBoundingClientRect().top;
+      const distance = document.getElementById("requests").getBoundingClientRect().top - pane.getBoundingClientRect().top;
       return Math.min(distance - 40, pane.scrollHeight - pane.clientHeight);`);
     expect(target).toBeGreaterThan(0);
     await page.click(`${SETTINGS}//button[normalize-space(.)='Requests']`);
     await page.waitFor(`return Math.abs(document.querySelector('[data-testid="settings-pane"]').scrollTop - ${target}) < 1;`);
     expect(await page.execute("return document.querySelector('[aria-current=\"true\"]').textContent;")).toBe("Requests");
     await page.find(`${pane}//*[normalize-space(.)='Global Headers']`);
+    const headingBelowPaneTop = await page.execute<boolean>(`
+      const pane = document.querySelector('[data-testid="settings-pane"]');
+      const heading = document.getElementById("requests").querySelector("h2, h3");
+      return heading.getBoundingClientRect().top >= pane.getBoundingClientRect().top;`);
+    expect(headingBelowPaneTop).toBe(true);
     await page.screenshot("settings-requests.png");
     await closeSettings();
   });

@@ -174,12 +174,12 @@ describe("default headers", () => {
 
 describe("navigation", () => {
   // Where the sections lie on screen while the pane is scrolled by 300.
-  const OVERLAY_TOP = 10;
+  const PANE_TOP = 10;
   const SECTION_TOPS: Record<string, number> = { appearance: -148, editor: 400, requests: 700, about: 1300, data: 1600 };
 
   beforeEach(() => {
     vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-      const top = this.getAttribute("aria-label") === "Settings" ? OVERLAY_TOP : (SECTION_TOPS[this.id] ?? 0);
+      const top = this.getAttribute("data-testid") === "settings-pane" ? PANE_TOP : (SECTION_TOPS[this.id] ?? 0);
       return DOMRect.fromRect({ x: 0, y: top, width: 100, height: 100 });
     });
   });
@@ -195,7 +195,7 @@ describe("navigation", () => {
     ["Requests", "requests"],
     ["Data Management", "data"],
     ["About & Updates", "about"],
-  ])("%s marks itself and scrolls smoothly to #%s less 40 pixels", async (label, target) => {
+  ])("%s marks itself and scrolls smoothly to #%s, 40 pixels below the pane's top", async (label, target) => {
     const { user } = renderScreen();
     const pane = screen.getByTestId("settings-pane");
     pane.scrollTop = 300;
@@ -204,7 +204,7 @@ describe("navigation", () => {
 
     await user.click(screen.getByRole("button", { name: label }));
     expect(activeEntries()).toEqual([label]);
-    const top = SECTION_TOPS[target]! - OVERLAY_TOP + 300 - 40;
+    const top = SECTION_TOPS[target]! - PANE_TOP + 300 - 40;
     expect(scrollTo).toHaveBeenCalledExactlyOnceWith({ top, behavior: "smooth" });
   });
 });

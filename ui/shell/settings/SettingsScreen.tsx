@@ -58,18 +58,17 @@ const SECTION_RULE = <hr className="border-border/50" />;
 export function SettingsScreen(props: SettingsScreenProps) {
   // The active mark follows presses only, never the pane's scrolling.
   const [activeSection, setActiveSection] = useState("appearance");
-  const overlay = useRef<HTMLDivElement>(null);
   const pane = useRef<HTMLDivElement>(null);
 
   const goTo = (target: string) => {
     setActiveSection(target);
     const section = document.getElementById(target);
-    if (!section || !overlay.current || !pane.current) return;
-    pane.current.scrollTo({ top: sectionScrollTop(section, overlay.current, pane.current), behavior: "smooth" });
+    if (!section || !pane.current) return;
+    pane.current.scrollTo({ top: sectionScrollTop(section, pane.current), behavior: "smooth" });
   };
 
   return (
-    <div ref={overlay} role="region" aria-label="Settings" className="fixed inset-0 z-100 flex flex-col bg-background pt-10">
+    <div role="region" aria-label="Settings" className="fixed inset-0 z-100 flex flex-col bg-background pt-10">
       <div {...windowDragMarker} className="fixed inset-x-0 top-0 z-110 h-10" />
       <header
         {...windowDragMarker}
