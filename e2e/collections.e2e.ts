@@ -4,9 +4,9 @@
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { visibleWindows } from "./desktop";
+import { withFileDialog } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byText, byTitle, ownProgramPid, Page, startDriver, typeInWindow } from "./page";
+import { byPlaceholder, byText, byTitle, Page, startDriver } from "./page";
 import type { Driver } from "./webdriver";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
@@ -46,37 +46,6 @@ async function folderMenu(name: string, entry: string) {
 
 async function openCollections() {
   await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
-}
-
-// Polls, bounded, until `check` answers something.
-async function poll<T>(check: () => T | undefined, tries = 200): Promise<T | undefined> {
-  for (let i = 0; i < tries; i++) {
-    const value = check();
-    if (value !== undefined) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return undefined;
-}
-
-// Opens a system file dialog with `open` and answers it by typing into it;
-// resolves once it has closed. Keys that reach the dialog before its
-// location field is up are lost, so the answer is typed again (it replaces
-// what was typed before) while the dialog stays open.
-async function withFileDialog(open: () => Promise<void>, ...keys: (string | { type: string })[]) {
-  const pid = ownProgramPid();
-  const before = new Set(visibleWindows(pid));
-  await open();
-  const dialog = await poll(() => visibleWindows(pid).find((w) => !before.has(w)));
-  if (!dialog) throw new Error("no file dialog opened");
-  for (let attempt = 0; attempt < 5; attempt++) {
-    try {
-      for (const key of keys) typeInWindow(dialog, key);
-    } catch {
-      // The dialog closed while the answer was typed again.
-    }
-    if (await poll(() => (visibleWindows(pid).includes(dialog) ? undefined : true), 40)) return;
-  }
-  throw new Error("the file dialog never closed");
 }
 
 const manageCollections = (entry: string) => async () => {
