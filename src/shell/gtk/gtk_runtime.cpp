@@ -232,20 +232,20 @@ WebKitWebContext* GtkRuntime::web_context(Shell& shell) {
 // parses, a failure with its message, which rejects the page's promise. A
 // large answer stays here and goes as the number of its pieces, which the
 // isolated world then fetches one message at a time.
-void return_bridge_reply(WebWindow* w, WebKitScriptMessageReply* reply, bool ok, std::string text) {
+void return_bridge_reply(WebWindow* w, JSCContext* ctx, WebKitScriptMessageReply* reply, bool ok,
+                         std::string text) {
   if (!ok) {
     webkit_script_message_reply_return_error_message(reply, text.c_str());
     return;
   }
-  GObjectPtr<JSCContext> ctx(jsc_context_new());
   GObjectPtr<JSCValue> answer;
   if (text.size() < kBridgePieceBytes) {
-    answer.reset(jsc_value_new_string(ctx.get(), text.c_str()));
+    answer.reset(jsc_value_new_string(ctx, text.c_str()));
   } else {
     const auto added = w->large_answers.add(std::move(text));
-    answer.reset(jsc_value_new_object(ctx.get(), nullptr, nullptr));
-    GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx.get(), static_cast<double>(added.answer)));
-    GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx.get(), static_cast<double>(added.pieces)));
+    answer.reset(jsc_value_new_object(ctx, nullptr, nullptr));
+    GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx, static_cast<double>(added.answer)));
+    GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx, static_cast<double>(added.pieces)));
     jsc_value_object_set_property(answer.get(), "answer", handle.get());
     jsc_value_object_set_property(answer.get(), "pieces", pieces.get());
   }
@@ -263,8 +263,8 @@ gboolean on_piece_message(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(reply, "no such piece of an answer");
     return TRUE;
   }
-  GObjectPtr<JSCContext> ctx(jsc_context_new());
-  GObjectPtr<JSCValue> answer(jsc_value_new_string(ctx.get(), piece->c_str()));
+  GObjectPtr<JSCValue> answer(
+      jsc_value_new_string(jsc_value_get_context(value), piece->c_str()));
   webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }
@@ -278,17 +278,22 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   GCharPtr text(jsc_value_to_string(value));
   auto message = parse_bridge_message(text ? text.get() : "");
   if (!message) {
-    return_bridge_reply(w, reply, false, message.error().message);
+    return_bridge_reply(w, jsc_value_get_context(value), reply, false, message.error().message);
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
   std::weak_ptr<bool> alive = w->alive;
-  Responder responder([w, alive, reply](bool ok, std::string answer_text) {
-    post_to_main([w, alive, reply, ok, answer_text = std::move(answer_text)]() mutable {
+  // Reply values are made in the context of the message they answer: values
+  // from a context of the program's own made the engine abort now and then
+  // when many replies followed each other (the pieces of a large answer).
+  auto* ctx = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
+  Responder responder([w, alive, reply, ctx](bool ok, std::string answer_text) {
+    post_to_main([w, alive, reply, ctx, ok, answer_text = std::move(answer_text)]() mutable {
       // The window, and `w` with it, lives as long as `alive` holds.
       if (const auto live = alive.lock(); live && *live)
-        return_bridge_reply(w, reply, ok, std::move(answer_text));
+        return_bridge_reply(w, ctx, reply, ok, std::move(answer_text));
       webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
     });
   });
   CallOrigin origin{w->label, w->label, is_own_page(uri), uri};
