@@ -10,13 +10,13 @@ import {
   Save,
   Trash2,
 } from "lucide-react";
-import { useCallback, useRef, useState, type MouseEvent } from "react";
+import { memo, useCallback, useRef, useState, type MouseEvent } from "react";
 import type { Folder, Request } from "../../store/records";
 import { joinClassNames } from "../../shell/classNames";
 import { Menu, MenuItem, MenuSeparator } from "../sidepanel/Menu";
 import { MethodChip } from "../sidepanel/MethodChip";
 import { useOutsidePress } from "../sidepanel/useOutsidePress";
-import type { TreeCallbacks } from "./treeTypes";
+import type { FolderId, TreeCallbacks } from "./treeTypes";
 
 export interface CollectionTreeProps extends TreeCallbacks {
   item: Folder;
@@ -32,7 +32,9 @@ function listOf<T>(value: T[] | undefined): T[] {
   return Array.isArray(value) ? value : [];
 }
 
-export function CollectionTree(props: CollectionTreeProps) {
+// A folder draws again only when its own record or the callbacks change, so an
+// edit of one saved request redraws its folder and that request's row alone.
+export const CollectionTree = memo(function CollectionTree(props: CollectionTreeProps) {
   const { item, depth, ...callbacks } = props;
   const { onToggleFolder, onAddSubfolder, onCreateInCollection, onSaveToCollection, onRenameCollection, onDeleteCollection } =
     callbacks;
@@ -50,9 +52,9 @@ export function CollectionTree(props: CollectionTreeProps) {
     event.stopPropagation();
     setMenu((current) => (current === null ? { kind: "folder" } : null));
   };
-  const toggleRequestMenu = (index: number) => {
+  const toggleRequestMenu = useCallback((index: number) => {
     setMenu((current) => (current?.kind === "request" && current.index === index ? null : { kind: "request", index }));
-  };
+  }, []);
   // Each entry makes its call, then closes the menu.
   const choose = (call: () => void) => () => {
     call();
@@ -126,12 +128,15 @@ export function CollectionTree(props: CollectionTreeProps) {
             <RequestRow
               key={index}
               request={request}
+              index={index}
+              folderId={item.id}
               nested={depth > 0}
               menuOpen={menu?.kind === "request" && menu.index === index}
-              onToggleMenu={() => toggleRequestMenu(index)}
-              onSelect={() => callbacks.onSelectRequest(request)}
-              onRename={choose(() => callbacks.onRenameRequest(request.id, requestName(request)))}
-              onDelete={choose(() => callbacks.onDeleteRequest(item.id, request.id, requestName(request)))}
+              onToggleMenu={toggleRequestMenu}
+              onCloseMenu={close}
+              onSelectRequest={callbacks.onSelectRequest}
+              onRenameRequest={callbacks.onRenameRequest}
+              onDeleteRequest={callbacks.onDeleteRequest}
               methodCasing={callbacks.methodCasing}
               getMethodClass={callbacks.getMethodClass}
             />
@@ -140,23 +145,48 @@ export function CollectionTree(props: CollectionTreeProps) {
       ) : null}
     </div>
   );
-}
+});
 
 function requestName(request: Request): string {
   return request.name ?? "";
 }
 
-interface RequestRowProps extends Pick<TreeCallbacks, "methodCasing" | "getMethodClass"> {
+interface RequestRowProps
+  extends Pick<TreeCallbacks, "onSelectRequest" | "onRenameRequest" | "onDeleteRequest" | "methodCasing" | "getMethodClass"> {
   request: Request;
+  index: number;
+  folderId: FolderId;
   nested: boolean;
   menuOpen: boolean;
-  onToggleMenu: () => void;
-  onSelect: () => void;
-  onRename: () => void;
-  onDelete: () => void;
+  onToggleMenu: (index: number) => void;
+  onCloseMenu: () => void;
 }
 
-function RequestRow({ request, nested, menuOpen, onToggleMenu, onSelect, onRename, onDelete, methodCasing, getMethodClass }: RequestRowProps) {
+// Takes only records and callbacks that keep their identity, so the rows
+// whose request did not change are not drawn again.
+const RequestRow = memo(function RequestRow({
+  request,
+  index,
+  folderId,
+  nested,
+  menuOpen,
+  onToggleMenu,
+  onCloseMenu,
+  onSelectRequest,
+  onRenameRequest,
+  onDeleteRequest,
+  methodCasing,
+  getMethodClass,
+}: RequestRowProps) {
+  const onSelect = () => onSelectRequest(request);
+  const onRename = () => {
+    onRenameRequest(request.id, requestName(request));
+    onCloseMenu();
+  };
+  const onDelete = () => {
+    onDeleteRequest(folderId, request.id, requestName(request));
+    onCloseMenu();
+  };
   return (
     <div
       data-testid="request-row"
@@ -183,7 +213,7 @@ function RequestRow({ request, nested, menuOpen, onToggleMenu, onSelect, onRenam
           )}
           onClick={(event) => {
             event.stopPropagation();
-            onToggleMenu();
+            onToggleMenu(index);
           }}
         >
           <EllipsisVertical className={ICON} />
@@ -198,4 +228,4 @@ function RequestRow({ request, nested, menuOpen, onToggleMenu, onSelect, onRenam
       </div>
     </div>
   );
-}
+});

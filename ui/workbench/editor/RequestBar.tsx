@@ -1,3 +1,4 @@
+import { useMemo } from "react";
 import { EnvironmentPicker } from "../nav/EnvironmentPicker";
 import { ProjectPicker, type ProjectPickerProps } from "../nav/ProjectPicker";
 import type { Environments, Request } from "../../store/records";
@@ -23,7 +24,10 @@ export interface RequestBarProps {
 }
 
 export function RequestBar(props: RequestBarProps) {
-  const { request, setRequest, methodCasing, onImportCurl } = props;
+  const { request, setRequest, methodCasing, onImportCurl, environments } = props;
+  // The same list while the environments stay, so the picker is not drawn
+  // again for every keystroke in the URL box.
+  const environmentNames = useMemo(() => [...environments.keys()], [environments]);
   return (
     // Beside an open side panel the bar can be narrower than its parts at
     // their least widths; the URL box and the Send button then move together
@@ -39,7 +43,7 @@ export function RequestBar(props: RequestBarProps) {
       />
       <span className="h-6 w-px shrink-0 bg-border" />
       <EnvironmentPicker
-        environments={[...props.environments.keys()]}
+        environments={environmentNames}
         activeEnv={props.activeEnv}
         onSelect={props.setActiveEnv}
       />

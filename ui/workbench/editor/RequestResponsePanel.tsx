@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { ResponsePane, type ResponsePaneProps } from "../response/ResponsePane";
 import type { Request } from "../../store/records";
 import { BodyTab } from "./BodyTab";
@@ -5,6 +6,10 @@ import { KeyValueEditor } from "./KeyValueEditor";
 import type { RowList, RowOperations } from "./keyValueRows";
 import { ScriptEditor } from "./ScriptEditor";
 import { TabButton } from "./TabButton";
+
+// Edits of the request leave the answer's properties as they were, so the
+// pane and its code editor are not drawn again while the user types.
+const StableResponsePane = memo(ResponsePane);
 
 export type RequestTab = "params" | "headers" | "body" | "scripts";
 
@@ -77,7 +82,7 @@ export function RequestResponsePanel(props: RequestResponsePanelProps) {
           {content()}
         </div>
       </div>
-      <ResponsePane
+      <StableResponsePane
         response={props.response}
         setResponse={props.setResponse}
         activeResponseTab={props.activeResponseTab}

@@ -1,4 +1,5 @@
 import { Send } from "lucide-react";
+import { memo } from "react";
 import { Button } from "../../shell/Button";
 import { usePageWidth, type WidthStep } from "./usePageWidth";
 
@@ -15,7 +16,7 @@ export interface SendButtonProps {
   onSend: () => void;
 }
 
-export function SendButton({ method, loading, onSend }: SendButtonProps) {
+export const SendButton = memo(function SendButton({ method, loading, onSend }: SendButtonProps) {
   const label = sendLabel(usePageWidth(), loading, method);
   return (
     <Button
@@ -30,4 +31,4 @@ export function SendButton({ method, loading, onSend }: SendButtonProps) {
       {!loading && <Send className="h-4 w-4" />}
     </Button>
   );
-}
+});

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { Box, Folder, Globe, History, House, LayoutPanelLeft, Palette, Settings } from "lucide-react";
 import type { PageKey } from "../../app/useNavigation";
 import { logoImage } from "../../shell/Logo";
@@ -29,7 +29,7 @@ function Separator() {
   return <span aria-hidden="true" className="my-1 h-px w-6 shrink-0 bg-border" />;
 }
 
-export function ActivityBar({ activePage, onPageChange, user }: ActivityBarProps) {
+export const ActivityBar = memo(function ActivityBar({ activePage, onPageChange, user }: ActivityBarProps) {
   return (
     <nav className="flex h-full w-[60px] shrink-0 flex-col items-center gap-3 border-r border-border/50 bg-card/30 py-3">
       <div className="flex h-10 w-10 shrink-0 items-center justify-center overflow-hidden rounded-xl">
@@ -54,4 +54,4 @@ export function ActivityBar({ activePage, onPageChange, user }: ActivityBarProps
       </div>
     </nav>
   );
-}
+});

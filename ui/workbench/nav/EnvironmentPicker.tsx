@@ -1,4 +1,5 @@
 import { Check, Globe } from "lucide-react";
+import { memo } from "react";
 import { joinClassNames } from "../../shell/classNames";
 import { PickerButton } from "./PickerButton";
 import { usePickerMenu } from "./usePickerMenu";
@@ -9,7 +10,7 @@ export interface EnvironmentPickerProps {
   onSelect: (name: string) => void;
 }
 
-export function EnvironmentPicker({ environments, activeEnv, onSelect }: EnvironmentPickerProps) {
+export const EnvironmentPicker = memo(function EnvironmentPicker({ environments, activeEnv, onSelect }: EnvironmentPickerProps) {
   const { open, toggle, close, blockRef } = usePickerMenu<HTMLDivElement>();
 
   return (
@@ -56,4 +57,4 @@ export function EnvironmentPicker({ environments, activeEnv, onSelect }: Environ
       )}
     </div>
   );
-}
+});

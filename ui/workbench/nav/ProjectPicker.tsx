@@ -1,4 +1,5 @@
 import { Box, Plus, Trash2 } from "lucide-react";
+import { memo } from "react";
 import { joinClassNames } from "../../shell/classNames";
 import type { Project } from "../../store/records";
 import { PickerButton } from "./PickerButton";
@@ -14,7 +15,13 @@ export interface ProjectPickerProps {
   onDeleteProject: (id: string, name: string) => void;
 }
 
-export function ProjectPicker({ projects, activeProjectId, onSelectProject, onCreateProject, onDeleteProject }: ProjectPickerProps) {
+export const ProjectPicker = memo(function ProjectPicker({
+  projects,
+  activeProjectId,
+  onSelectProject,
+  onCreateProject,
+  onDeleteProject,
+}: ProjectPickerProps) {
   const { open, toggle, close, blockRef } = usePickerMenu<HTMLDivElement>();
   const current = projects.find((project) => project.id === activeProjectId) ?? projects[0];
   // The last project cannot be deleted from here, so no row offers it then.
@@ -93,4 +100,4 @@ export function ProjectPicker({ projects, activeProjectId, onSelectProject, onCr
       )}
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import type { Folder } from "../../store/records";
 import { CollectionList } from "../collections/CollectionList";
 import type { TreeCallbacks } from "../collections/treeTypes";
@@ -68,7 +68,9 @@ function PageContent(props: SidePanelProps): ReactNode {
 
 // The column between the activity bar and the main area. The element stays
 // the same while the page changes, so only opening the panel slides it in.
-export function SidePanel(props: SidePanelProps) {
+// Typing in the request bar hands it the same records, so it is not drawn
+// again for every keystroke.
+export const SidePanel = memo(function SidePanel(props: SidePanelProps) {
   const { sidebarOpen, width } = props;
   if (sidebarOpen === null) return null;
   return (
@@ -91,4 +93,4 @@ export function SidePanel(props: SidePanelProps) {
       </div>
     </aside>
   );
-}
+});
