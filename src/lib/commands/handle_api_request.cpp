@@ -189,19 +189,94 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
   return answer;
 }
 
+namespace {
+
+// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const unsigned char lead = *p;
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high) return false;
+    for (int i = 2; i <= more; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+// Appends `text` as a JSON string exactly as the JSON library writes it, but
+// copying the runs that need no escape whole: the library's writer goes byte
+// by byte, which takes a noticeable while on a body of many megabytes. Text
+// that is not UTF-8 is left to the library, which writes U+FFFD for the bad
+// bytes rather than failing the whole answer (header names come from the
+// server as bytes).
+void append_json_string(std::string& out, std::string_view text) {
+  if (!is_utf8(text)) {
+    out += nlohmann::ordered_json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  out.append(text, run);
+  out += '"';
+}
+
+} // namespace
+
 std::string serialize_api_response(const ApiResponse& response) {
-  // Header names come from the server as bytes; any that are not UTF-8 are
-  // written with U+FFFD rather than failing the whole answer.
-  auto text = [](const auto& value) {
-    return nlohmann::ordered_json(value).dump(-1, ' ', false,
-                                              nlohmann::ordered_json::error_handler_t::replace);
-  };
   std::string out = "{\"status\":" + std::to_string(response.status);
-  out += ",\"body\":" + text(response.body);
+  out += ",\"body\":";
+  append_json_string(out, response.body);
   out += ",\"headers\":" +
          response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  out += ",\"time\":" + text(response.time);
-  out += ",\"size\":" + text(response.size);
+  out += ",\"time\":";
+  append_json_string(out, response.time);
+  out += ",\"size\":";
+  append_json_string(out, response.size);
   return out + "}";
 }
 

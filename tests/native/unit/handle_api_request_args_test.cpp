@@ -223,5 +223,48 @@ TEST(Command, AnswerKeysComeInTheirOrder) {
             R"(","headers":{"z-last":"1","a-first":"2"},"time":"14ms","size":"0.01 KB"})");
 }
 
+struct BodyTextCase {
+  const char* name;
+  std::string body;
+};
+
+// Every byte below 0x20, and the two that JSON escapes besides.
+std::string escaped_bytes() {
+  std::string text;
+  for (int c = 0; c < 0x20; ++c) text += static_cast<char>(c);
+  return text + "\"\\\x7F/";
+}
+
+class BodyTexts : public testing::TestWithParam<BodyTextCase> {};
+
+TEST_P(BodyTexts, AreWrittenAsTheJsonLibraryWritesThem) {
+  ApiResponse answer;
+  answer.status = 200;
+  answer.body = GetParam().body;
+  answer.time = GetParam().body;
+  answer.size = "1 KB";
+  const auto text = [](const std::string& value) {
+    return nlohmann::ordered_json(value).dump(-1, ' ', false,
+                                              nlohmann::ordered_json::error_handler_t::replace);
+  };
+  EXPECT_EQ(serialize_api_response(answer), "{\"status\":200,\"body\":" + text(answer.body) +
+                                                ",\"headers\":{},\"time\":" + text(answer.time) +
+                                                ",\"size\":\"1 KB\"}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, BodyTexts,
+    testing::Values(BodyTextCase{"Empty", ""},
+                    BodyTextCase{"Plain", std::string(5000, 'x') + "{\"a\":[1,2]}"},
+                    BodyTextCase{"EscapedBytes", escaped_bytes() + escaped_bytes()},
+                    BodyTextCase{"MultiByte",
+                                 "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+                    BodyTextCase{"StrayContinuation", "a\x80" "b"},
+                    BodyTextCase{"Overlong", "\xC0\xAF\xE0\x80\xAF"},
+                    BodyTextCase{"Surrogate", "\xED\xA0\x80"},
+                    BodyTextCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80"},
+                    BodyTextCase{"CutShort", "ok\xE2\x82"}),
+    [](const testing::TestParamInfo<BodyTextCase>& info) { return info.param.name; });
+
 } // namespace
 } // namespace quorvell
