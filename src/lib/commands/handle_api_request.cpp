@@ -227,8 +227,8 @@ bool is_utf8(std::string_view text) {
 }
 
 // Appends `text` as a JSON string exactly as the JSON library writes it, but
-// copying the runs that need no escape whole: the library's writer goes byte
-// by byte, which takes a noticeable while on a body of many megabytes. Text
+// in two plain loops over the bytes: the library's writer takes a noticeable
+// while on a body of many megabytes (a third of a second for 20 MB). Text
 // that is not UTF-8 is left to the library, which writes U+FFFD for the bad
 // bytes rather than failing the whole answer (header names come from the
 // server as bytes).
@@ -238,46 +238,67 @@ void append_json_string(std::string& out, std::string_view text) {
                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return;
   }
+  // One pass finds the length, so the text is written in place without
+  // the string growing on the way.
+  std::size_t length = text.size() + 2;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+      length += 1;
+    else if (c < 0x20)
+      length += 5;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
-    run = i + 1;
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* o = out.data() + start;
+  *o++ = '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      *o++ = ch;
+      continue;
+    }
+    *o++ = '\\';
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
+    case '"': *o++ = '"'; break;
+    case '\\': *o++ = '\\'; break;
+    case '\b': *o++ = 'b'; break;
+    case '\f': *o++ = 'f'; break;
+    case '\n': *o++ = 'n'; break;
+    case '\r': *o++ = 'r'; break;
+    case '\t': *o++ = 't'; break;
     default:
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      *o++ = 'u';
+      *o++ = '0';
+      *o++ = '0';
+      *o++ = kHex[c >> 4];
+      *o++ = kHex[c & 0xF];
     }
   }
-  out.append(text, run);
-  out += '"';
+  *o = '"';
 }
 
 } // namespace
 
 std::string serialize_api_response(const ApiResponse& response) {
-  std::string out = "{\"status\":" + std::to_string(response.status);
+  const auto headers =
+      response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  // Room for a body with a fair share of escapes, so the answer is not
+  // copied again as it grows.
+  out.reserve(response.body.size() + response.body.size() / 4 + headers.size() + 256);
+  out += "{\"status\":" + std::to_string(response.status);
   out += ",\"body\":";
   append_json_string(out, response.body);
-  out += ",\"headers\":" +
-         response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += ",\"headers\":";
+  out += headers;
   out += ",\"time\":";
   append_json_string(out, response.time);
   out += ",\"size\":";
   append_json_string(out, response.size);
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 std::string format_size(std::size_t utf8_bytes) {
