@@ -6,214 +6,241 @@
 // than 64 times as long (or longer than an engine's longest string): showing
 // it as it came beats holding a gigabyte of blanks.
 //
-// The pass reads the text's UTF-8 bytes and writes the layout into one byte
-// buffer, which is decoded once at the end: far quicker in this engine than
-// gathering millions of small strings. Text with a lone surrogate, which its
-// bytes could not carry, is returned unchanged too.
+// The pass reads the text's characters and writes the layout as UTF-8 into
+// one byte buffer, which is decoded once at the end: far quicker in this
+// engine than gathering millions of small strings, and than encoding the
+// whole text first, which takes longer than the pass itself. Text with a lone
+// surrogate, which UTF-8 could not carry, is returned unchanged too.
+//
+// Everything the pass changes lives in this one function's own variables,
+// and the helpers only read their arguments: the engine then keeps the hot
+// state in registers rather than in a shared scope.
 //
 // This file is a plain script with no imports so that the same text can be
 // evaluated in the page and inside a worker.
 function reindentJson(text) {
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   if (typeof text.isWellFormed === "function" ? !text.isWellFormed() : LONE_SURROGATE.test(text)) return text;
-  var input = new TextEncoder().encode(text);
-  var length = input.length;
-  var MAX_OUTPUT = Math.min(536870888, 64 * length + 4096);
-  var out = new Uint8Array(length + (length >> 1) + 4096);
+  var length = text.length;
+  var maxOutput = Math.min(536870888, 64 * length + 4096);
+  // The output always has room for the rest of the input copied as it is,
+  // one byte a character; line breaks, indentation and strings (whose
+  // characters may take up to three bytes) need a check. Twice the input
+  // holds the usual layout, so the buffer seldom has to grow (a copy of
+  // megabytes).
+  var out = new Uint8Array(Math.min(maxOutput, 2 * length + 4096));
   var o = 0;
-  var pos = 0;
-  // containers[d] is true for an object, false for an array.
-  var containers = [];
+  var p = 0;
+  var ascii = true;
+  // objects[d] is 1 for an object, 0 for an array, at nesting depth d + 1.
+  var objects = new Uint8Array(64);
   var depth = 0;
-  var wantValue = true;
-  var c, end, isObject, closer;
+  // Whether a member name comes before the next value.
+  var named = false;
+  var c, k, k2, end, need;
 
-  function at(p) {
-    return p < length ? input[p] : -1;
-  }
-
-  // Makes room for `extra` bytes besides the rest of the input, which is never
-  // longer when copied; false once the output would grow past MAX_OUTPUT.
-  function room(extra) {
-    if (o + extra > MAX_OUTPUT) return false;
-    var need = o + (length - pos) + extra;
-    if (need > out.length) {
-      var bigger = new Uint8Array(Math.max(need, out.length * 2));
-      bigger.set(out.subarray(0, o));
-      out = bigger;
-    }
-    return true;
-  }
-
-  function lineBreak(level) {
-    out[o++] = 10;
-    for (var k = 2 * level; k > 0; k--) out[o++] = 32;
-  }
-
-  function copy(from, to) {
-    if (to - from > 32) {
-      out.set(input.subarray(from, to), o);
-      o += to - from;
-    } else {
-      while (from < to) out[o++] = input[from++];
-    }
-  }
-
-  function skipSpace(p) {
-    while (p < length) {
-      var s = input[p];
-      if (s !== 32 && s !== 10 && s !== 13 && s !== 9) break;
-      p++;
-    }
-    return p;
-  }
-
-  function isHex(h) {
-    return (h >= 48 && h <= 57) || (h >= 65 && h <= 70) || (h >= 97 && h <= 102);
-  }
-
-  // The index after the string that starts at `start`, or -1.
-  function stringEnd(start) {
-    var p = start + 1;
-    while (p < length) {
-      var s = input[p];
-      if (s === 34) return p + 1;
-      if (s === 92) {
-        var e = at(p + 1);
-        if (e === 117) {
-          if (!(isHex(at(p + 2)) && isHex(at(p + 3)) && isHex(at(p + 4)) && isHex(at(p + 5)))) return -1;
-          p += 6;
-        } else if (e === 34 || e === 92 || e === 47 || e === 98 || e === 102 || e === 110 || e === 114 ||
-                   e === 116) {
-          p += 2;
-        } else {
-          return -1;
-        }
-      } else if (s < 32) {
-        return -1;
-      } else {
-        p++;
-      }
-    }
-    return -1;
-  }
-
-  function digitsEnd(p) {
-    while (p < length) {
-      var d = input[p];
-      if (d < 48 || d > 57) break;
-      p++;
-    }
-    return p;
-  }
-
-  // The index after the number that starts at `start`, or -1.
-  function numberEnd(start) {
-    var p = start;
-    if (at(p) === 45) p++;
-    var d = at(p);
-    if (d === 48) p++;
-    else if (d >= 49 && d <= 57) p = digitsEnd(p + 1);
-    else return -1;
-    if (at(p) === 46) {
-      var fraction = digitsEnd(p + 1);
-      if (fraction === p + 1) return -1;
-      p = fraction;
-    }
-    d = at(p);
-    if (d === 101 || d === 69) {
-      p++;
-      d = at(p);
-      if (d === 43 || d === 45) p++;
-      var exponent = digitsEnd(p);
-      if (exponent === p) return -1;
-      p = exponent;
-    }
-    return p;
-  }
-
-  // The index after the literal `word` when it starts at `start`, or -1.
-  function literalEnd(start, word) {
-    for (var k = 0; k < word.length; k++) {
-      if (at(start + k) !== word.charCodeAt(k)) return -1;
-    }
-    return start + word.length;
-  }
-
-  // Copies the member name at `p` with ": " after it; the index after its
-  // colon, or -1 when the name or the colon is missing or the output too long.
-  function memberName(p) {
-    p = skipSpace(p);
-    if (at(p) !== 34) return -1;
-    var nameEnd = stringEnd(p);
-    if (nameEnd < 0) return -1;
-    var colon = skipSpace(nameEnd);
-    if (at(colon) !== 58) return -1;
-    pos = p;
-    if (!room(2)) return -1;
-    copy(p, nameEnd);
-    out[o++] = 58;
-    out[o++] = 32;
-    return colon + 1;
-  }
-
-  for (;;) {
-    pos = skipSpace(pos);
-    c = at(pos);
-    if (wantValue) {
-      if (c === 123 || c === 91) {
-        isObject = c === 123;
-        closer = isObject ? 125 : 93;
-        end = skipSpace(pos + 1);
-        if (at(end) === closer) {
-          if (!room(2)) return text;
-          out[o++] = c;
-          out[o++] = closer;
-          pos = end + 1;
-          wantValue = false;
-          continue;
-        }
-        containers.push(isObject);
-        depth++;
-        if (!room(2 + 2 * depth)) return text;
-        out[o++] = c;
-        lineBreak(depth);
-        pos = end;
-        if (isObject && (pos = memberName(pos)) < 0) return text;
-        continue;
-      }
-      if (c === 34) end = stringEnd(pos);
-      else if (c === 45 || (c >= 48 && c <= 57)) end = numberEnd(pos);
-      else if (c === 116) end = literalEnd(pos, "true");
-      else if (c === 102) end = literalEnd(pos, "false");
-      else if (c === 110) end = literalEnd(pos, "null");
-      else end = -1;
+  value: for (;;) {
+    p = skipSpace(text, p, length);
+    if (named) {
+      if (p >= length || text.charCodeAt(p) !== 34) return text;
+      end = stringEnd(text, p, length);
       if (end < 0) return text;
-      copy(pos, end);
-      pos = end;
-      wantValue = false;
-      continue;
+      k = skipSpace(text, end, length);
+      if (k >= length || text.charCodeAt(k) !== 58) return text;
+      if (o + 2 > maxOutput) return text;
+      // Room for the name written in the most bytes, then the rest as it is.
+      need = o + 3 * (end - p) + (length - end) + 2;
+      if (need > out.length) out = grown(out, o, need);
+      k2 = copyString(text, out, o, p, end);
+      if (k2 - o !== end - p) ascii = false;
+      o = k2;
+      out[o++] = 58;
+      out[o++] = 32;
+      p = skipSpace(text, k + 1, length);
+      named = false;
     }
-    if (depth === 0) break;
-    isObject = containers[depth - 1];
-    if (c === 44) {
-      pos++;
-      if (!room(2 + 2 * depth)) return text;
-      out[o++] = 44;
-      lineBreak(depth);
-      if (isObject && (pos = memberName(pos)) < 0) return text;
-      wantValue = true;
-    } else if (c === (isObject ? 125 : 93)) {
-      containers.pop();
-      depth--;
-      if (!room(2 + 2 * depth)) return text;
-      lineBreak(depth);
-      out[o++] = c;
-      pos++;
+    if (p >= length) return text;
+    c = text.charCodeAt(p);
+    if (c === 123 || c === 91) {
+      k = skipSpace(text, p + 1, length);
+      if (k < length && text.charCodeAt(k) === c + 2) {
+        // An empty container: its two bytes take the place of at least two.
+        out[o++] = c;
+        out[o++] = c + 2;
+        p = k + 1;
+      } else {
+        if (depth === objects.length) objects = grown(objects, depth, 2 * depth);
+        objects[depth++] = c === 123 ? 1 : 0;
+        if (o + 2 + 2 * depth > maxOutput) return text;
+        need = o + (length - p) + 2 + 2 * depth;
+        if (need > out.length) out = grown(out, o, need);
+        out[o++] = c;
+        out[o++] = 10;
+        for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+        p = k;
+        named = c === 123;
+        continue value;
+      }
+    } else if (c === 34) {
+      k = stringEnd(text, p, length);
+      if (k < 0) return text;
+      need = o + 3 * (k - p) + (length - k);
+      if (need > out.length) out = grown(out, o, need);
+      end = copyString(text, out, o, p, k);
+      if (end - o !== k - p) ascii = false;
+      o = end;
+      p = k;
     } else {
-      return text;
+      if (c === 45 || (c >= 48 && c <= 57)) k = numberEnd(text, p, length);
+      else if (c === 116) k = literalEnd(text, p, length, "true");
+      else if (c === 102) k = literalEnd(text, p, length, "false");
+      else if (c === 110) k = literalEnd(text, p, length, "null");
+      else k = -1;
+      if (k < 0) return text;
+      // Numbers and literals are ASCII.
+      for (; p < k; p++) out[o++] = text.charCodeAt(p);
+    }
+
+    // After a value: closers, then a comma before the next value, or the end.
+    for (;;) {
+      p = skipSpace(text, p, length);
+      if (depth === 0) break value;
+      if (p >= length) return text;
+      c = text.charCodeAt(p);
+      if (c === 44) {
+        if (o + 2 + 2 * depth > maxOutput) return text;
+        need = o + (length - p) + 2 + 2 * depth;
+        if (need > out.length) out = grown(out, o, need);
+        out[o++] = 44;
+        out[o++] = 10;
+        for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+        p++;
+        named = objects[depth - 1] === 1;
+        continue value;
+      }
+      if (c !== (objects[depth - 1] === 1 ? 125 : 93)) return text;
+      depth--;
+      if (o + 2 + 2 * depth > maxOutput) return text;
+      need = o + (length - p) + 2 + 2 * depth;
+      if (need > out.length) out = grown(out, o, need);
+      out[o++] = 10;
+      for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+      out[o++] = c;
+      p++;
     }
   }
-  if (pos !== length) return text;
-  return new TextDecoder("utf-8", { ignoreBOM: true }).decode(out.subarray(0, o));
+  if (p !== length) return text;
+  // ASCII reads the same in every decoder; this one is the quickest here.
+  return new TextDecoder(ascii ? "windows-1252" : "utf-8", { ignoreBOM: true }).decode(out.subarray(0, o));
+}
+
+// Writes the characters from `from` to `to` as UTF-8 at `o`, where the
+// caller made room for three bytes a character; answers the end. The text
+// has no lone surrogate.
+function copyString(text, out, o, from, to) {
+  var c, point;
+  for (var p = from; p < to; p++) {
+    c = text.charCodeAt(p);
+    if (c < 0x80) {
+      out[o++] = c;
+    } else if (c < 0x800) {
+      out[o++] = 0xc0 | (c >> 6);
+      out[o++] = 0x80 | (c & 63);
+    } else if (c < 0xd800 || c > 0xdbff) {
+      out[o++] = 0xe0 | (c >> 12);
+      out[o++] = 0x80 | ((c >> 6) & 63);
+      out[o++] = 0x80 | (c & 63);
+    } else {
+      point = ((c - 0xd800) << 10) + (text.charCodeAt(++p) - 0xdc00) + 0x10000;
+      out[o++] = 0xf0 | (point >> 18);
+      out[o++] = 0x80 | ((point >> 12) & 63);
+      out[o++] = 0x80 | ((point >> 6) & 63);
+      out[o++] = 0x80 | (point & 63);
+    }
+  }
+  return o;
+}
+
+// A bigger copy of `bytes` holding its first `used` bytes and room for `need`.
+function grown(bytes, used, need) {
+  var bigger = new Uint8Array(Math.max(need, bytes.length * 2));
+  bigger.set(bytes.subarray(0, used));
+  return bigger;
+}
+
+function skipSpace(text, p, length) {
+  var s;
+  while (p < length && ((s = text.charCodeAt(p)) === 32 || s === 10 || s === 13 || s === 9)) p++;
+  return p;
+}
+
+function isHex(h) {
+  return (h >= 48 && h <= 57) || (h >= 65 && h <= 70) || (h >= 97 && h <= 102);
+}
+
+// The index after the string that starts at `start`, or -1.
+function stringEnd(text, start, length) {
+  var p = start + 1;
+  var s, e;
+  while (p < length) {
+    s = text.charCodeAt(p);
+    if (s === 34) return p + 1;
+    if (s === 92) {
+      e = text.charCodeAt(p + 1);
+      if (e === 117) {
+        if (
+          !(isHex(text.charCodeAt(p + 2)) && isHex(text.charCodeAt(p + 3)) &&
+            isHex(text.charCodeAt(p + 4)) && isHex(text.charCodeAt(p + 5)))
+        )
+          return -1;
+        p += 6;
+      } else if (e === 34 || e === 92 || e === 47 || e === 98 || e === 102 || e === 110 || e === 114 || e === 116) {
+        p += 2;
+      } else {
+        return -1;
+      }
+    } else if (s < 32) {
+      return -1;
+    } else {
+      p++;
+    }
+  }
+  return -1;
+}
+
+function digitsEnd(text, p, length) {
+  var d;
+  while (p < length && (d = text.charCodeAt(p)) >= 48 && d <= 57) p++;
+  return p;
+}
+
+// The index after the number that starts at `start`, or -1.
+function numberEnd(text, start, length) {
+  var p = start;
+  var d, after;
+  if (text.charCodeAt(p) === 45) p++;
+  d = text.charCodeAt(p);
+  if (d === 48) p++;
+  else if (d >= 49 && d <= 57) p = digitsEnd(text, p + 1, length);
+  else return -1;
+  if (text.charCodeAt(p) === 46) {
+    after = digitsEnd(text, p + 1, length);
+    if (after === p + 1) return -1;
+    p = after;
+  }
+  d = text.charCodeAt(p);
+  if (d === 101 || d === 69) {
+    p++;
+    d = text.charCodeAt(p);
+    if (d === 43 || d === 45) p++;
+    after = digitsEnd(text, p, length);
+    if (after === p) return -1;
+    p = after;
+  }
+  return p;
+}
+
+// The index after the literal `word` when it starts at `start`, or -1.
+function literalEnd(text, start, length, word) {
+  return text.startsWith(word, start) ? start + word.length : -1;
 }

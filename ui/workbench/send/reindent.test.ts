@@ -12,6 +12,7 @@ describe("reindentJson", () => {
     ["a bare string", '"text"'],
     ["a bare literal", "null"],
     ["a deep mix", '[[[["x"]]],{"k":[1,{"z":-2.5}]}]'],
+    ["a long string of characters that take three bytes", `["${"€".repeat(5000)}",{"${"日".repeat(3000)}":1}]`],
   ])("lays out %s as JSON.stringify does", (_name, text) => {
     expect(reindentJson(text)).toBe(native(text));
   });
@@ -23,6 +24,7 @@ describe("reindentJson", () => {
     ["integer-like keys in their place", '{"b":1,"2":2,"1":3}', '{\n  "b": 1,\n  "2": 2,\n  "1": 3\n}'],
     ["strings as written, escapes included", '["\\u00e9\\/","\\"q\\"","é"]', '[\n  "\\u00e9\\/",\n  "\\"q\\"",\n  "é"\n]'],
     ["characters past U+FFFF and names that are not ASCII", '{"€😀":"😀","\uFEFFk":[]}', '{\n  "€😀": "😀",\n  "\uFEFFk": []\n}'],
+    ["control characters past ASCII", '["\u0080\u009F\u00FF"]', '[\n  "\u0080\u009F\u00FF"\n]'],
   ])("keeps %s", (_name, text, expected) => {
     expect(reindentJson(text)).toBe(expected);
   });
@@ -83,12 +85,28 @@ describe("createReindenter", () => {
     "9007199254740993",
   );
 
-  it("re-indents a large body in a worker and the result is the page's own", async () => {
+  it("re-indents large bodies in one worker and the results are the page's own", async () => {
     const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
     const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
     await expect(reindent(body)).resolves.toBe(reindentJson(body));
     expect(factory.started()).toBe(1);
     await expect(reindent("<p>not json</p>".repeat(100))).resolves.toBe("<p>not json</p>".repeat(100));
+    expect(factory.started()).toBe(1);
+  });
+
+  it("answers bodies sent at once each with its own result", async () => {
+    const reindent = createReindenter({ createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE), workerThreshold: 1 });
+    const bodies = ["[1]", "<p>x</p>", body, '{"a":{}}'];
+    await expect(Promise.all(bodies.map(reindent))).resolves.toEqual(bodies.map(reindentJson));
+  });
+
+  it("starts its worker ahead when prepared, and the first body uses it", async () => {
+    const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
+    const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
+    reindent.prepare();
+    expect(factory.started()).toBe(1);
+    await expect(reindent(body)).resolves.toBe(reindentJson(body));
+    expect(factory.started()).toBe(1);
   });
 
   it("keeps small bodies on the page and falls back there when a worker fails", async () => {
@@ -97,7 +115,11 @@ describe("createReindenter", () => {
     await expect(small("[1,2]")).resolves.toBe("[\n  1,\n  2\n]");
     expect(factory.started()).toBe(0);
 
-    const broken = createReindenter({ createWorker: nodeWorkerFactory("throw new Error('no')"), workerThreshold: 1 });
+    const failing = nodeWorkerFactory("throw new Error('no')");
+    const broken = createReindenter({ createWorker: failing, workerThreshold: 1 });
     await expect(broken("[1]")).resolves.toBe("[\n  1\n]");
+    // A failed worker is not used again: the next body gets a new one.
+    await expect(broken("[2]")).resolves.toBe("[\n  2\n]");
+    expect(failing.started()).toBe(2);
   });
 });

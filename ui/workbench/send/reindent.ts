@@ -1,12 +1,13 @@
 import source from "./reindent-json.js?raw";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
-/** The worker's script: the re-indenter and a handler answering one text. */
+/** The worker's script: the re-indenter and a handler answering [id, text] with [id, text]. */
 export const REINDENT_WORKER_SOURCE = `${source}
 self.onmessage = function (event) {
-  var text = event.data;
+  var id = event.data[0];
+  var text = event.data[1];
   try { text = reindentJson(text); } catch (tooLong) {}
-  self.postMessage(text);
+  self.postMessage([id, text]);
 };
 `;
 
@@ -30,6 +31,13 @@ export function reindentJson(text: string): string {
 // long pass cannot hold up drawing.
 export const WORKER_THRESHOLD = 1 << 20;
 
+// A body of the usual shape, long enough that the engine compiles the pass
+// to fast code before the first large answer needs it.
+const warmUpBody = () =>
+  JSON.stringify(
+    Array.from({ length: 2000 }, (_, i) => ({ id: i, name: `item ${i}`, price: i / 7, on: i % 2 === 0, tags: ["a"], none: null })),
+  );
+
 export interface ReindenterOptions {
   createWorker?: WorkerFactory | null;
   workerThreshold?: number;
@@ -37,27 +45,76 @@ export interface ReindenterOptions {
 
 export type Reindenter = (body: string) => Promise<string>;
 
-export function createReindenter(options: ReindenterOptions = {}): Reindenter {
+export interface WorkerReindenter extends Reindenter {
+  /** Starts the worker ahead of the first large body, and warms it up. */
+  prepare(): void;
+}
+
+/**
+ * Re-indents large bodies in one worker that lives as long as the page, so
+ * that a body does not wait for a worker to start nor for the engine to
+ * compile the pass again.
+ */
+export function createReindenter(options: ReindenterOptions = {}): WorkerReindenter {
   const createWorker =
     options.createWorker === undefined ? blobWorkerFactory(REINDENT_WORKER_SOURCE) : options.createWorker;
   const threshold = options.workerThreshold ?? WORKER_THRESHOLD;
-  return (body) => {
-    if (body.length < threshold || createWorker === null) return Promise.resolve(reindentJson(body));
-    return new Promise<string>((resolve) => {
-      let worker: WorkerLike | undefined;
-      const finish = (text: string) => {
-        worker?.terminate();
-        resolve(text);
-      };
-      try {
-        worker = createWorker();
-        worker.onmessage = (event) => finish(typeof event.data === "string" ? event.data : reindentJson(body));
-        // A worker that cannot run leaves the work to the page itself.
-        worker.onerror = () => finish(reindentJson(body));
-        worker.postMessage(body);
-      } catch {
-        finish(reindentJson(body));
-      }
-    });
+  const waiting = new Map<number, { body: string; resolve: (text: string) => void }>();
+  let worker: WorkerLike | null = null;
+  let nextId = 1;
+
+  // A worker that cannot run leaves its bodies to the page itself; the next
+  // large body starts another.
+  const dropWorker = () => {
+    worker?.terminate();
+    worker = null;
+    for (const [id, entry] of waiting) {
+      waiting.delete(id);
+      entry.resolve(reindentJson(entry.body));
+    }
   };
+
+  const startWorker = (): WorkerLike | null => {
+    if (worker || createWorker === null) return worker;
+    try {
+      worker = createWorker();
+    } catch {
+      return null;
+    }
+    worker.onmessage = (event) => {
+      const [id, text] = Array.isArray(event.data) ? event.data : [];
+      const entry = waiting.get(id);
+      if (!entry) return;
+      waiting.delete(id);
+      entry.resolve(typeof text === "string" ? text : reindentJson(entry.body));
+    };
+    worker.onerror = dropWorker;
+    return worker;
+  };
+
+  const post = (body: string, resolve: (text: string) => void) => {
+    const running = startWorker();
+    if (!running) {
+      resolve(reindentJson(body));
+      return;
+    }
+    const id = nextId++;
+    waiting.set(id, { body, resolve });
+    try {
+      running.postMessage([id, body]);
+    } catch {
+      waiting.delete(id);
+      resolve(reindentJson(body));
+    }
+  };
+
+  const reindent: Reindenter = (body) => {
+    if (body.length < threshold || createWorker === null) return Promise.resolve(reindentJson(body));
+    return new Promise<string>((resolve) => post(body, resolve));
+  };
+  return Object.assign(reindent, {
+    prepare: () => {
+      if (createWorker !== null && !worker) post(warmUpBody(), () => {});
+    },
+  });
 }

@@ -1,4 +1,4 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import type { Environment, Request } from "../../store/records";
 import { newId } from "./ids";
 import { useLatest } from "./useLatest";
@@ -33,12 +33,19 @@ export interface SendFlow {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+// The re-indenting worker starts once the page has settled, not with the first large answer.
+const REINDENTER_START_MS = 1000;
+
 export function useSendFlow(props: SendFlowProps): SendFlow {
   const latest = useLatest(props);
   const services = useMemo(
     () => ({ runScript: createScriptRunner(), reindent: createReindenter() }),
     [],
   );
+  useEffect(() => {
+    const timer = setTimeout(() => services.reindent.prepare(), REINDENTER_START_MS);
+    return () => clearTimeout(timer);
+  }, [services]);
 
   const deps = useMemo<SendFlowDeps>(
     () => ({
