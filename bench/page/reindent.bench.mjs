@@ -1,10 +1,17 @@
 // Re-indenting a 20 MB JSON body: the page's lossless re-indenter against
 // JSON.parse followed by JSON.stringify(value, null, 2), side by side in one
-// run. Prints the median time of each and their ratio.
+// run, in Node and in the program's own engine (WebKitGTK's MiniBrowser under
+// Xvfb), whose JavaScript engine is the one the page really runs on. Prints
+// the median time of each and their ratio.
 //
 //   node bench/page/reindent.bench.mjs [megabytes] [rounds]
-import { readFileSync } from "node:fs";
-import { performance } from "node:perf_hooks";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { ensureDisplay, startSession } from "./engine.mjs";
+
+ensureDisplay();
 
 const source = readFileSync(new URL("../../ui/workbench/send/reindent-json.js", import.meta.url), "utf8");
 const reindentJson = new Function(`${source}\nreturn reindentJson;`)();
@@ -34,36 +41,53 @@ function makeBody(targetLength) {
   return `{"total":${items.length},"items":[${items.join(",")}]}`;
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-function time(run) {
-  const start = performance.now();
-  const out = run();
-  return [performance.now() - start, out];
-}
-
-const body = makeBody(megabytes * 1024 * 1024);
-const lossless = [];
-const reference = [];
-let sameLayout = true;
-for (let round = 0; round < rounds; round++) {
-  const [a, mine] = time(() => reindentJson(body));
-  const [b, theirs] = time(() => JSON.stringify(JSON.parse(body), null, 2));
-  if (round > 0) {
-    // The first round warms both up and is not counted.
-    lossless.push(a);
-    reference.push(b);
+// Self-contained, so that it runs the same in Node and, as text, in the engine.
+function measure(reindent, make, megabytes, rounds) {
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const time = (run) => {
+    const start = performance.now();
+    const out = run();
+    return [performance.now() - start, out];
+  };
+  const body = make(megabytes * 1024 * 1024);
+  const lossless = [];
+  const reference = [];
+  let same = true;
+  for (let round = 0; round < rounds; round++) {
+    const [a, mine] = time(() => reindent(body));
+    const [b, theirs] = time(() => JSON.stringify(JSON.parse(body), null, 2));
+    if (round > 0) {
+      // The first round warms both up and is not counted.
+      lossless.push(a);
+      reference.push(b);
+    }
+    same &&= mine === theirs;
   }
-  sameLayout &&= mine === theirs;
+  return { megabytes: body.length / 1024 / 1024, ours: median(lossless), native: median(reference), same };
 }
 
-const ours = median(lossless);
-const native = median(reference);
-console.log(`body: ${(body.length / 1024 / 1024).toFixed(1)} MB, ${rounds - 1} counted rounds`);
-console.log(`lossless re-indenter:         ${ours.toFixed(1)} ms (median)`);
-console.log(`JSON.parse + JSON.stringify:  ${native.toFixed(1)} ms (median)`);
-console.log(`ratio (lossless / reference): ${(ours / native).toFixed(2)}x`);
-console.log(`same text as the reference:   ${sameLayout ? "yes" : "no"}`);
+async function inEngine() {
+  const server = createServer((_req, res) => res.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>bench</title>"));
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
+  const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+  const { session, end } = await startSession("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", [], env);
+  try {
+    await session("POST", "/timeouts", { script: 600000 });
+    await session("POST", "/url", { url: `http://127.0.0.1:${server.address().port}/` });
+    const script = `const reindent = new Function(arguments[0] + "\\nreturn reindentJson;")();
+      return (${measure})(reindent, ${makeBody}, ${megabytes}, ${rounds});`;
+    return await session("POST", "/execute/sync", { script, args: [source] });
+  } finally {
+    await end();
+    server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+const results = [["Node", measure(reindentJson, makeBody, megabytes, rounds)], ["engine (WebKitGTK)", await inEngine()]];
+console.log(`body: ${results[0][1].megabytes.toFixed(1)} MB, ${rounds - 1} counted rounds, medians`);
+console.log(`${"".padEnd(20)}lossless   JSON.parse + stringify   ratio   same text`);
+for (const [name, r] of results) {
+  console.log(`${name.padEnd(20)}${r.ours.toFixed(0).padStart(5)} ms   ${r.native.toFixed(0).padStart(10)} ms   ${(r.ours / r.native).toFixed(2).padStart(12)}x   ${r.same ? "yes" : "no"}`);
+}
