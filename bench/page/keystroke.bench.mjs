@@ -21,6 +21,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
@@ -32,47 +33,6 @@ const root = fileURLToPath(new URL("../../", import.meta.url));
 const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
 const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-const row = (key, value) => ({ key, value, enabled: true });
-function savedRequest(id, name, method) {
-  return {
-    id,
-    name,
-    method,
-    url: `https://api.example.test/${name}?page={{page}}`,
-    headers: [row("Content-Type", "application/json"), row("Accept", "*/*")],
-    params: [row("page", "1")],
-    body: '{\n  "name": "value"\n}',
-    bodyType: "json",
-    formData: [row("", "")],
-    urlEncoded: [row("", "")],
-    preRequestScript: "// Pre-request script\n",
-    postResponseScript: "// Post-response script\n",
-  };
-}
-function seededProject() {
-  const methods = ["GET", "POST", "PUT", "PATCH", "DELETE"];
-  const collections = [];
-  for (let f = 0; f < 10; f++) {
-    const requests = [];
-    for (let r = 0; r < 50; r++) requests.push(savedRequest(`r${f}x${r}`, `resource-${f}-${r}`, methods[r % 5]));
-    collections.push({ id: String(Math.random()), name: `Collection ${f}`, requests, folders: [], isOpen: f < 2 });
-  }
-  const history = [];
-  for (let h = 0; h < 50; h++) {
-    history.push({
-      ...savedRequest(`h${h}`, `history-${h}`, methods[h % 5]),
-      timestamp: 1_700_000_000_000 + h * 1000,
-      response: { status: 200, body: JSON.stringify({ id: h, items: [1, 2, 3] }, null, 2), headers: { "content-type": "application/json" }, time: "12ms", size: "0.05 KB" },
-    });
-  }
-  const environments = { "No Environment": {} };
-  for (let e = 0; e < 19; e++) {
-    const variables = {};
-    for (let v = 0; v < 10; v++) variables[`VAR_${v}`] = `value-${e}-${v}`;
-    environments[`Env ${e}`] = variables;
-  }
-  return { id: "default-project", name: "Seeded", collections, history, environments, activeEnv: "Env 0" };
-}
 
 // Each key event notes its time; the next frame after it closes the
 // keystroke. Writes of the project list are counted as they happen.
@@ -167,19 +127,7 @@ async function program(seeded, blur = true) {
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');
-    if (seeded) {
-      await session("POST", "/execute/sync", {
-        // What the page still waits to store goes first, so the reload keeps the seed.
-        script: "window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();",
-        args: [JSON.stringify([seededProject()])],
-      });
-      await pause(1000);
-      const shown = await session("POST", "/execute/sync", {
-        script: "return document.querySelector('[data-testid=\"home-project\"]').textContent;",
-        args: [],
-      });
-      if (!shown.includes("Seeded")) throw new Error(`the seeded workspace did not load: ${shown}`);
-    }
+    if (seeded) await seedWorkspace(session);
     await click('[data-testid="home-project"]');
     if (seeded) {
       // The collection tree stays open beside the edited request.

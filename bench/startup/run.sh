@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up to the first painted page and idle memory (PSS summed over the
-# process tree), the program against WebKitGTK's MiniBrowser showing the same
-# built page, side by side in one run. Not a test: it prints figures.
+# process tree), the program opening onto the seeded workspace (500 saved
+# requests, 50 history entries, 20 environments) against WebKitGTK's
+# MiniBrowser showing the same built page, side by side in one run. Not a
+# test: it prints figures.
 # Usage: bench/startup/run.sh [ROUNDS]   (QUORVELL_BIN, QUORVELL_DIST_DIR)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -62,6 +64,9 @@ measure() { # name, command...: prints "ms kib"
   sleep 0.5
   echo "$ms $kib"
 }
+
+XDG_DATA_HOME="$scratch/data-quorvell" XDG_CACHE_HOME="$scratch/cache-quorvell" \
+  node "$root/bench/startup/seed.mjs" "$bin" >"$scratch/seed.log" 2>&1 || { cat "$scratch/seed.log" >&2; exit 1; }
 
 printf '%-6s %12s %12s %14s %14s\n' round quorvell_ms mini_ms quorvell_MiB mini_MiB
 qs=(); ms=(); qm=(); mm=()

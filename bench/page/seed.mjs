@@ -1,0 +1,65 @@
+// The seeded workspace the page benchmarks share: 500 saved requests in 10
+// collections, 50 history entries with answers and 20 environments, stored in
+// the running program's local storage.
+
+const row = (key, value) => ({ key, value, enabled: true });
+function savedRequest(id, name, method) {
+  return {
+    id,
+    name,
+    method,
+    url: `https://api.example.test/${name}?page={{page}}`,
+    headers: [row("Content-Type", "application/json"), row("Accept", "*/*")],
+    params: [row("page", "1")],
+    body: '{\n  "name": "value"\n}',
+    bodyType: "json",
+    formData: [row("", "")],
+    urlEncoded: [row("", "")],
+    preRequestScript: "// Pre-request script\n",
+    postResponseScript: "// Post-response script\n",
+  };
+}
+export function seededProject() {
+  const methods = ["GET", "POST", "PUT", "PATCH", "DELETE"];
+  const collections = [];
+  for (let f = 0; f < 10; f++) {
+    const requests = [];
+    for (let r = 0; r < 50; r++) requests.push(savedRequest(`r${f}x${r}`, `resource-${f}-${r}`, methods[r % 5]));
+    collections.push({ id: String(Math.random()), name: `Collection ${f}`, requests, folders: [], isOpen: f < 2 });
+  }
+  const history = [];
+  for (let h = 0; h < 50; h++) {
+    history.push({
+      ...savedRequest(`h${h}`, `history-${h}`, methods[h % 5]),
+      timestamp: 1_700_000_000_000 + h * 1000,
+      response: { status: 200, body: JSON.stringify({ id: h, items: [1, 2, 3] }, null, 2), headers: { "content-type": "application/json" }, time: "12ms", size: "0.05 KB" },
+    });
+  }
+  const environments = { "No Environment": {} };
+  for (let e = 0; e < 19; e++) {
+    const variables = {};
+    for (let v = 0; v < 10; v++) variables[`VAR_${v}`] = `value-${e}-${v}`;
+    environments[`Env ${e}`] = variables;
+  }
+  return { id: "default-project", name: "Seeded", collections, history, environments, activeEnv: "Env 0" };
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Stores the seeded workspace in a program session on its home screen and reloads the page onto it. */
+export async function seedWorkspace(session) {
+  await session("POST", "/execute/sync", {
+    // What the page still waits to store goes first, so the reload keeps the seed.
+    script: "window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();",
+    args: [JSON.stringify([seededProject()])],
+  });
+  for (let i = 0; i < 100; i++) {
+    await pause(100);
+    const shown = await session("POST", "/execute/sync", {
+      script: "return document.querySelector('[data-testid=\"home-project\"]')?.textContent ?? '';",
+      args: [],
+    });
+    if (shown.includes("Seeded")) return;
+  }
+  throw new Error("the seeded workspace did not load");
+}
