@@ -2,7 +2,9 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { Mock } from "vitest";
 import type { Folder, Request } from "../../store/records";
+import { getMethodClass } from "../editor/methods";
 import { CollectionList } from "./CollectionList";
+import { CollectionTree } from "./CollectionTree";
 import type { TreeCallbacks } from "./treeTypes";
 
 function saved(id: string, name: string, method: string, url: string): Request {
@@ -226,5 +228,21 @@ describe("CollectionTree drawing", () => {
     renderTree(casing);
     expect(within(requestRow("List users")).getByText(chip)).toHaveClass("chip-PATCH");
     expect(within(requestRow("Get admin")).getByText("(No URL)")).toBeInTheDocument();
+  });
+
+  it("still draws a saved request that has no method, read from a file", () => {
+    const bare = { id: "r-bare", name: "Bare", url: "/bare", bodyType: "json", formData: [], urlEncoded: [] } as unknown as Request;
+    const folder: Folder = { id: "f", name: "Imported", isOpen: true, folders: [], requests: [bare] };
+    const noop = () => {};
+    render(
+      <CollectionTree
+        item={folder}
+        depth={0}
+        methodCasing="upper"
+        getMethodClass={getMethodClass}
+        {...(Object.fromEntries(HANDLERS.map((name) => [name, noop])) as Pick<TreeCallbacks, Handler>)}
+      />,
+    );
+    expect(requestRow("Bare")).toHaveTextContent("/bare");
   });
 });

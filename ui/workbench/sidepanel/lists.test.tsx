@@ -116,6 +116,11 @@ describe("HistoryList", () => {
     expect(shown).not.toMatch(/09.05.30/);
   });
 
+  it("still lists an entry that has no method, read from a file", () => {
+    renderHistory([entry({ method: undefined as unknown as string, url: "/kept" })]);
+    expect(screen.getByTestId("history-entry")).toHaveTextContent("/kept");
+  });
+
   it("hands the whole entry on a press, and its id alone to remove", async () => {
     const user = userEvent.setup();
     const first = entry({ id: "first" });
