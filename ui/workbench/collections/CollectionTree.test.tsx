@@ -240,7 +240,7 @@ describe("CollectionTree drawing", () => {
         depth={0}
         methodCasing="upper"
         getMethodClass={getMethodClass}
-        {...(Object.fromEntries(HANDLERS.map((name) => [name, noop])) as Pick<TreeCallbacks, Handler>)}
+        {...(Object.fromEntries(HANDLERS.map((name) => [name, noop])) as unknown as Pick<TreeCallbacks, Handler>)}
       />,
     );
     expect(requestRow("Bare")).toHaveTextContent("/bare");
