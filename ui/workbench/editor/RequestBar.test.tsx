@@ -176,6 +176,17 @@ describe("URL field and cURL buttons", () => {
     expect(setRequest).toHaveBeenCalledWith(expect.objectContaining({ url: "{{host}}/a b", id: "r1", method: "GET" }));
   });
 
+  it("shows a saved request that has no method or URL, without the previous request's text", () => {
+    const { update, container } = drawBar({ method: "POST", url: "https://api.test/old" });
+    const saved = makeRequest({ id: "r1" }) as Partial<Request>;
+    delete saved.method;
+    delete saved.url;
+    update({ request: saved as Request });
+    expect(screen.getByPlaceholderText("URL...")).toHaveValue("");
+    expect(container.querySelector('[aria-haspopup="listbox"]')).toHaveTextContent(/^$/);
+    expect(screen.getByTestId("access-badge")).toHaveTextContent("Write");
+  });
+
   it("sends nothing on Enter", async () => {
     const { handleSend } = drawBar();
     await userEvent.type(screen.getByPlaceholderText("URL..."), "{Enter}");

@@ -49,7 +49,9 @@ export function UrlBox({ request, setRequest, methodCasing, onImportCurl }: UrlB
       <span className="h-5 w-px shrink-0 bg-border" />
       <input
         type="text"
-        value={request.url}
+        // A saved request read from a file may have no URL; the field then
+        // shows none instead of keeping the previous request's text.
+        value={request.url ?? ""}
         placeholder="URL..."
         spellCheck={false}
         onChange={(event) => setRequest({ ...request, url: event.target.value })}

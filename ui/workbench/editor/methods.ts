@@ -26,9 +26,14 @@ export function methodTextClass(method: string): string {
   return Object.hasOwn(COLOURS, method) ? COLOURS[method].text : "text-foreground";
 }
 
-/** A method name as the casing preference shows it; the stored name keeps its case. */
-export function methodLabel(method: string, casing: MethodCasing): string {
-  return casing === "upper" ? method.toUpperCase() : method.toLowerCase();
+/**
+ * A method name as the casing preference shows it; the stored name keeps its
+ * case. A saved request read from a file may have no method at all, which
+ * shows as no name rather than taking the request bar down.
+ */
+export function methodLabel(method: string | undefined, casing: MethodCasing): string {
+  const name = typeof method === "string" ? method : "";
+  return casing === "upper" ? name.toUpperCase() : name.toLowerCase();
 }
 
 export type AccessLevel = "Read" | "Write" | "Danger";
