@@ -107,8 +107,16 @@ describe("tree operations", () => {
   it("an absent id addresses none of the folders that lack one", () => {
     const start = deepFreeze([folder("a"), { name: "no id 1", requests: [], folders: [] }, { name: "no id 2", requests: [], folders: [] }]);
     expect(deleteFolder(start, undefined)).toBe(start);
-    expect(toggleFolder(start, undefined)).toBe(start);
     expect(putRequestFirst(start, undefined, request())).toBe(start);
+  });
+
+  it("a toggle with an absent id opens the closed folders that lack one, so their content can be reached", () => {
+    const nested: Folder = { name: "no id inside", requests: [], folders: [] };
+    const start = deepFreeze([folder("a", { folders: [nested] }), { name: "no id", requests: [request()], folders: [] }]);
+    const next = toggleFolder(start, undefined);
+    expect(next.map((f) => f.isOpen)).toEqual([start[0].isOpen, true]);
+    expect(next[0].folders[0].isOpen).toBe(true);
+    expect(toggleFolder(next, undefined)[1].isOpen).toBe(false);
   });
 });
 

@@ -6,6 +6,10 @@ import { createDefaultRequest, type Folder, type KeyValue, type Request } from "
 // lack one, and one press must not change all of them.
 export function mapFolders(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder): Folder[] {
   if (!id) return folders;
+  return mapMatching(folders, id, change);
+}
+
+function mapMatching(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder): Folder[] {
   let changed = false;
   const next = folders.map((folder) => {
     const after = folder.id === id ? change(folder) : mapChildren(folder, id, change);
@@ -15,9 +19,9 @@ export function mapFolders(folders: Folder[], id: string | undefined, change: (f
   return changed ? next : folders;
 }
 
-function mapChildren(folder: Folder, id: string, change: (folder: Folder) => Folder): Folder {
+function mapChildren(folder: Folder, id: string | undefined, change: (folder: Folder) => Folder): Folder {
   const children = Array.isArray(folder.folders) ? folder.folders : [];
-  const after = mapFolders(children, id, change);
+  const after = mapMatching(children, id, change);
   return after === children ? folder : { ...folder, folders: after };
 }
 
@@ -42,8 +46,11 @@ export function appendCollection(collections: Folder[], folder: Folder): Folder[
   return [...collections, folder];
 }
 
+// Unlike the other operations, a toggle with an absent id flips every folder
+// that lacks one: a closed imported folder without an id could otherwise never
+// be opened, and flipping more than one loses nothing.
 export function toggleFolder(collections: Folder[], id: string | undefined): Folder[] {
-  return mapFolders(collections, id, (folder) => ({ ...folder, isOpen: !folder.isOpen }));
+  return mapMatching(collections, id, (folder) => ({ ...folder, isOpen: !folder.isOpen }));
 }
 
 export function addSubfolder(collections: Folder[], parentId: string | undefined, folder: Folder): Folder[] {
