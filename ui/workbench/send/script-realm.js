@@ -20,6 +20,23 @@
     }
   }
 
+  // The page keeps what a script leaves (variables, the request, the reply)
+  // as JSON text, in local storage and in uploads. JSON has no BigInt, and a
+  // value that holds itself never ends, so either would stop every later
+  // write of the project list; such values are refused here instead.
+  function storable(value, holders) {
+    if (typeof value === "bigint") return false;
+    if (value === null || typeof value !== "object") return true;
+    if (holders.indexOf(value) >= 0) return false;
+    holders.push(value);
+    var names = Object.keys(value);
+    for (var i = 0; i < names.length; i++) {
+      if (!storable(value[names[i]], holders)) return false;
+    }
+    holders.pop();
+    return true;
+  }
+
   self.onmessage = function (event) {
     self.onmessage = null;
     var job = event.data;
@@ -30,6 +47,9 @@
       },
       set: function (name, value) {
         var key = String(name);
+        if (!storable(value, [])) {
+          throw new TypeError("The value for " + key + " cannot be stored: it holds a BigInt or itself");
+        }
         // Posting first means a value that cannot leave the worker fails
         // this call instead of being kept here alone.
         post({ type: "set", name: key, value: value });
@@ -50,6 +70,18 @@
       script(env, req, res, assert);
     } catch (thrown) {
       error = describe(thrown);
+    }
+    var kept;
+    try {
+      kept = storable(req, []) && storable(res, []);
+    } catch (walkError) {
+      // Nested too deeply to walk, or a getter that throws: not kept either.
+      kept = false;
+    }
+    if (!kept) {
+      var refused = "TypeError: req or res was left holding a BigInt or itself, so it cannot be stored";
+      post({ type: "done", req: null, res: null, error: error !== null ? error : refused });
+      return;
     }
     try {
       post({ type: "done", req: req, res: res, error: error });

@@ -113,10 +113,36 @@ describe("user script realm", () => {
   it.each([
     ["a value that cannot be copied fails its env.set call", "env.set('f', function () {})", /DataCloneError/],
     ["a request left with a function fails the run", "req.hook = function () {}", /DataCloneError/],
+    // Values JSON cannot write would stop every later write of the project list.
+    ["a BigInt fails its env.set call", "env.set('n', 10n)", /^TypeError: .*cannot be stored/],
+    ["a value holding itself fails its env.set call", "var o = {}; o.me = [o]; env.set('o', o)", /^TypeError: .*cannot be stored/],
   ])("%s", async (_name, code, text) => {
     const { outcome, sets } = run(code);
     expect((await failure(outcome)).text).toMatch(text);
     expect(sets).toEqual([]);
+  });
+
+  it.each([
+    ["a request left holding itself", "req.self = req"],
+    ["a request left with a BigInt", "req.headers[0] = { key: 'n', value: 1n, enabled: true }"],
+    ["a reply left holding itself", "res.headers.again = res.headers"],
+    ["a reply left with a BigInt", "res.status = 200n"],
+  ])("refuses %s, handing nothing back to be kept", async (_name, code) => {
+    const { outcome, sets } = run(`env.set("before", "kept"); ${code}`, {
+      req: makeRequest({ headers: [row("A", "1")] }),
+      res: reply(),
+    });
+    const error = await failure(outcome);
+    expect(error.text).toMatch(/^TypeError: .*cannot be stored/);
+    expect(error.req).toBeUndefined();
+    expect(sets).toEqual([["before", "kept"]]);
+  });
+
+  it("keeps values that are only shared, not circular", async () => {
+    const { outcome, sets } = run("var tag = { t: 1 }; env.set('pair', [tag, tag]); req.meta = { a: tag, b: tag };");
+    const result = await outcome;
+    expect(sets).toEqual([["pair", [{ t: 1 }, { t: 1 }]]]);
+    expect(result.req).toMatchObject({ meta: { a: { t: 1 }, b: { t: 1 } } });
   });
 
   it("does not wait for timers the script starts", async () => {
