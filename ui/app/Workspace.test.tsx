@@ -113,5 +113,7 @@ describe.each<[string, null | "history" | "collections", string | null, number]>
     expect(draws.pickers - pickersBefore).toBeLessThanOrEqual(rowsPerKey * TYPED.length);
     // The edited row still shows every key.
     if (rowId !== null) expect(screen.getAllByTestId(rowId)[page === "history" ? 1 : 0]).toHaveTextContent(before + TYPED);
-  });
+    // Typing key by key through the whole program is slow on a busy machine;
+    // the limit only guards against a hang.
+  }, 30_000);
 });
