@@ -84,11 +84,15 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
     return null;
   };
 
+  // Translucent card colour without a backdrop blur: the pane lies over the
+  // plain page background, where a blur looks the same, but it made the
+  // engine blur the whole pane again on every frame of the waiting
+  // animation, several cores' worth when drawing in software.
   return (
     <section
       aria-label="Response"
       style={{ height }}
-      className="relative flex shrink-0 flex-col border-t border-border/50 bg-card/40 backdrop-blur-xl"
+      className="relative flex shrink-0 flex-col border-t border-border/50 bg-card/40"
     >
       <div
         data-testid="pane-drag-handle"

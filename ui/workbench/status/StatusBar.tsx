@@ -88,8 +88,11 @@ function LastAnswer({ response }: { response: Pick<ApiResponse, "status" | "time
 }
 
 export function StatusBar({ activeEnv, response, loading, user, lastSynced, syncing, clock = () => new Date() }: StatusBarProps) {
+  // No backdrop blur behind the translucent card colour: the bar lies over the
+  // plain page background, where a blur looks the same but is drawn again on
+  // every frame of any animation in the window.
   return (
-    <footer className="relative flex h-8 shrink-0 select-none items-center justify-between border-t border-border bg-card/30 px-4 text-[10px] text-muted-foreground backdrop-blur-md">
+    <footer className="relative flex h-8 shrink-0 select-none items-center justify-between border-t border-border bg-card/30 px-4 text-[10px] text-muted-foreground">
       <div className="flex items-center gap-3">
         <Readiness loading={loading} />
         <Item className="group">
