@@ -25,5 +25,9 @@ export default defineConfig({
     include: ["ui/**/*.test.{ts,tsx}"],
     globals: true,
     setupFiles: ["ui/test/setup.ts"],
+    // The limits catch a test that hangs, not one that is slow: on a loaded
+    // machine a whole-program render can take many times its quiet duration.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

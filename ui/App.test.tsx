@@ -30,7 +30,7 @@ function start(stored: Record<string, string> = {}) {
       <App />
     </ToastProvider>,
   );
-  return { ...utils, user: userEvent.setup() };
+  return { ...utils, user: userEvent.setup({ delay: null }) };
 }
 
 // The activity bar's entries, top to bottom.

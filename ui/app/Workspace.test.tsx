@@ -86,7 +86,7 @@ describe.each<[string, null | "history" | "collections", string | null, number]>
   ["a request picked from the history beside it", "history", "history-entry", 1],
 ])("typing in the URL box while editing %s", (_label, page, rowId, rowsPerKey) => {
   it("draws again only the request's own views and the edited row", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(
       <ToastProvider>
         <App />

@@ -23,7 +23,7 @@ function renderScreen(overrides: Partial<SettingsScreenProps> = {}) {
     ...overrides,
   };
   render(<SettingsScreen {...props} />);
-  return { props, user: userEvent.setup() };
+  return { props, user: userEvent.setup({ delay: null }) };
 }
 
 const section = (title: string) => screen.getByRole("region", { name: title });

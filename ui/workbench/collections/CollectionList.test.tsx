@@ -77,7 +77,7 @@ describe("CollectionList", () => {
   });
 
   it("the buttons create and cancel, and losing the focus changes nothing", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const given = renderList({ isCreating: true, newName: "" });
     await user.click(screen.getByRole("button", { name: "Create" }));
     await user.click(screen.getByRole("button", { name: "Cancel" }));

@@ -98,7 +98,7 @@ describe("CollectionTree folder menu", () => {
   it.each(FOLDERS.flatMap((folder) => FOLDER_ENTRIES.map((entry) => ({ ...folder, ...entry }))))(
     "$entry on $folder (depth $depth) calls $handler and closes",
     async ({ folder, id, entry, handler, withName }) => {
-      const user = userEvent.setup();
+      const user = userEvent.setup({ delay: null });
       const { onlyCalled } = renderTree();
       await user.click(menuButton(folder));
       expect(menuEntries()).toEqual([" New Subfolder", " New Request", " Save Current", " Rename", " Delete"]);
@@ -115,7 +115,7 @@ describe("CollectionTree request menu", () => {
     { request: "Ping", requestId: "r-ping", folderId: "f-api", depth: 0 },
     { request: "Get admin", requestId: "r-admin", folderId: "f-admin", depth: 2 },
   ])("acts on $request in its own folder (depth $depth)", async ({ request, requestId, folderId }) => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const first = renderTree();
     await user.click(requestButton(request));
     expect(menuEntries()).toEqual([" Rename", " Delete"]);

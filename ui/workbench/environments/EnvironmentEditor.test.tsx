@@ -31,7 +31,7 @@ function renderEditor(plain: Record<string, Record<string, string>>, activeEnv: 
     );
   }
   render(<Harness />);
-  return { state, spies, user: userEvent.setup() };
+  return { state, spies, user: userEvent.setup({ delay: null }) };
 }
 
 const nameFields = () => screen.getAllByRole("textbox", { name: "Variable name" });

@@ -111,7 +111,7 @@ describe("SidePanel", () => {
   });
 
   it("hands the renamed collection and history handlers on", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const given = props({ sidebarOpen: "collections" });
     const { rerender } = render(<SidePanel {...given} />);
     await user.click(screen.getByText("Ping"));

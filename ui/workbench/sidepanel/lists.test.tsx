@@ -34,7 +34,7 @@ describe("ProjectList", () => {
   });
 
   it("selects a pressed card; its buttons call their handler alone", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { handlers, cards } = renderProjects([project("a", "Alpha"), project("b", "Beta")], "a");
     await user.click(within(cards[1]).getByText("Beta"));
     expect(handlers.onSelectProject).toHaveBeenCalledExactlyOnceWith("b");
@@ -122,7 +122,7 @@ describe("HistoryList", () => {
   });
 
   it("hands the whole entry on a press, and its id alone to remove", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const first = entry({ id: "first" });
     const { onSelect, onRemove } = renderHistory([first, entry({ id: "second" })]);
     const [row1, row2] = screen.getAllByTestId("history-entry");
@@ -136,7 +136,7 @@ describe("HistoryList", () => {
 
 describe("ThemeList", () => {
   it("lists every theme, marks the active one and applies the pressed one", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const onApplyTheme = vi.fn();
     render(<ThemeList themes={THEMES} activeThemeName="Teal" onApplyTheme={onApplyTheme} />);
     const rows = screen.getAllByRole("button");
