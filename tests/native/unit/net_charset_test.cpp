@@ -16,8 +16,9 @@ std::string from_hex(const std::string& hex) {
   return out;
 }
 
-// One row of the table that Node's TextDecoder produced
-// (tools/fixtures/charset_tables.mjs).
+// One row of the decoding table (tools/fixtures/charset_tables.mjs). Its
+// single-byte texts come from iconv-lite, not from the index data the
+// program's tables were made from, and its multi-byte texts from Node.
 struct DecodeCase {
   std::string group;
   std::string why;
@@ -41,21 +42,31 @@ std::vector<DecodeCase> load_cases() {
   return cases;
 }
 
-class NodeDecodeTable : public testing::TestWithParam<DecodeCase> {};
+class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(NodeDecodeTable, DecodesAsABrowserDoes) {
+TEST_P(DecodeTable, DecodesAsABrowserDoes) {
   const auto& row = GetParam();
   const auto encoding = encoding_for_label(row.label).value_or(Encoding::utf_8);
   EXPECT_EQ(nlohmann::json(decode_text(row.bytes, encoding)).dump(),
             nlohmann::json(row.text).dump());
 }
 
-INSTANTIATE_TEST_SUITE_P(Charset, NodeDecodeTable, testing::ValuesIn(load_cases()),
+INSTANTIATE_TEST_SUITE_P(Charset, DecodeTable, testing::ValuesIn(load_cases()),
                          [](const testing::TestParamInfo<DecodeCase>& info) {
                            std::string name = std::to_string(info.index) + "_";
                            for (char c : info.param.label) name += std::isalnum(c) ? c : '_';
                            return name;
                          });
+
+// The Encoding Standard reads these labels as windows-1252, whose 0x80 to 0x9F
+// are printable (quotes, the euro sign), not the C1 controls of ISO-8859-1.
+TEST(Charset, LatinLabelsDecodeAsWindows1252) {
+  for (const char* label : {"windows-1252", "iso-8859-1", "latin1", "ascii", "us-ascii"}) {
+    const auto encoding = encoding_for_label(label);
+    ASSERT_TRUE(encoding.has_value()) << label;
+    EXPECT_EQ(decode_text("\x93Hi\x94 \x80", *encoding), "\u201cHi\u201d \u20ac") << label;
+  }
+}
 
 struct LabelCase {
   const char* label;
