@@ -18,6 +18,9 @@ export default defineConfig({
     // Everything comes from the program's own scheme; nothing is inlined as
     // data: URLs so the asset table holds real files.
     assetsInlineLimit: 0,
+    // The warning is about download time on the web; this page is read from
+    // the program's own memory, where one script loads faster than several.
+    chunkSizeWarningLimit: 1500,
   },
   test: {
     environment: "jsdom",

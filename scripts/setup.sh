@@ -27,6 +27,7 @@ fi
 if [[ -f "$root/package.json" ]]; then
   stamp="$root/node_modules/.package-lock.json"
   if [[ ! -f "$stamp" || "$root/package-lock.json" -nt "$stamp" ]]; then
+    echo "setup: installing the page's npm packages (npm ci, about half a minute)"
     (cd "$root" && npm ci --no-audit --no-fund)
   fi
 fi

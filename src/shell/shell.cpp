@@ -1,5 +1,6 @@
 #include "shell/shell.hpp"
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -143,6 +144,11 @@ Result<void> Shell::ready() {
   return {};
 }
 
-void Shell::run(RunEventCallback on_event) { runtime_->run(*this, std::move(on_event)); }
+void Shell::run(RunEventCallback on_event) {
+  runtime_->run(*this, std::move(on_event));
+  // The runtime's loop ends the process; the compiler cannot see that through
+  // the virtual call.
+  std::abort();
+}
 
 } // namespace quorvell
