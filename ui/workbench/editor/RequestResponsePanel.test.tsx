@@ -110,6 +110,13 @@ describe("KeyValueEditor", () => {
     expect(screen.getAllByRole("checkbox").map((box) => box.getAttribute("aria-checked"))).toEqual(["true", "false"]);
   });
 
+  it("shows a row without a true enabled as off, and a click turns it on", async () => {
+    const { onUpdate } = drawRows([{ key: "bare", value: "" }, { key: "text", value: "", enabled: "true" }]);
+    expect(screen.getAllByRole("checkbox").map((box) => box.getAttribute("aria-checked"))).toEqual(["false", "false"]);
+    await userEvent.click(screen.getAllByRole("checkbox")[0]);
+    expect(onUpdate.mock.calls).toEqual([[0, "enabled", true]]);
+  });
+
   it("shows an empty list as a line of its own and adds on Add Entry", async () => {
     const { onAdd } = drawRows([]);
     expect(screen.getByText("No entries defined")).toBeInTheDocument();
