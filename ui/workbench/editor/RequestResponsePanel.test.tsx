@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { request as makeRequest } from "../../test/builders";
 import { editorIn, typeInto } from "../code/testing";
-import type { Request } from "../../store/records";
+import type { KeyValue, Request } from "../../store/records";
 import { KeyValueEditor } from "./KeyValueEditor";
 import { RequestResponsePanel, type RequestTab } from "./RequestResponsePanel";
 import { WithRequest } from "./testing";
@@ -81,7 +81,7 @@ describe("request tabs", () => {
 });
 
 describe("KeyValueEditor", () => {
-  function drawRows(items: ReturnType<typeof row>[]) {
+  function drawRows(items: KeyValue[]) {
     const handlers = { onUpdate: vi.fn(), onAdd: vi.fn(), onRemove: vi.fn() };
     render(<KeyValueEditor items={items} label="Rows" {...handlers} />);
     return handlers;
