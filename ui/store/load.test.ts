@@ -108,7 +108,7 @@ describe("loadDefaultHeaders", () => {
       '[{"key":"X-Token","value":"1","enabled":false},7,{"key":"B"}]',
       [
         { key: "X-Token", value: "1", enabled: false },
-        { key: "B", value: "", enabled: true },
+        { key: "B", value: "" },
       ],
     ],
   ])("%s", (_label, text, headers) => {

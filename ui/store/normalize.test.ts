@@ -1,5 +1,7 @@
 import { deepFreeze, plainEnvs } from "../test/builders";
 import { normalizeEnvironments, normalizeFolder, normalizeProject, normalizeRequest } from "./normalize";
+import { isEnabled, type KeyValue } from "./records";
+import { ExactNumber } from "./variableValues";
 
 const blank = { key: "", value: "", enabled: true };
 
@@ -9,12 +11,28 @@ describe("normalizeRequest", () => {
     ["an empty body type reads as json", { bodyType: "" }, { bodyType: "json" }],
     ["another body type stays", { bodyType: "form-data" }, { bodyType: "form-data" }],
     ["missing form lists get one blank row", {}, { formData: [blank], urlEncoded: [blank] }],
-    ["rows without enabled are enabled", { headers: [{ key: "A", value: "1" }] }, { headers: [{ key: "A", value: "1", enabled: true }] }],
     ["a list of the wrong shape falls back to one blank row", { params: "a=1" }, { params: [blank] }],
     ["a number where text belongs becomes its text", { url: 42, id: 7 }, { url: "42", id: "7" }],
     ["an object where text belongs becomes empty", { body: { a: 1 } }, { body: "" }],
   ])("%s", (_label, input, expected) => {
     expect(normalizeRequest(input)).toMatchObject(expected);
+  });
+
+  // Only true turns a row on; whatever else is there stays as found, and a
+  // missing flag is not written in.
+  it.each<[string, Record<string, unknown>, boolean]>([
+    ["a row without enabled", { key: "A", value: "1" }, false],
+    ["a row whose enabled is text", { key: "A", value: "1", enabled: "true" }, false],
+    ["a row whose enabled is a number", { key: "A", value: "1", enabled: 1 }, false],
+    ["a row whose enabled is null", { key: "A", value: "1", enabled: null }, false],
+    ["a disabled row", { key: "A", value: "1", enabled: false }, false],
+    ["an enabled row", { key: "A", value: "1", enabled: true }, true],
+  ])("%s is kept as found", (_label, row, on) => {
+    for (const list of ["headers", "params", "formData", "urlEncoded"]) {
+      const [normal] = normalizeRequest({ [list]: [row] })![list] as KeyValue[];
+      expect(normal).toStrictEqual(row);
+      expect(isEnabled(normal)).toBe(on);
+    }
   });
 
   it("adds no headers or params that were missing and keeps unknown fields", () => {
@@ -52,7 +70,7 @@ describe("normalizeProject and normalizeFolder", () => {
     expect(normal.collections[0].folders[0].requests[0]).toMatchObject({ method: "PUT", bodyType: "json" });
     expect(normal.collections[0].folders[0].folders).toEqual([]);
     expect(normal.history[0].bodyType).toBe("json");
-    expect(plainEnvs(normal.environments)).toEqual({ Dev: { host: "x", port: "8080" } });
+    expect(plainEnvs(normal.environments)).toEqual({ Dev: { host: "x", port: 8080 } });
     expect(normal.activeEnv).toBe("Dev");
   });
 
@@ -83,16 +101,25 @@ describe("normalizeEnvironments", () => {
     expect(normal.get("Dev")!.get("toString")).toBe("t");
   });
 
-  it("takes the Maps of an ordered read in their order and drops what is not text", () => {
+  it("takes the Maps of an ordered read in their order and drops only environments that are not maps", () => {
+    const exact = new ExactNumber("12345678901234567890");
     const input = new Map<string, unknown>([
-      ["2", new Map<string, unknown>([["10", "a"], ["1", 5], ["x", null]])],
+      ["2", new Map<string, unknown>([["10", "a"], ["1", 5], ["x", null], ["id", exact]])],
       ["1", { b: "c" }],
       ["bad", "not a map"],
     ]);
     let dropped = 0;
     const normal = normalizeEnvironments(input, () => dropped++)!;
     expect([...normal.keys()]).toEqual(["2", "1"]);
-    expect([...normal.get("2")!]).toEqual([["10", "a"], ["1", "5"]]);
-    expect(dropped).toBe(2);
+    expect([...normal.get("2")!]).toEqual([["10", "a"], ["1", 5], ["x", null], ["id", exact]]);
+    expect(dropped).toBe(1);
+  });
+
+  it("keeps every kind of value a script can store, as it is and without a report", () => {
+    const variables = { list: [1, { a: "b" }], nothing: null, count: 3, on: true, off: false, region: "fra1", obj: { id: 7 } };
+    const dropped = vi.fn();
+    const normal = normalizeEnvironments(deepFreeze({ Dev: variables }), dropped)!;
+    expect(Object.fromEntries(normal.get("Dev")!)).toStrictEqual(variables);
+    expect(dropped).not.toHaveBeenCalled();
   });
 });

@@ -65,10 +65,7 @@ export function normalizeKeyValue(input: unknown, onDrop: DropReport = ignore): 
   const row: Json = { ...input };
   row.key = "key" in input ? text(input.key, "", onDrop) : "";
   row.value = "value" in input ? text(input.value, "", onDrop) : "";
-  if (typeof input.enabled !== "boolean") {
-    if ("enabled" in input) onDrop();
-    row.enabled = true;
-  }
+  // "enabled" stays as found: a row without a boolean there is off (isEnabled).
   return row as KeyValue;
 }
 
@@ -127,13 +124,9 @@ export function normalizeEnvironments(input: unknown, onDrop: DropReport = ignor
       onDrop();
       continue;
     }
-    const clean = new Map<string, string>();
-    for (const [variable, value] of entries) {
-      if (typeof value === "string") clean.set(variable, value);
-      else if (typeof value === "number" || typeof value === "boolean") clean.set(variable, String(value));
-      else onDrop();
-    }
-    environments.set(name, clean);
+    // Every JSON value is a variable's value: scripts store numbers, lists,
+    // objects and null, and they are kept as they are.
+    environments.set(name, new Map(entries));
   }
   return environments;
 }

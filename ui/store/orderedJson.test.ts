@@ -1,5 +1,6 @@
 import { normalizeProjects } from "./normalize";
 import { parseJsonKeepingOrder, parseProjectList, projectJsonText, projectListText } from "./orderedJson";
+import { ExactNumber } from "./variableValues";
 
 const inEnvironments = (path: readonly (string | number)[]) =>
   (path.length === 2 || path.length === 3) && typeof path[0] === "number" && path[1] === "environments";
@@ -90,6 +91,44 @@ describe("projectListText", () => {
     expect([...project.environments!.keys()]).toEqual(["No Environment", "3", "0"]);
     expect([...project.environments!.get("3")!]).toEqual([["2", "x"], ["10", "y"], ["1", "z"]]);
     expect([...project.environments!.get("0")!]).toEqual([["__proto__", "p"]]);
+  });
+});
+
+// Variables of every kind a script can store, and an id longer than a
+// double holds, as the compact list text the page writes.
+const VALUES_TEXT =
+  '[{"id":"p","name":"P","collections":[],"history":[],"environments":{"No Environment":{},"Dev":' +
+  '{"list":[1,"a",{"n":12345678901234567890}],"nothing":null,"count":3,"region":"fra1",' +
+  '"id":12345678901234567890,"tiny":1e-400,"on":true,"obj":{"id":7}}},"activeEnv":"Dev"}]';
+
+describe("variables that are not text", () => {
+  it("come back from a read and a write byte for byte, every digit kept", () => {
+    const projects = normalizeProjects(parseProjectList(VALUES_TEXT))!;
+    const dev = projects[0].environments!.get("Dev")!;
+    expect(Object.fromEntries(dev)).toEqual({
+      list: [1, "a", { n: new ExactNumber("12345678901234567890") }],
+      nothing: null,
+      count: 3,
+      region: "fra1",
+      id: new ExactNumber("12345678901234567890"),
+      tiny: new ExactNumber("1e-400"),
+      on: true,
+      obj: { id: 7 },
+    });
+    expect(projectListText(projects)).toBe(VALUES_TEXT);
+  });
+
+  it("keep their values through the indented file form", () => {
+    const projects = normalizeProjects(parseProjectList(VALUES_TEXT))!;
+    const file = projectListText(projects, 2);
+    expect(file).toContain('\n        "id": 12345678901234567890,\n');
+    expect(file).toContain('\n        "obj": {\n          "id": 7\n        }\n');
+    expect(projectListText(normalizeProjects(parseProjectList(file))!)).toBe(VALUES_TEXT);
+  });
+
+  it("take the engine's own reader when no variable holds a number", () => {
+    const text = '[{"id":"p","environments":{"Dev":{"list":["a"],"nothing":null,"obj":{"k":"v"}}}}]';
+    expect((parseProjectList(text) as { environments: unknown }[])[0].environments).not.toBeInstanceOf(Map);
   });
 });
 

@@ -3,7 +3,10 @@
 // ("2", "10") first, in numeric order, so the page holds environments as Maps
 // and reads and writes the JSON text of a project list itself. Both sides use
 // the engine's JSON.parse and JSON.stringify for everything else, and take a
-// slower road only when such a name is present.
+// slower road only when such a name is present, or a variable holds a number
+// that JSON.parse could have cut short.
+
+import { holdsExactNumber, holdsNumber, jsonText, readNumber } from "./variableValues";
 
 export type JsonPath = readonly (string | number)[];
 
@@ -32,9 +35,15 @@ const LITERALS: readonly (readonly [string, unknown])[] = [
 ];
 
 // A JSON reader that gives a Map, in the text's order, for every object at a
-// path that `ordered` accepts, and what JSON.parse gives elsewhere. Duplicate
-// names behave as in JSON.parse: the last value wins, in the first one's place.
-export function parseJsonKeepingOrder(text: string, ordered: (path: JsonPath) => boolean): unknown {
+// path that `ordered` accepts, and what JSON.parse gives elsewhere, except
+// that a number under a path that `exact` accepts keeps its text when a
+// double would lose digits (variableValues.ts). Duplicate names behave as in
+// JSON.parse: the last value wins, in the first one's place.
+export function parseJsonKeepingOrder(
+  text: string,
+  ordered: (path: JsonPath) => boolean,
+  exact: (path: JsonPath) => boolean = () => false,
+): unknown {
   let pos = 0;
   const path: (string | number)[] = [];
 
@@ -141,7 +150,7 @@ export function parseJsonKeepingOrder(text: string, ordered: (path: JsonPath) =>
     const number = NUMBER.exec(text);
     if (!number) throw parseFailure(text, pos, "value expected");
     pos = NUMBER.lastIndex;
-    return Number(number[0]);
+    return exact(path) ? readNumber(number[0]) : Number(number[0]);
   }
 
   const value = readValue();
@@ -155,26 +164,38 @@ function atEnvironments(path: JsonPath): boolean {
   return (path.length === 2 || path.length === 3) && typeof path[0] === "number" && path[1] === "environments";
 }
 
-function environmentsNeedOrder(environments: unknown): boolean {
+// A variable's value and anything inside it: [i, "environments", env, name, ...].
+function inVariable(path: JsonPath): boolean {
+  return path.length >= 4 && typeof path[0] === "number" && path[1] === "environments";
+}
+
+function environmentsNeedOwnReader(environments: unknown): boolean {
   if (!isRecord(environments)) return false;
   for (const name in environments) {
     if (isIndexLike(name)) return true;
     const variables = environments[name];
     if (isRecord(variables) && Object.keys(variables).some(isIndexLike)) return true;
+    if (isRecord(variables) && holdsNumber(variables)) return true;
   }
   return false;
 }
 
 // Parses the JSON text of a project list; throws a SyntaxError for text that
 // is not JSON. Where a plain object would reorder a project's environments or
-// their variables, that project's environments come back as a Map of Maps in
-// the text's order; elsewhere they stay plain objects. The normaliser takes
-// either.
+// their variables, or a variable holds a number, the projects' environments
+// come back as Maps of Maps in the text's order, with numbers that a double
+// cannot hold kept as their text; elsewhere they stay plain objects. The
+// normaliser takes either.
 export function parseProjectList(text: string): unknown {
   const value: unknown = JSON.parse(text);
   if (!Array.isArray(value)) return value;
-  const needsOrder = value.some((project) => isRecord(project) && environmentsNeedOrder(project.environments));
-  return needsOrder ? parseJsonKeepingOrder(text, atEnvironments) : value;
+  const ownReader = value.some((project) => isRecord(project) && environmentsNeedOwnReader(project.environments));
+  return ownReader ? parseJsonKeepingOrder(text, atEnvironments, inVariable) : value;
+}
+
+function holdsExactMapValue(map: ReadonlyMap<unknown, unknown>): boolean {
+  for (const value of map.values()) if (holdsExactNumber(value)) return true;
+  return false;
 }
 
 function keepsOrderAsObject(map: ReadonlyMap<unknown, unknown>): boolean {
@@ -215,8 +236,8 @@ function plainText(value: unknown, indent: string, gap: string): string | undefi
 function environmentsText(environments: ReadonlyMap<unknown, unknown>, indent: string, gap: string): string {
   return objectText(environments, indent, gap, (variables, inner) =>
     variables instanceof Map
-      ? objectText(variables, inner, gap, (value) => JSON.stringify(value))
-      : plainText(variables, inner, gap),
+      ? objectText(variables, inner, gap, (value, depth) => jsonText(value, depth, gap))
+      : jsonText(variables, inner, gap),
   );
 }
 
@@ -225,7 +246,7 @@ function projectText(project: unknown, indent: string, gap: string): string | un
   if (!(environments instanceof Map)) return plainText(project, indent, gap);
   const record = project as Record<string, unknown>;
   const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
-  if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject)) {
+  if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject) && !maps.some(holdsExactMapValue)) {
     const plain = Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));
     // Replacing a field in a spread keeps it in its place among the others.
     return plainText({ ...record, environments: plain }, indent, gap);

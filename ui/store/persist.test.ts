@@ -44,6 +44,19 @@ describe("persistState", () => {
     expect([...reloaded.get("__proto__")!]).toEqual([["constructor", "c"]]);
   });
 
+  it("a reload keeps variables a script stored as they are, and a 20-digit id whole", () => {
+    const text =
+      '[{"id":"p1","name":"P","collections":[],"history":[],"environments":{"No Environment":' +
+      '{"list":[1,"two"],"nothing":null,"count":3,"region":"fra1","id":12345678901234567890}},"activeEnv":"No Environment"}]';
+    localStorage.setItem(STORAGE_KEYS.projects, text);
+    const loaded = loadStoredState();
+    expect(loaded.unreadableProjects).toBeUndefined();
+    expect(persistState({ projects: loaded.projects!, methodCasing: "upper", sidebarWidth: 320 }).projects).toEqual({
+      status: "saved",
+    });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(text);
+  });
+
   it("leaves the stored list alone while the list is empty", () => {
     localStorage.setItem(STORAGE_KEYS.projects, "{not json");
     expect(persistState({ projects: [], methodCasing: "upper", sidebarWidth: 320 }).projects).toEqual({ status: "skipped" });

@@ -4,8 +4,15 @@
 export interface KeyValue {
   key: string;
   value: string;
-  enabled: boolean;
+  // A stored or imported row may lack it or hold something else; it is kept
+  // as found and read through isEnabled.
+  enabled?: unknown;
   [extra: string]: unknown;
+}
+
+// Only a row whose "enabled" is true is on: it is sent, exported and checked.
+export function isEnabled(row: KeyValue): boolean {
+  return row.enabled === true;
 }
 
 export type BodyType = "none" | "json" | "form-data" | "url-encoded";
@@ -50,10 +57,15 @@ export interface Folder {
   [extra: string]: unknown;
 }
 
-// Variable name to value text, and environment name to its variables, in the
+// A variable's value: text as typed, or any JSON value a script stored (a
+// number, true, null, a list, an object), with numbers too long for a double
+// held as ExactNumber. Shown and inserted through variableText.
+export type VariableValue = unknown;
+
+// Variable name to value, and environment name to its variables, in the
 // order they were made. Maps, because a plain object would list names such
 // as "2" and "10" first; their JSON form is still an object (orderedJson.ts).
-export type Environment = ReadonlyMap<string, string>;
+export type Environment = ReadonlyMap<string, VariableValue>;
 export type Environments = ReadonlyMap<string, Environment>;
 
 export interface Project {

@@ -32,16 +32,16 @@ export function workspace(projects: Project[], activeProjectId = projects[0]?.id
 
 // Environments written as object literals in tests. Literals list names such
 // as "2" first, so tests of the order build their Maps from entries instead.
-export function varMap(variables: Record<string, string> = {}): Environment {
+export function varMap(variables: Record<string, unknown> = {}): Environment {
   return new Map(Object.entries(variables));
 }
 
-export function envMap(environments: Record<string, Record<string, string>>): Environments {
+export function envMap(environments: Record<string, Record<string, unknown>>): Environments {
   return new Map(Object.entries(environments).map(([name, variables]) => [name, varMap(variables)]));
 }
 
 // Environments back as plain objects, for comparing with a literal.
-export function plainEnvs(environments: Environments | undefined): Record<string, Record<string, string>> | undefined {
+export function plainEnvs(environments: Environments | undefined): Record<string, Record<string, unknown>> | undefined {
   return environments && Object.fromEntries([...environments].map(([name, variables]) => [name, Object.fromEntries(variables)]));
 }
 

@@ -1,6 +1,7 @@
 import type { ToastOptions } from "../../shell/toastContext";
 import { deepFreeze, entry, envMap, folder, project, request, varMap, workspace } from "../../test/builders";
 import type { Project } from "../records";
+import { ExactNumber } from "../variableValues";
 import type { Workspace } from "../workspace";
 import { workspaceFileName } from "./fileForms";
 import { makeFileOps, type FileOps, type FileOpsDeps } from "./fileOps";
@@ -183,6 +184,33 @@ describe("importing a workspace", () => {
     expect(shown(target.toasts)).toEqual([
       { type: "success", title: "Workspace Imported", description: "Successfully imported 2 projects.", action: undefined },
     ]);
+  });
+
+  it("keeps variables that are not text, every digit of a long id, and rows as found, through an import and an export", async () => {
+    const fileProject = {
+      id: "p1",
+      name: "Values",
+      collections: [folder("0.5", { requests: [request({ id: "r1", name: "R", headers: [{ key: "X-Bare", value: "1" }] })] })],
+      history: [],
+      environments: { "No Environment": { list: [1, "a"], nothing: null, count: 3, region: "fra1", id: "LONG_ID" } },
+      activeEnv: "No Environment",
+    };
+    const file = JSON.stringify([fileProject], null, 2).replace('"LONG_ID"', "12345678901234567890");
+    const shell = setup(workspace([]), { files: { [PATH]: file } });
+    await shell.ops.importWorkspace();
+    const [imported] = shell.workspace.projects;
+    expect(Object.fromEntries(imported.environments!.get("No Environment")!)).toEqual({
+      list: [1, "a"],
+      nothing: null,
+      count: 3,
+      region: "fra1",
+      id: new ExactNumber("12345678901234567890"),
+    });
+    expect(imported.collections[0].requests[0].headers).toStrictEqual([{ key: "X-Bare", value: "1" }]);
+
+    shell.files.delete(PATH);
+    await shell.ops.exportWorkspace();
+    expect(shell.files.get(PATH)).toBe(file);
   });
 
   it.each([1, 3])("appends %i projects after the existing ones and keeps the selection", async (count) => {

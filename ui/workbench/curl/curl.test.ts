@@ -34,6 +34,17 @@ describe("toCurl", () => {
       },
       lines("curl --location '{{base}}/users'", "--request GET", "--header 'X-Key: {{key}}'"),
     ],
+    [
+      "rows without a true enabled left out, as a stored file may hold them",
+      {
+        method: "POST",
+        url: "u",
+        bodyType: "url-encoded",
+        headers: [{ key: "Bare", value: "1" }, { key: "Text", value: "1", enabled: "true" }, row("On", "1")],
+        urlEncoded: [{ key: "bare", value: "1" }, row("on", "1")],
+      },
+      lines("curl --location 'u'", "--request POST", "--header 'On: 1'", "--data-urlencode 'on=1'"),
+    ],
     ["a POST with an empty JSON body has no data part", { method: "POST", url: "u", body: "" }, lines("curl --location 'u'", "--request POST")],
     [
       "single quotes inside values",

@@ -1,4 +1,4 @@
-import type { KeyValue, Request } from "../../store/records";
+import { isEnabled, type KeyValue, type Request } from "../../store/records";
 
 const LINE_CONTINUATION = " \\\n";
 const BARE_WORD = /^\w+$/;
@@ -9,7 +9,7 @@ export function shellQuote(value: string): string {
 }
 
 function usable(rows: readonly KeyValue[] | undefined): KeyValue[] {
-  return (rows ?? []).filter((row) => row.enabled && row.key !== "");
+  return (rows ?? []).filter((row) => isEnabled(row) && row.key !== "");
 }
 
 function bodyParts(request: Request): string[] {

@@ -1,6 +1,6 @@
 import { Plus, X } from "lucide-react";
 import { joinClassNames } from "../../shell/classNames";
-import type { KeyValue } from "../../store/records";
+import { isEnabled, type KeyValue } from "../../store/records";
 import { Checkbox } from "./Checkbox";
 import type { RowField } from "./keyValueRows";
 import { SectionHeading } from "./SectionHeading";
@@ -61,7 +61,7 @@ export function KeyValueEditor({ items, onUpdate, onAdd, onRemove, label, mono =
               key={index}
               className="group flex items-center gap-2 rounded-xl border border-border/50 bg-secondary/10 pl-3 focus-within:border-primary/50"
             >
-              <Checkbox checked={row.enabled} onChange={(enabled) => onUpdate(index, "enabled", enabled)} />
+              <Checkbox checked={isEnabled(row)} onChange={(enabled) => onUpdate(index, "enabled", enabled)} />
               <RowInput value={row.key} placeholder="Key" mono={mono} onChange={(text) => onUpdate(index, "key", text)} />
               <span className="h-5 w-px shrink-0 bg-border/50" />
               <RowInput value={row.value} placeholder="Value" mono={mono} onChange={(text) => onUpdate(index, "value", text)} />

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { request as makeRequest } from "../../test/builders";
 import { editorIn, typeInto } from "../code/testing";
-import type { Request } from "../../store/records";
+import type { KeyValue, Request } from "../../store/records";
 import { KeyValueEditor } from "./KeyValueEditor";
 import { RequestResponsePanel, type RequestTab } from "./RequestResponsePanel";
 import { WithRequest } from "./testing";
@@ -81,7 +81,7 @@ describe("request tabs", () => {
 });
 
 describe("KeyValueEditor", () => {
-  function drawRows(items: ReturnType<typeof row>[]) {
+  function drawRows(items: KeyValue[]) {
     const handlers = { onUpdate: vi.fn(), onAdd: vi.fn(), onRemove: vi.fn() };
     render(<KeyValueEditor items={items} label="Rows" {...handlers} />);
     return handlers;
@@ -108,6 +108,13 @@ describe("KeyValueEditor", () => {
   it("shows the rows' state to assistive technology", () => {
     drawRows([row("a"), row("b", "", false)]);
     expect(screen.getAllByRole("checkbox").map((box) => box.getAttribute("aria-checked"))).toEqual(["true", "false"]);
+  });
+
+  it("shows a row without a true enabled as off, and a click turns it on", async () => {
+    const { onUpdate } = drawRows([{ key: "bare", value: "" }, { key: "text", value: "", enabled: "true" }]);
+    expect(screen.getAllByRole("checkbox").map((box) => box.getAttribute("aria-checked"))).toEqual(["false", "false"]);
+    await userEvent.click(screen.getAllByRole("checkbox")[0]);
+    expect(onUpdate.mock.calls).toEqual([[0, "enabled", true]]);
   });
 
   it("shows an empty list as a line of its own and adds on Add Entry", async () => {

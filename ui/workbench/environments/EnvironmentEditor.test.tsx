@@ -3,12 +3,13 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { addVariable, deleteVariable, setEnvironment, updateVariable } from "../../store/environments";
 import type { Environment } from "../../store/records";
+import { ExactNumber } from "../../store/variableValues";
 import { envMap } from "../../test/builders";
 import { EnvironmentEditor } from "./EnvironmentEditor";
 
 // The editor against the root view's real operations, holding the map the way
 // the root view does.
-function renderEditor(plain: Record<string, Record<string, string>>, activeEnv: string) {
+function renderEditor(plain: Record<string, Record<string, unknown>>, activeEnv: string) {
   const initial = envMap(plain);
   const state = { environments: initial, sets: [] as Environment[] };
   const spies = { onSelectEnv: vi.fn(), onCreateEnv: vi.fn(), onDeleteEnv: vi.fn() };
@@ -110,6 +111,34 @@ describe("EnvironmentEditor values and rows", () => {
     const rows = screen.getAllByTestId("variable");
     await user.click(within(rows[0]).getByRole("button", { name: "Remove variable" }));
     expect(shownNames()).toEqual(["b", "VAR_3"]);
+  });
+
+  it("shows values a script stored by their text and keeps them as they are until one is edited", async () => {
+    const id = new ExactNumber("12345678901234567890");
+    const stored = { list: [1, "a"], nothing: null, count: 3, region: "fra1", id, off: false };
+    const { state, user } = renderEditor({ Dev: stored }, "Dev");
+    expect(valueFields().map((field) => (field as HTMLInputElement).value)).toEqual([
+      '[1,"a"]',
+      "null",
+      "3",
+      "fra1",
+      "12345678901234567890",
+      "false",
+    ]);
+    expect(valueFields()[2]).toHaveAttribute("title", "Holds a number, kept as it is until edited");
+    expect(valueFields()[3]).not.toHaveAttribute("title");
+
+    // Renaming one keeps every value; typing in one stores that one as text.
+    await user.type(nameFields()[0], "s");
+    await user.type(valueFields()[2], "0");
+    expect([...state.environments.get("Dev")!]).toStrictEqual([
+      ["lists", [1, "a"]],
+      ["nothing", null],
+      ["count", "30"],
+      ["region", "fra1"],
+      ["id", id],
+      ["off", false],
+    ]);
   });
 
   it("shows only the active environment's variables and selects by pressing a row", async () => {

@@ -2,6 +2,7 @@ import { CircleHelp, Globe, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { renameInPlace } from "../../store/environments";
 import { NO_ENVIRONMENT, type Environment, type Environments } from "../../store/records";
+import { ExactNumber, variableText } from "../../store/variableValues";
 import { Button } from "../../shell/Button";
 import { joinClassNames } from "../../shell/classNames";
 import { RowAction } from "../sidepanel/RowAction";
@@ -27,6 +28,19 @@ interface HeldBack {
 }
 
 const NO_VARIABLES: Environment = new Map();
+
+// A value a script stored that is not text is shown as its JSON text and kept
+// as it is until the user types in its field; the note says what it holds.
+function valueKindNote(value: unknown): string | undefined {
+  if (typeof value === "string") return undefined;
+  let kind = "a value that is not text";
+  if (value === null) kind = "null";
+  else if (typeof value === "boolean") kind = String(value);
+  else if (typeof value === "number" || value instanceof ExactNumber) kind = "a number";
+  else if (Array.isArray(value)) kind = "a list";
+  else if (typeof value === "object") kind = "an object";
+  return `Holds ${kind}, kept as it is until edited`;
+}
 
 export function EnvironmentEditor({
   environments,
@@ -108,7 +122,8 @@ export function EnvironmentEditor({
                           type="text"
                           aria-label="Variable value"
                           placeholder="Value"
-                          value={variables.get(variable)}
+                          value={variableText(variables.get(variable))}
+                          title={valueKindNote(variables.get(variable))}
                           className="min-w-0 bg-transparent px-2 py-1 font-mono text-[11px] text-primary outline-none"
                           onChange={(event) => {
                             setHeldBack(null);

@@ -122,3 +122,28 @@ describe("assembleRequest: query and final URL", () => {
     expect(assembled.method).toBe("Patch");
   });
 });
+
+describe("assembleRequest: which rows are on", () => {
+  // Rows as a stored or imported file may hold them: only "enabled": true is on.
+  const rows = [
+    { key: "On", value: "1", enabled: true },
+    { key: "Bare", value: "2" },
+    { key: "Text", value: "3", enabled: "true" },
+    { key: "One", value: "4", enabled: 1 },
+  ];
+
+  it.each(["url-encoded", "form-data"])("sends only rows whose enabled is true, in headers, query and a %s body", (bodyType) => {
+    const assembled = assemble({
+      method: "POST",
+      url: "http://h/x",
+      bodyType,
+      headers: rows,
+      params: rows,
+      urlEncoded: rows,
+      formData: rows,
+    });
+    expect(Object.keys(assembled.headers).filter((name) => name !== "Content-Type")).toEqual(["On"]);
+    expect(assembled.url).toBe("http://h/x?On=1");
+    expect(assembled.body).toBe("On=1");
+  });
+});

@@ -1,11 +1,11 @@
 import type { HttpRequest } from "../types";
-import type { KeyValue, Request } from "../../store/records";
+import { isEnabled, type KeyValue, type Request } from "../../store/records";
 import { substituteVariables, type VariableSource } from "./substituteVariables";
 
 const FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
 function usableRows(rows: readonly KeyValue[] | undefined): KeyValue[] {
-  return (rows ?? []).filter((row) => row.enabled && row.key !== "");
+  return (rows ?? []).filter((row) => isEnabled(row) && row.key !== "");
 }
 
 /**

@@ -3,6 +3,7 @@ import type { HistoryEntry } from "../../store/records";
 import { cannedReply } from "./cannedReply";
 import { handleSend, sendRequest } from "./sendFlow";
 import { plainEnvs } from "../../test/builders";
+import { ExactNumber } from "../../store/variableValues";
 import { makeRequest, reply, row, sendHarness } from "./testing/builders";
 
 const METHODS = new Set(["GET", "POST", "PUT", "PATCH", "DELETE"]);
@@ -182,6 +183,31 @@ describe("sendRequest", () => {
       ["other", "2"],
       ["seen", "final/2"],
     ]);
+  });
+
+  it("stores what a script sets as it was given, substitutes its text, and hands a long id to a script as its digits", async () => {
+    const id = new ExactNumber("12345678901234567890");
+    const h = sendHarness({
+      request: makeRequest({
+        url: "http://h/{{list}}/{{nothing}}/{{count}}/{{region}}/{{id}}",
+        preRequestScript:
+          'env.set("list", [1, "a"]); env.set("nothing", null); env.set("count", 3); env.set("region", "fra1");' +
+          'env.set("idSeen", typeof env.get("id") + ":" + env.get("id"));',
+      }),
+      projects: { p1: { history: [], environments: { Dev: { id } } } },
+    });
+    await sendRequest(h.deps);
+    expect(h.invoke.mock.calls[0][1]).toMatchObject({
+      req: { url: 'http://h/[1,"a"]/{{nothing}}/3/fra1/12345678901234567890' },
+    });
+    expect(Object.fromEntries(h.project("p1").environments.get("Dev")!)).toStrictEqual({
+      id,
+      list: [1, "a"],
+      nothing: null,
+      count: 3,
+      region: "fra1",
+      idSeen: "string:12345678901234567890",
+    });
   });
 
   it("adds variables named like numbers after the others and substitutes them", async () => {

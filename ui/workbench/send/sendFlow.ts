@@ -1,5 +1,6 @@
 import type { ConfirmDialogRecord, FailureResponse, Invoke, ShownResponse } from "../types";
 import type { ApiResponse, Environment, Environments, HistoryEntry, Request } from "../../store/records";
+import { scriptValue } from "../../store/variableValues";
 import { assembleRequest } from "./assemble";
 import { CANNED_REPLY_DELAY_MS, cannedReply, isCannedReplyUrl } from "./cannedReply";
 import type { Reindenter } from "./reindent";
@@ -54,7 +55,7 @@ export function withVariable(
 ): Environments {
   const variables = new Map(environments.get(envName));
   // Values that are not text are stored as the script gave them.
-  variables.set(name, value as string);
+  variables.set(name, value);
   return new Map(environments).set(envName, variables);
 }
 
@@ -77,8 +78,10 @@ async function runUserScript(
   onSet: (name: string, value: unknown) => void,
 ): Promise<ScriptResult> {
   if (code === "" || isInertScript(code)) return { req, res };
+  // Numbers kept as their text reach the script as that text.
+  const given = new Map([...variables].map(([name, value]) => [name, scriptValue(value)]));
   try {
-    return await deps.runScript({ code, variables, req, res, onSet });
+    return await deps.runScript({ code, variables: given, req, res, onSet });
   } catch (error) {
     deps.logError("Script execution failed:", failureText(error));
     throw error;

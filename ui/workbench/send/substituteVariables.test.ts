@@ -1,3 +1,4 @@
+import { ExactNumber } from "../../store/variableValues";
 import { substituteVariables } from "./substituteVariables";
 
 // Parsed from JSON as a stored environment is, so "__proto__" is an own key.
@@ -33,16 +34,27 @@ describe("substituteVariables", () => {
     expect(substituteVariables(text, stored)).toBe(expected);
   });
 
-  it("reads a Map the same way, with non-text values by their truthiness", () => {
-    const map = new Map<string, unknown>([
-      ["zero", 0],
-      ["no", false],
-      ["nothing", null],
-      ["count", 7],
-      ["list", [1, 2]],
-    ]);
-    expect(substituteVariables("{{zero}}|{{no}}|{{nothing}}|{{count}}|{{list}}", map)).toBe(
-      "{{zero}}|{{no}}|{{nothing}}|7|1,2",
-    );
+  const looped: Record<string, unknown> = { a: 1 };
+  looped.self = looped;
+
+  // A send's own variables: whatever a script stored, kept as it was stored.
+  it.each<[string, unknown, string]>([
+    ["0 is like an empty value", 0, "{{v}}"],
+    ["false is like an empty value", false, "{{v}}"],
+    ["null is like an empty value", null, "{{v}}"],
+    ["undefined is like a missing one", undefined, "{{v}}"],
+    ["true is its word", true, "true"],
+    ["a number is its JSON text", -1.5, "-1.5"],
+    ["a large number is written out as JSON writes it", 1e21, "1e+21"],
+    ["a list is its JSON text", [1, "a", null], '[1,"a",null]'],
+    ["an empty list is inserted too", [], "[]"],
+    ["an object is its JSON text, texts escaped", { id: 7, q: 'say "hi"' }, '{"id":7,"q":"say \\"hi\\""}'],
+    ["a placeholder inside an object is not scanned again", { a: "{{id}}" }, '{"a":"{{id}}"}'],
+    ["a number kept as its text keeps every digit", new ExactNumber("12345678901234567890"), "12345678901234567890"],
+    ["so does one inside an object", { id: new ExactNumber("12345678901234567890") }, '{"id":12345678901234567890}'],
+    ["a value holding itself is inserted without failing", looped, "[object Object]"],
+    ["a BigInt is its digits", 12n, "12"],
+  ])("%s", (_name, value, expected) => {
+    expect(substituteVariables("{{v}}", new Map([["v", value]]))).toBe(expected);
   });
 });

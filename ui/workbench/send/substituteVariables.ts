@@ -1,3 +1,5 @@
+import { isBlankVariable, variableText } from "../../store/variableValues";
+
 /** Variable values as a send holds them: a map, or a stored environment. */
 export type VariableSource = ReadonlyMap<string, unknown> | Readonly<Record<string, unknown>>;
 
@@ -15,13 +17,13 @@ export function lookupVariable(variables: VariableSource, name: string): unknown
 }
 
 /**
- * Replaces each placeholder whose trimmed name holds a value. Empty values
- * (and 0, false, null) leave the placeholder as typed; inserted values are
- * not scanned again.
+ * Replaces each placeholder whose trimmed name holds a value with the value's
+ * text (a list or object as its JSON text). Empty values (and 0, false, null)
+ * leave the placeholder as typed; inserted values are not scanned again.
  */
 export function substituteVariables(text: string, variables: VariableSource): string {
   return text.replace(PLACEHOLDER, (placeholder: string, inner: string) => {
     const value = lookupVariable(variables, inner.trim());
-    return value ? String(value) : placeholder;
+    return isBlankVariable(value) ? placeholder : variableText(value);
   });
 }

@@ -40,7 +40,7 @@ export interface ProjectState {
 /** A project as tests write it, with its environments as object literals. */
 export interface ProjectFixture {
   history: HistoryEntry[];
-  environments: Record<string, Record<string, string>>;
+  environments: Record<string, Record<string, unknown>>;
 }
 
 /**
