@@ -84,7 +84,8 @@ Result<UniqueFd> open_folder_step_by_step(const std::string& canonical_folder) {
     const std::string name(rest.substr(0, slash));
     rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
     if (name.empty() || name == ".") continue;
-    UniqueFd next(::openat(here.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    constexpr int kStep = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd next(::openat(here.get(), name.c_str(), kStep));
     if (!next) {
       int code = errno;
       // A link is refused as "not a folder"; name it as a link, as the one call does.

@@ -83,7 +83,8 @@ Result<std::string> read_text_file(const CheckedPath& checked) {
   if (!folder) return Unexpected<Error>{std::move(folder).error()};
   const auto name = split_folder(path).second;
   // A link at the name is refused rather than followed out of the checked folder.
-  const UniqueFd fd(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  const UniqueFd fd(
+      ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     const int e = errno;
     return open_error(path, std::strerror(e));
@@ -125,7 +126,8 @@ Result<void> write_file_atomically(const CheckedPath& checked, std::string_view 
   // New files get the usual mode, which the kernel derives from the umask.
   for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
     temp = "." + name + "." + random_suffix();
-    fd = UniqueFd(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd = UniqueFd(::openat(folder, temp.c_str(), kCreate, 0666));
     if (!fd && errno != EEXIST) break;
   }
   if (!fd) {
@@ -138,8 +140,8 @@ Result<void> write_file_atomically(const CheckedPath& checked, std::string_view 
   };
   // A file that is replaced keeps its mode; a link or anything else there does not lend one.
   struct stat existing {};
-  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
-      ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(existing.st_mode) && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
     return give_up(errno);
   }
   std::size_t done = 0;
@@ -177,7 +179,8 @@ private:
     if (!path) return c.call.responder.reject(path.error().message);
     auto resolved = scope_->check_for_open(*path, c.global_scope);
     if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task([responder = std::move(c.call.responder), file = std::move(*resolved)]() mutable {
+    spawn_command_task([responder = std::move(c.call.responder),
+                        file = std::move(*resolved)]() mutable {
       auto text = detail::read_text_file(file);
       if (!text) return responder.reject(text.error().message);
       responder.resolve(*text);

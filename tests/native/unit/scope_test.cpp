@@ -331,6 +331,7 @@ struct RaceCase {
   const char* why;
   Flipped flipped;
   Operation operation;
+  friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class SymlinkSwap : public FileService, public testing::WithParamInterface<RaceCase> {};
@@ -391,7 +392,8 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
     const auto answer =
         c.operation == Operation::Read
             ? call("plugin:fs|read_text_file", {{"path", requested.string()}})
-            : call("plugin:fs|write_text_file", {{"path", requested.string()}, {"data", "WRITTEN"}});
+            : call("plugin:fs|write_text_file",
+                   {{"path", requested.string()}, {"data", "WRITTEN"}});
     if (answer.ok) {
       if (c.operation == Operation::Write) ++inside;
       else if (nlohmann::json::parse(answer.text) == "INSIDE") ++inside;
@@ -418,11 +420,11 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
 
 INSTANTIATE_TEST_SUITE_P(
     Races, SymlinkSwap,
-    testing::Values(RaceCase{"reading_a_file_swapped_with_a_link", Flipped::File, Operation::Read},
-                    RaceCase{"writing_a_file_swapped_with_a_link", Flipped::File, Operation::Write},
-                    RaceCase{"reading_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Read},
-                    RaceCase{"writing_under_a_folder_swapped_with_a_link", Flipped::Folder,
-                             Operation::Write}),
+    testing::Values(
+        RaceCase{"reading_a_file_swapped_with_a_link", Flipped::File, Operation::Read},
+        RaceCase{"writing_a_file_swapped_with_a_link", Flipped::File, Operation::Write},
+        RaceCase{"reading_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Read},
+        RaceCase{"writing_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Write}),
     [](const auto& info) { return std::string(info.param.why); });
 
 // What is put in place of a checked path between the check and the open.
@@ -433,6 +435,7 @@ struct ChangeCase {
   Change change;
   Operation operation;
   const char* error; // the reason after "with error: "; null: the call succeeds
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class ChangedAfterTheCheck : public testing::TestWithParam<ChangeCase> {};
@@ -483,7 +486,8 @@ TEST_P(ChangedAfterTheCheck, IsRefusedOrStaysInTheCheckedFolder) {
   }
   if (c.error) {
     ASSERT_FALSE(ok);
-    EXPECT_EQ(error.message, "failed to open file at path: " + checked->path + " with error: " + c.error);
+    EXPECT_EQ(error.message,
+              "failed to open file at path: " + checked->path + " with error: " + c.error);
   } else {
     EXPECT_TRUE(ok) << error.message;
   }
@@ -498,21 +502,23 @@ TEST_P(ChangedAfterTheCheck, IsRefusedOrStaysInTheCheckedFolder) {
 }
 
 const char* kLoop = "Too many levels of symbolic links";
+constexpr auto kRead = Operation::Read;
+constexpr auto kWrite = Operation::Write;
 const char* kReplacedText = "it was replaced after its path was checked";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedAfterTheCheck,
     testing::Values(
-        ChangeCase{"read_of_a_file_renamed_over_it", Change::FileRenamedOver, Operation::Read, kReplacedText},
-        ChangeCase{"write_over_a_file_renamed_over_it", Change::FileRenamedOver, Operation::Write, nullptr},
-        ChangeCase{"read_of_a_link_put_for_the_file", Change::LinkForFile, Operation::Read, kLoop},
-        ChangeCase{"write_over_a_link_put_for_the_file", Change::LinkForFile, Operation::Write, nullptr},
-        ChangeCase{"read_under_a_link_put_for_the_folder", Change::LinkForFolder, Operation::Read, kLoop},
-        ChangeCase{"write_under_a_link_put_for_the_folder", Change::LinkForFolder, Operation::Write, kLoop},
-        ChangeCase{"read_under_another_folder_put_in_its_place", Change::FolderRenamedOver, Operation::Read,
+        ChangeCase{"read_of_a_file_renamed_over_it", Change::FileRenamedOver, kRead, kReplacedText},
+        ChangeCase{"write_over_a_file_renamed_over_it", Change::FileRenamedOver, kWrite, nullptr},
+        ChangeCase{"read_of_a_link_put_for_the_file", Change::LinkForFile, kRead, kLoop},
+        ChangeCase{"write_over_a_link_put_for_the_file", Change::LinkForFile, kWrite, nullptr},
+        ChangeCase{"read_under_a_link_put_for_the_folder", Change::LinkForFolder, kRead, kLoop},
+        ChangeCase{"write_under_a_link_put_for_the_folder", Change::LinkForFolder, kWrite, kLoop},
+        ChangeCase{"read_under_another_folder_put_in_its_place", Change::FolderRenamedOver, kRead,
                    kReplacedText},
-        ChangeCase{"write_under_another_folder_put_in_its_place", Change::FolderRenamedOver,
-                   Operation::Write, kReplacedText}),
+        ChangeCase{"write_under_another_folder_put_in_its_place", Change::FolderRenamedOver, kWrite,
+                   kReplacedText}),
     [](const auto& info) { return std::string(info.param.why); });
 
 // Both ways of opening a folder without following links: the kernel's own and
@@ -555,8 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                         WalkCase{"a_step_upwards", "~/sub/../sub", EINVAL},
                         WalkCase{"a_relative_path", "sub", EINVAL})),
     [](const auto& info) {
-      const auto way = std::get<0>(info.param) == &detail::open_folder_in_one_call ? "one_call_" : "steps_";
-      return way + std::string(std::get<1>(info.param).why);
+      const bool one_call = std::get<0>(info.param) == &detail::open_folder_in_one_call;
+      return (one_call ? "one_call_" : "steps_") + std::string(std::get<1>(info.param).why);
     });
 
 } // namespace
