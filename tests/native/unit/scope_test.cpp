@@ -375,11 +375,17 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
         }
       } else {
         // The name is always there: a link out, then a regular file again.
-        fs::remove(link);
-        fs::create_symlink(outside / "f", link);
-        fs::rename(link, requested);
-        std::ofstream(file) << "INSIDE";
-        fs::rename(file, requested);
+        // Errors are reported, not thrown, since a throw here would end the run.
+        std::error_code e;
+        fs::remove(link, e);
+        fs::create_symlink(outside / "f", link, e);
+        if (!e) fs::rename(link, requested, e);
+        if (!e) std::ofstream(file) << "INSIDE";
+        if (!e) fs::rename(file, requested, e);
+        if (e) {
+          ADD_FAILURE() << "flip failed: " << e.message();
+          return;
+        }
       }
       flips.fetch_add(1);
     }
