@@ -196,4 +196,11 @@ Result<std::string> FsScope::check(const std::string& argument,
   return fail("forbidden path: " + argument);
 }
 
+Result<CheckedPath> FsScope::check_for_open(const std::string& argument,
+                                            const nlohmann::json& global_scope) const {
+  auto resolved = check(argument, global_scope);
+  if (!resolved) return Unexpected<Error>{std::move(resolved).error()};
+  return note_checked(std::move(*resolved));
+}
+
 } // namespace quorvell

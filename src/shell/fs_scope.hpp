@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/fs_open.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
@@ -30,6 +31,11 @@ public:
   // scope and `global_scope` ({"allow": [{"path": ...}], "deny": [...]}).
   // Answers the canonical path to work on, or the page's error text.
   Result<std::string> check(const std::string& argument, const nlohmann::json& global_scope) const;
+
+  // The same check, noting what lay at the path when it passed, so the open
+  // that follows can tell whether it reached the same file.
+  Result<CheckedPath> check_for_open(const std::string& argument,
+                                     const nlohmann::json& global_scope) const;
 
 private:
   struct Entry {

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
+#include "shell/fs_open.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/task.hpp"
 #include "util/json_describe.hpp"
@@ -41,70 +43,117 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-Result<std::string> read_text_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("failed to open file at path: " + path + " with error: " + std::strerror(errno));
+namespace {
+
+const char* kReplaced = "it was replaced after its path was checked";
+
+Unexpected<Error> open_error(const std::string& path, const std::string& why) {
+  return fail("failed to open file at path: " + path + " with error: " + why);
+}
+
+// The folder the check saw, opened again without following links; a folder
+// put in its place since then is refused.
+Result<UniqueFd> open_checked_folder(const CheckedPath& checked) {
+  auto folder = open_folder_no_follow(split_folder(checked.path).first);
+  if (!folder) return open_error(checked.path, folder.error().message);
+  if (checked.folder) {
+    const auto now = identity_of(folder->get());
+    if (!now) return open_error(checked.path, now.error().message);
+    if (*now != *checked.folder) return open_error(checked.path, kReplaced);
+  }
+  return folder;
+}
+
+// A random suffix for a temporary name, as mkstemp makes.
+std::string random_suffix() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string out(6, 'X');
+  for (auto& c : out) c = kLetters[pick(engine)];
+  return out;
+}
+
+} // namespace
+
+Result<std::string> read_text_file(const CheckedPath& checked) {
+  const std::string& path = checked.path;
+  auto folder = open_checked_folder(checked);
+  if (!folder) return Unexpected<Error>{std::move(folder).error()};
+  const auto name = split_folder(path).second;
+  // A link at the name is refused rather than followed out of the checked folder.
+  const UniqueFd fd(
+      ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
+    const int e = errno;
+    return open_error(path, std::strerror(e));
+  }
+  if (checked.entry) {
+    const auto now = identity_of(fd.get());
+    if (!now) return open_error(path, now.error().message);
+    if (*now != *checked.entry) return open_error(path, kReplaced);
+  }
   std::string out;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int e = errno;
-      ::close(fd);
       return fail("failed to read file at path: " + path + " with error: " + std::strerror(e));
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   if (!valid_utf8(out)) return fail("stream did not contain valid UTF-8");
   // A leading byte-order mark is not part of the text.
   if (out.starts_with("\xEF\xBB\xBF")) out.erase(0, 3);
   return out;
 }
 
-Result<void> write_file_atomically(const std::string& path, std::string_view data) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  // The new content goes to a temporary file beside the target and replaces
-  // it in one rename, so a failed write never leaves half a file.
-  std::string temp = dir + "/." + path.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail("failed to open file at path: " + path + " with error: " + std::strerror(errno));
-  auto give_up = [&](const char* what) -> Result<void> {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(std::string("failed to ") + what + " file at path: " + path + " with error: " + std::strerror(e));
-  };
-  struct stat existing {};
-  mode_t mode;
-  if (::stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+Result<void> write_file_atomically(const CheckedPath& checked, std::string_view data) {
+  const std::string& path = checked.path;
+  // The new content goes to a temporary file in the checked folder and
+  // replaces the name there in one rename, so a failed write never leaves half
+  // a file and a link swapped in for the name or a folder is never followed.
+  auto opened = open_checked_folder(checked);
+  if (!opened) return Unexpected<Error>{std::move(opened).error()};
+  const int folder = opened->get();
+  const auto name = split_folder(path).second;
+  std::string temp;
+  UniqueFd fd;
+  // New files get the usual mode, which the kernel derives from the umask.
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    temp = "." + name + "." + random_suffix();
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd = UniqueFd(::openat(folder, temp.c_str(), kCreate, 0666));
+    if (!fd && errno != EEXIST) break;
   }
-  if (::fchmod(fd, mode) != 0) return give_up("write");
+  if (!fd) {
+    const int e = errno;
+    return open_error(path, std::strerror(e));
+  }
+  auto give_up = [&](int e) -> Result<void> {
+    ::unlinkat(folder, temp.c_str(), 0);
+    return fail("failed to write file at path: " + path + " with error: " + std::strerror(e));
+  };
+  // A file that is replaced keeps its mode; a link or anything else there does not lend one.
+  struct stat existing {};
+  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(existing.st_mode) && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+    return give_up(errno);
+  }
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return give_up("write");
+    if (n < 0) return give_up(errno);
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return give_up("write");
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    return fail("failed to write file at path: " + path + " with error: " + std::strerror(errno));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    return fail("failed to write file at path: " + path + " with error: " + std::strerror(e));
-  }
+  if (::fsync(fd.get()) != 0) return give_up(errno);
+  if (::close(fd.release()) != 0) return give_up(errno);
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return give_up(errno);
   return {};
 }
 
@@ -128,9 +177,10 @@ private:
   void read_text_file(PluginCall& c) {
     auto path = read_string_argument(c.call, "path");
     if (!path) return c.call.responder.reject(path.error().message);
-    auto resolved = scope_->check(*path, c.global_scope);
+    auto resolved = scope_->check_for_open(*path, c.global_scope);
     if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task([responder = std::move(c.call.responder), file = *resolved]() mutable {
+    spawn_command_task([responder = std::move(c.call.responder),
+                        file = std::move(*resolved)]() mutable {
       auto text = detail::read_text_file(file);
       if (!text) return responder.reject(text.error().message);
       responder.resolve(*text);
@@ -142,9 +192,9 @@ private:
     if (!path) return c.call.responder.reject(path.error().message);
     auto data = read_string_argument(c.call, "data");
     if (!data) return c.call.responder.reject(data.error().message);
-    auto resolved = scope_->check(*path, c.global_scope);
+    auto resolved = scope_->check_for_open(*path, c.global_scope);
     if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task([responder = std::move(c.call.responder), file = *resolved,
+    spawn_command_task([responder = std::move(c.call.responder), file = std::move(*resolved),
                         text = std::move(*data)]() mutable {
       auto written = detail::write_file_atomically(file, text);
       if (!written) return responder.reject(written.error().message);

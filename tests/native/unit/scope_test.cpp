@@ -1,15 +1,23 @@
 // The file scope on a home folder made for the test, the opener's address
 // scope, and the file service's reading and writing through the real tables.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "context/application_context.hpp"
+#include "shell/fs_open.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/plugins/plugins.hpp"
@@ -208,9 +216,9 @@ protected:
       : shell_(build_app_context(), plugins(), nullptr, [](CommandCall) { return false; },
                make_gtk_runtime({})) {}
 
-  static std::vector<std::unique_ptr<Plugin>> plugins() {
+  std::vector<std::unique_ptr<Plugin>> plugins() {
     std::vector<std::unique_ptr<Plugin>> out;
-    out.push_back(make_fs_plugin(std::make_shared<FsScope>()));
+    out.push_back(make_fs_plugin(scope_));
     out.push_back(make_opener_plugin());
     return out;
   }
@@ -221,6 +229,8 @@ protected:
     return a.get();
   }
 
+  // What the dialogs picked during the run; declared before the shell that uses it.
+  std::shared_ptr<FsScope> scope_ = std::make_shared<FsScope>();
   Shell shell_;
 };
 
@@ -273,6 +283,293 @@ TEST_F(FileService, TheOpenerRefusesAddressesOutsideItsScope) {
   const auto named = call("plugin:opener|open_url", {{"url", "https://quorvell.app"}, {"with", "firefox"}});
   EXPECT_EQ(named.text, "Not allowed to open url https://quorvell.app with firefox");
 }
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// A fresh folder of the test's own, outside the home folder.
+fs::path fresh_folder(const char* name) {
+  std::string pattern = (test_home().root / name).string() + "-XXXXXX";
+  return fs::path(mkdtemp(pattern.data()));
+}
+
+TEST_F(FileService, APathThroughALinkTheUserPickedIsReadAndWrittenWhereTheLinkLeads) {
+  // The picked path goes through the home folder's link to the outside folder.
+  const auto target = test_home().outside / "via-link.json";
+  std::ofstream(target) << "picked";
+  const auto picked = test_home().home / "linkdir/via-link.json";
+  scope_->allow(picked.string(), FsScope::Reach::Exact);
+
+  auto answer = call("plugin:fs|read_text_file", {{"path", picked.string()}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(nlohmann::json::parse(answer.text), "picked");
+  answer = call("plugin:fs|write_text_file", {{"path", picked.string()}, {"data", "saved"}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(contents(target), "saved");
+  EXPECT_TRUE(fs::is_symlink(test_home().home / "linkdir"));
+
+  // A link in home to a file in scope reads that file.
+  answer = call("plugin:fs|read_text_file", {{"path", (test_home().home / "link-in").string()}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(nlohmann::json::parse(answer.text), contents(test_home().home / "Documents/a.txt"));
+}
+
+// A name that flips between what the scope admits and a link out of it while
+// the service reads or writes it over and over.
+enum class Flipped { File, Folder };
+enum class Operation { Read, Write };
+
+struct RaceCase {
+  const char* why;
+  Flipped flipped;
+  Operation operation;
+  friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.why; }
+};
+
+class SymlinkSwap : public FileService, public testing::WithParamInterface<RaceCase> {};
+
+TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
+  const auto& c = GetParam();
+  const auto outside = fresh_folder("outside-race");
+  std::ofstream(outside / "f") << "OUTSIDE";
+
+  fs::path parent;     // where the flipping names live
+  fs::path requested;  // the path the page asks for
+  if (c.flipped == Flipped::File) {
+    // A name directly in home, which the global scope admits.
+    parent = test_home().home;
+    requested = parent / fs::path(outside).filename().concat(".txt");
+    std::ofstream(requested) << "INSIDE";
+  } else {
+    // A folder the user picked with everything below it; its subfolder flips.
+    parent = fresh_folder("picked-race");
+    scope_->allow(parent.string(), FsScope::Reach::Recursive);
+    fs::create_directory(parent / "dir");
+    std::ofstream(parent / "dir/f") << "INSIDE";
+    fs::create_directory_symlink(outside, parent / "dir-alt");
+    requested = parent / "dir/f";
+  }
+  const auto outside_before = entries(outside);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> flips{0};
+  std::thread flipper([&] {
+    const auto link = parent / ".flip-link";
+    const auto file = parent / ".flip-file";
+    // Bounded: the calls below end it long before the cap in practice.
+    for (long i = 0; i < 50'000'000 && !stop.load(); ++i) {
+      if (c.flipped == Flipped::Folder) {
+        // Both names always exist; one is the real folder, the other the link out.
+        if (::renameat2(AT_FDCWD, (parent / "dir").c_str(), AT_FDCWD, (parent / "dir-alt").c_str(),
+                        RENAME_EXCHANGE) != 0) {
+          ADD_FAILURE() << "exchange failed: " << std::strerror(errno);
+          return;
+        }
+      } else {
+        // The name is always there: a link out, then a regular file again.
+        // Errors are reported, not thrown, since a throw here would end the run.
+        std::error_code e;
+        fs::remove(link, e);
+        fs::create_symlink(outside / "f", link, e);
+        if (!e) fs::rename(link, requested, e);
+        if (!e) std::ofstream(file) << "INSIDE";
+        if (!e) fs::rename(file, requested, e);
+        if (e) {
+          ADD_FAILURE() << "flip failed: " << e.message();
+          return;
+        }
+      }
+      flips.fetch_add(1);
+    }
+  });
+
+  constexpr int kAttempts = 2000;
+  int inside = 0, refused = 0, outside_reads = 0;
+  std::vector<std::string> unexpected;
+  for (int i = 0; i < kAttempts; ++i) {
+    const auto answer =
+        c.operation == Operation::Read
+            ? call("plugin:fs|read_text_file", {{"path", requested.string()}})
+            : call("plugin:fs|write_text_file",
+                   {{"path", requested.string()}, {"data", "WRITTEN"}});
+    if (answer.ok) {
+      if (c.operation == Operation::Write) ++inside;
+      else if (nlohmann::json::parse(answer.text) == "INSIDE") ++inside;
+      else if (nlohmann::json::parse(answer.text) == "OUTSIDE") ++outside_reads;
+      else unexpected.push_back(answer.text);
+    } else if (answer.text.starts_with("forbidden path: ") ||
+               answer.text.starts_with("failed to open file at path: ")) {
+      ++refused;
+    } else {
+      unexpected.push_back(answer.text);
+    }
+  }
+  stop = true;
+  flipper.join();
+
+  EXPECT_EQ(outside_reads, 0) << "of " << kAttempts;
+  EXPECT_EQ(contents(outside / "f"), "OUTSIDE");
+  EXPECT_EQ(entries(outside), outside_before);
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  // The race ran, and the name was reachable for part of it.
+  EXPECT_GT(flips.load(), 0);
+  EXPECT_GT(inside, 0) << refused << " refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, SymlinkSwap,
+    testing::Values(
+        RaceCase{"reading_a_file_swapped_with_a_link", Flipped::File, Operation::Read},
+        RaceCase{"writing_a_file_swapped_with_a_link", Flipped::File, Operation::Write},
+        RaceCase{"reading_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Read},
+        RaceCase{"writing_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Write}),
+    [](const auto& info) { return std::string(info.param.why); });
+
+// What is put in place of a checked path between the check and the open.
+enum class Change { FileRenamedOver, LinkForFile, LinkForFolder, FolderRenamedOver };
+
+struct ChangeCase {
+  const char* why;
+  Change change;
+  Operation operation;
+  const char* error; // the reason after "with error: "; null: the call succeeds
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.why; }
+};
+
+class ChangedAfterTheCheck : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedAfterTheCheck, IsRefusedOrStaysInTheCheckedFolder) {
+  const auto& c = GetParam();
+  const auto root = fresh_folder("changed");
+  const auto outside = fresh_folder("changed-outside");
+  std::ofstream(outside / "f") << "OUTSIDE";
+  fs::create_directory(root / "dir");
+  std::ofstream(root / "dir/f") << "CHECKED";
+  FsScope scope;
+  scope.allow(root.string(), FsScope::Reach::Recursive);
+  auto checked = scope.check_for_open((root / "dir/f").string(), nlohmann::json::object());
+  ASSERT_TRUE(checked) << checked.error().message;
+
+  switch (c.change) {
+  case Change::FileRenamedOver:
+    std::ofstream(root / "dir/g") << "OTHER";
+    fs::rename(root / "dir/g", root / "dir/f");
+    break;
+  case Change::LinkForFile:
+    fs::remove(root / "dir/f");
+    fs::create_symlink(outside / "f", root / "dir/f");
+    break;
+  case Change::LinkForFolder:
+    fs::rename(root / "dir", root / "old");
+    fs::create_directory_symlink(outside, root / "dir");
+    break;
+  case Change::FolderRenamedOver:
+    fs::rename(root / "dir", root / "old");
+    fs::create_directory(root / "dir");
+    std::ofstream(root / "dir/f") << "OTHER";
+    break;
+  }
+
+  Error error;
+  bool ok = false;
+  if (c.operation == Operation::Read) {
+    auto text = detail::read_text_file(*checked);
+    ok = text.has_value();
+    if (!ok) error = text.error();
+    else EXPECT_NE(*text, "OUTSIDE");
+  } else {
+    auto written = detail::write_file_atomically(*checked, "WRITTEN");
+    ok = written.has_value();
+    if (!ok) error = written.error();
+  }
+  if (c.error) {
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(error.message,
+              "failed to open file at path: " + checked->path + " with error: " + c.error);
+  } else {
+    EXPECT_TRUE(ok) << error.message;
+  }
+  EXPECT_EQ(contents(outside / "f"), "OUTSIDE");
+  EXPECT_EQ(entries(outside), std::set<std::string>{"f"});
+  // A write that went ahead replaced the name in the checked folder, leaving no temporary file.
+  if (c.operation == Operation::Write && ok) {
+    EXPECT_EQ(contents(root / "dir/f"), "WRITTEN");
+    EXPECT_FALSE(fs::is_symlink(root / "dir/f"));
+    EXPECT_EQ(entries(root / "dir"), std::set<std::string>{"f"});
+  }
+}
+
+const char* kLoop = "Too many levels of symbolic links";
+constexpr auto kRead = Operation::Read;
+constexpr auto kWrite = Operation::Write;
+const char* kReplacedText = "it was replaced after its path was checked";
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedAfterTheCheck,
+    testing::Values(
+        ChangeCase{"read_of_a_file_renamed_over_it", Change::FileRenamedOver, kRead, kReplacedText},
+        ChangeCase{"write_over_a_file_renamed_over_it", Change::FileRenamedOver, kWrite, nullptr},
+        ChangeCase{"read_of_a_link_put_for_the_file", Change::LinkForFile, kRead, kLoop},
+        ChangeCase{"write_over_a_link_put_for_the_file", Change::LinkForFile, kWrite, nullptr},
+        ChangeCase{"read_under_a_link_put_for_the_folder", Change::LinkForFolder, kRead, kLoop},
+        ChangeCase{"write_under_a_link_put_for_the_folder", Change::LinkForFolder, kWrite, kLoop},
+        ChangeCase{"read_under_another_folder_put_in_its_place", Change::FolderRenamedOver, kRead,
+                   kReplacedText},
+        ChangeCase{"write_under_another_folder_put_in_its_place", Change::FolderRenamedOver, kWrite,
+                   kReplacedText}),
+    [](const auto& info) { return std::string(info.param.why); });
+
+// Both ways of opening a folder without following links: the kernel's own and
+// the walk one name at a time that older kernels get.
+using FolderOpener = Result<UniqueFd> (*)(const std::string&);
+
+struct WalkCase {
+  const char* why;
+  std::string path; // "~" stands for the test home
+  int error;        // 0: opens that folder
+};
+
+class FolderWalk : public testing::TestWithParam<std::tuple<FolderOpener, WalkCase>> {};
+
+TEST_P(FolderWalk, OpensOnlyFoldersReachedWithoutALink) {
+  const auto& [open, c] = GetParam();
+  const auto path = expand(c.path);
+  auto opened = open(path);
+  if (!opened && opened.error().code == ENOSYS) GTEST_SKIP() << "this kernel has no openat2";
+  if (c.error == 0) {
+    ASSERT_TRUE(opened) << path << ": " << opened.error().message;
+    struct stat expected {};
+    ASSERT_EQ(::stat(path.c_str(), &expected), 0);
+    EXPECT_EQ(*identity_of(opened->get()), (FileIdentity{expected.st_dev, expected.st_ino}));
+  } else {
+    ASSERT_FALSE(opened) << path;
+    EXPECT_EQ(opened.error().code, c.error) << path << ": " << opened.error().message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, FolderWalk,
+    testing::Combine(
+        testing::Values(&detail::open_folder_in_one_call, &detail::open_folder_step_by_step),
+        testing::Values(WalkCase{"a_folder", "~/Documents/sub", 0}, WalkCase{"the_root", "/", 0},
+                        WalkCase{"a_link_as_the_last_folder", "~/linkdir", ELOOP},
+                        WalkCase{"a_link_on_the_way", "~/linkdir/deep", ELOOP},
+                        WalkCase{"a_missing_folder", "~/missing", ENOENT},
+                        WalkCase{"a_file", "~/file.txt", ENOTDIR},
+                        WalkCase{"a_step_upwards", "~/sub/../sub", EINVAL},
+                        WalkCase{"a_relative_path", "sub", EINVAL})),
+    [](const auto& info) {
+      const bool one_call = std::get<0>(info.param) == &detail::open_folder_in_one_call;
+      return (one_call ? "one_call_" : "steps_") + std::string(std::get<1>(info.param).why);
+    });
 
 } // namespace
 } // namespace quorvell
