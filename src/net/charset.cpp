@@ -52,12 +52,15 @@ bool is_token_char(char c) {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string decode_utf16(std::string_view bytes, bool big_endian) {
+// Each decoder stops early, with more than `limit` bytes, once its text
+// passes `limit`: the caller then refuses the text without building it whole.
+std::string decode_utf16(std::string_view bytes, bool big_endian, std::size_t limit) {
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(std::min(bytes.size(), limit));
   std::optional<std::uint32_t> lead_surrogate;
   std::size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {
+    if (out.size() > limit) return out;
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
     const std::uint32_t unit = big_endian ? (b0 << 8 | b1) : (b1 << 8 | b0);
@@ -84,10 +87,12 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
-std::string decode_single_byte(std::string_view bytes, const std::uint16_t* high_half) {
+std::string decode_single_byte(std::string_view bytes, const std::uint16_t* high_half,
+                               std::size_t limit) {
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(std::min(bytes.size(), limit));
   for (unsigned char b : bytes) {
+    if (out.size() > limit) return out;
     if (b < 0x80) {
       out += static_cast<char>(b);
     } else {
@@ -97,9 +102,12 @@ std::string decode_single_byte(std::string_view bytes, const std::uint16_t* high
   return out;
 }
 
-std::string decode_x_user_defined(std::string_view bytes) {
+std::string decode_x_user_defined(std::string_view bytes, std::size_t limit) {
   std::string out;
-  for (unsigned char b : bytes) append_code_point(out, b < 0x80 ? b : 0xf780 + b - 0x80);
+  for (unsigned char b : bytes) {
+    if (out.size() > limit) return out;
+    append_code_point(out, b < 0x80 ? b : 0xf780 + b - 0x80);
+  }
   return out;
 }
 
@@ -127,17 +135,21 @@ const char* iconv_name(Encoding encoding) {
 // becomes U+FFFD and decoding goes on with the next byte; a sequence cut off
 // at the end becomes one U+FFFD. The one-byte euro sign 0x80 of GBK and
 // gb18030 is the standard's own, which glibc lacks.
-std::string decode_with_iconv(std::string_view bytes, const char* name, bool euro_0x80) {
+std::string decode_utf8_within(std::string_view in, std::size_t limit);
+
+std::string decode_with_iconv(std::string_view bytes, const char* name, bool euro_0x80,
+                              std::size_t limit) {
   IconvHandle cd(iconv_open("UTF-8", name));
   if (cd.get() == reinterpret_cast<void*>(-1)) {
     cd.release();
-    return decode_utf8(bytes); // Not expected with glibc; keeps decoding total.
+    return decode_utf8_within(bytes, limit); // Not expected with glibc; keeps decoding total.
   }
   std::string out;
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
   char buffer[16384];
   while (in_left > 0) {
+    if (out.size() > limit) return out;
     char* dst = buffer;
     std::size_t dst_left = sizeof buffer;
     const auto rc = iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &dst_left);
@@ -156,18 +168,19 @@ std::string decode_with_iconv(std::string_view bytes, const char* name, bool eur
   return out;
 }
 
-} // namespace
-} // namespace detail
-
-std::string decode_utf8(std::string_view in) {
-  using detail::kReplacement;
+std::string decode_utf8_within(std::string_view in, std::size_t limit) {
   std::string out;
-  out.reserve(in.size());
+  out.reserve(std::min(in.size(), limit));
   std::size_t i = 0;
   while (i < in.size()) {
-    // Runs of ASCII are copied as they are.
+    // Runs of ASCII are copied as they are, up to just past the limit.
     std::size_t ascii_end = i;
     while (ascii_end < in.size() && static_cast<unsigned char>(in[ascii_end]) < 0x80) ++ascii_end;
+    const std::size_t room = limit - std::min(limit, out.size());
+    if (ascii_end - i > room) {
+      out.append(in.substr(i, room + 1));
+      return out;
+    }
     out.append(in.substr(i, ascii_end - i));
     i = ascii_end;
     if (i == in.size()) break;
@@ -211,6 +224,84 @@ std::string decode_utf8(std::string_view in) {
     i = j;
   }
   return out;
+}
+
+// The decoding after the byte-order mark was dealt with.
+std::string decode_within(std::string_view bytes, Encoding encoding, std::size_t limit) {
+  switch (encoding) {
+  case Encoding::utf_8: return decode_utf8_within(bytes, limit);
+  case Encoding::utf_16le: return decode_utf16(bytes, false, limit);
+  case Encoding::utf_16be: return decode_utf16(bytes, true, limit);
+  case Encoding::replacement: return bytes.empty() ? "" : std::string(kReplacement);
+  case Encoding::x_user_defined: return decode_x_user_defined(bytes, limit);
+  default: break;
+  }
+  if (const char* name = iconv_name(encoding)) {
+    const bool gb = encoding == Encoding::gbk || encoding == Encoding::gb18030;
+    return decode_with_iconv(bytes, name, gb, limit);
+  }
+  for (const auto& index : kSingleByte) {
+    if (index.encoding == encoding) return decode_single_byte(bytes, index.high_half, limit);
+  }
+  return decode_utf8_within(bytes, limit);
+}
+
+// How many bytes of byte-order mark begin `bytes`, and the encoding it chooses.
+std::size_t take_byte_order_mark(std::string_view bytes, Encoding& encoding) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    encoding = Encoding::utf_8;
+    return 3;
+  }
+  if (bytes.substr(0, 2) == "\xFF\xFE") {
+    encoding = Encoding::utf_16le;
+    return 2;
+  }
+  if (bytes.substr(0, 2) == "\xFE\xFF") {
+    encoding = Encoding::utf_16be;
+    return 2;
+  }
+  return 0;
+}
+
+} // namespace
+} // namespace detail
+
+std::string decode_utf8(std::string_view in) {
+  return detail::decode_utf8_within(in, std::string::npos);
+}
+
+bool is_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const unsigned char lead = *p;
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high) return false;
+    for (int i = 2; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+    }
+    p += more + 1;
+  }
+  return true;
 }
 
 std::optional<Encoding> encoding_for_label(std::string_view label) {
@@ -295,32 +386,23 @@ Encoding encoding_for_content_type(std::optional<std::string_view> content_type)
 }
 
 std::string decode_text(std::string_view bytes, Encoding encoding) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    bytes.remove_prefix(3);
-    encoding = Encoding::utf_8;
-  } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-    bytes.remove_prefix(2);
-    encoding = Encoding::utf_16le;
-  } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-    bytes.remove_prefix(2);
-    encoding = Encoding::utf_16be;
+  bytes.remove_prefix(detail::take_byte_order_mark(bytes, encoding));
+  return detail::decode_within(bytes, encoding, std::string::npos);
+}
+
+std::optional<std::string> decode_text(std::string bytes, Encoding encoding,
+                                       std::size_t max_bytes) {
+  const auto mark = detail::take_byte_order_mark(bytes, encoding);
+  const std::string_view rest = std::string_view(bytes).substr(mark);
+  if (encoding == Encoding::utf_8 && is_utf8(rest)) {
+    // Already the text it decodes to: the buffer is kept, not copied.
+    if (rest.size() > max_bytes) return std::nullopt;
+    bytes.erase(0, mark);
+    return bytes;
   }
-  switch (encoding) {
-  case Encoding::utf_8: return decode_utf8(bytes);
-  case Encoding::utf_16le: return detail::decode_utf16(bytes, false);
-  case Encoding::utf_16be: return detail::decode_utf16(bytes, true);
-  case Encoding::replacement: return bytes.empty() ? "" : std::string(detail::kReplacement);
-  case Encoding::x_user_defined: return detail::decode_x_user_defined(bytes);
-  default: break;
-  }
-  if (const char* name = detail::iconv_name(encoding)) {
-    const bool gb = encoding == Encoding::gbk || encoding == Encoding::gb18030;
-    return detail::decode_with_iconv(bytes, name, gb);
-  }
-  for (const auto& index : detail::kSingleByte) {
-    if (index.encoding == encoding) return detail::decode_single_byte(bytes, index.high_half);
-  }
-  return decode_utf8(bytes);
+  auto text = detail::decode_within(rest, encoding, max_bytes);
+  if (text.size() > max_bytes) return std::nullopt;
+  return text;
 }
 
 } // namespace quorvell

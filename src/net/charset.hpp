@@ -70,6 +70,17 @@ Encoding encoding_for_content_type(std::optional<std::string_view> content_type)
 // chooses UTF-8, UTF-16LE or UTF-16BE over the given encoding and is dropped.
 std::string decode_text(std::string_view bytes, Encoding encoding);
 
+// The same for a body that is no longer needed as bytes, when the text may
+// take at most max_bytes: nothing when it would take more, found without
+// building the whole text. A body that is already well-formed UTF-8 becomes
+// the text in its own buffer, without a copy.
+std::optional<std::string> decode_text(std::string bytes, Encoding encoding,
+                                       std::size_t max_bytes);
+
+// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_utf8(std::string_view text);
+
 // UTF-8 to UTF-8 with every ill-formed sequence replaced by U+FFFD, as the
 // standard's UTF-8 decoder does; a byte-order mark is kept.
 std::string decode_utf8(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 
 #include "net/curl_ptr.hpp"
@@ -52,6 +53,54 @@ void remove_headers(HttpHeaders& headers, std::initializer_list<std::string_view
   });
 }
 
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Content-Length and Transfer-Encoding decide where the body ends on the
+// wire. One given by the caller that contradicts the body would have the
+// server read the rest of the body as a request of its own, or wait for
+// bytes that never come; such a request is refused, with the reason, rather
+// than mended behind the caller's back. A true Content-Length is sent as
+// given, and "Transfer-Encoding: chunked" has libcurl send the body in
+// chunks; no other coding is applied to the body, so none may be named.
+std::optional<std::string> framing_problem(const HttpHeaders& headers,
+                                           const std::optional<std::string>& body) {
+  std::vector<std::string_view> lengths;
+  std::vector<std::string_view> codings;
+  for (const auto& h : headers) {
+    const auto name = lower(h.name);
+    if (name == "content-length") lengths.push_back(trim_blanks(h.value));
+    if (name == "transfer-encoding") codings.push_back(trim_blanks(h.value));
+  }
+  const std::size_t body_size = body ? body->size() : 0;
+  if (lengths.size() > 1) return "Content-Length is given more than once";
+  if (codings.size() > 1) return "Transfer-Encoding is given more than once";
+  if (!lengths.empty() && !codings.empty()) {
+    return "Content-Length and Transfer-Encoding cannot both be given";
+  }
+  if (!lengths.empty()) {
+    const auto value = lengths.front();
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    const bool number = !value.empty() && ec == std::errc{} && end == value.data() + value.size();
+    if (!number || n != body_size) {
+      return "Content-Length \"" + std::string(value) + "\" does not match the body of " +
+             std::to_string(body_size) + " bytes; remove the header and the body's own length is sent";
+    }
+  }
+  if (!codings.empty()) {
+    if (lower(codings.front()) != "chunked") {
+      return "Transfer-Encoding \"" + std::string(codings.front()) +
+             "\" cannot be sent: only chunked is applied to the body";
+    }
+    if (!body) return "Transfer-Encoding chunked needs a body";
+  }
+  return std::nullopt;
+}
+
 Error make_error(HttpErrorKind kind, std::string text) {
   return Error{std::move(text), static_cast<int>(kind)};
 }
@@ -82,6 +131,7 @@ bool is_redirect_status(int status) {
 struct Hop {
   const ClientRequest* request = nullptr;
   std::size_t max_body_bytes = 0;
+  std::size_t body_headroom = 0;
   int status = 0;
   HttpHeaders headers;
   bool head_done = false;
@@ -117,15 +167,18 @@ void finish_head(Hop& hop) {
     auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), n);
     if (ec == std::errc{} && end == length->data() + length->size()) hop.expected_length = n;
   }
+  // A large body gets its whole buffer from the start: growing it would copy
+  // it again and again and, for a moment, hold it twice. Small ones grow.
+  constexpr std::uint64_t kReserveFrom = 64 << 10;
+  if (hop.expected_length && *hop.expected_length >= kReserveFrom &&
+      *hop.expected_length <= hop.max_body_bytes) {
+    hop.body.reserve(static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
+  }
   if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
 }
 
 void add_header_line(Hop& hop, std::string_view line) {
-  auto trim = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-  };
+  const auto trim = trim_blanks;
   if (line.front() == ' ' || line.front() == '\t') {
     // An old-style folded line continues the value before it.
     if (!hop.headers.empty()) {
@@ -213,6 +266,15 @@ std::optional<std::string_view> find_header(const HttpHeaders& headers,
 
 HttpErrorKind http_error_kind(const Error& error) { return static_cast<HttpErrorKind>(error.code); }
 
+std::string describe_byte_count(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  if (bytes < kMiB) return std::to_string(bytes) + " bytes";
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.1f MiB", static_cast<double>(bytes) / kMiB);
+  return text.data();
+}
+
 struct HttpClient::Handle {
   CurlEasy easy;
   ClientOptions options;
@@ -242,13 +304,18 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   for (const auto& h : request.headers) {
     if (!is_token(h.name) || !is_header_value(h.value)) return invalid();
   }
+  if (auto problem = framing_problem(request.headers, request.body)) {
+    return Unexpected<Error>{
+        make_error(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem))};
+  }
 
   CURL* easy = handle_->easy.get();
   const auto& options = handle_->options;
   Url url = std::move(*parsed);
   std::string method = request.method;
   HttpHeaders headers = request.headers;
-  std::optional<std::string> body = request.body;
+  // The caller's body is sent from where it is, never copied.
+  const std::string* body = request.body ? &*request.body : nullptr;
 
   const auto start = Clock::now();
   for (int redirects = 0;; ++redirects) {
@@ -292,6 +359,7 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     Hop hop;
     hop.request = &request;
     hop.max_body_bytes = options.max_body_bytes;
+    hop.body_headroom = options.body_headroom;
 
     // Redirects are ours to follow: libcurl's own following stays off, as it
     // is by default. A handle used before is reset to its defaults; its open
@@ -325,7 +393,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     if (hop.failure) std::rethrow_exception(hop.failure);
     const bool final_head = hop.head_done && !hop.redirect;
     if (rc != CURLE_OK || !hop.head_done) {
-      if (hop.body_too_large) return failed(HttpErrorKind::body, "request or response body error");
+      if (hop.body_too_large) {
+        return failed(HttpErrorKind::too_large,
+                      "the body is larger than " + describe_byte_count(options.max_body_bytes));
+      }
       const auto kind = rc == CURLE_OK ? HttpErrorKind::connection : classify(rc, final_head);
       return failed(kind, kind == HttpErrorKind::body ? "request or response body error"
                                                       : sending_text(url));
@@ -342,9 +413,9 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     if (((hop.status == 301 || hop.status == 302) && method == "POST") ||
         (hop.status == 303 && method != "GET" && method != "HEAD")) {
       method = "GET";
-      body.reset();
-      remove_headers(headers, {"content-type", "content-length", "content-encoding",
-                               "content-language", "content-location"});
+      body = nullptr;
+      remove_headers(headers, {"content-type", "content-length", "transfer-encoding",
+                               "content-encoding", "content-language", "content-location"});
     }
     if (next->origin() != url.origin()) {
       remove_headers(headers, {"authorization", "cookie", "proxy-authorization"});

@@ -33,15 +33,22 @@ enum class HttpErrorKind {
   timeout,         // the total limit ran out before the final response head
   connection,      // no connection, TLS, reset, a redirect that cannot be followed…
   body,            // the head arrived, but reading the body failed
+  too_large,       // the body passed ClientOptions::max_body_bytes and was given up
 };
 
 HttpErrorKind http_error_kind(const Error& error);
 
+// "1024 bytes", "256 MiB", "1536.5 MiB": a size as a person reads it.
+std::string describe_byte_count(std::uint64_t bytes);
+
 struct ClientOptions {
   // Bounds the whole exchange: connecting, sending, redirects, head and body.
   std::optional<std::chrono::milliseconds> total_limit{};
-  // A body past this size fails as a body error instead of filling memory.
+  // A body past this size is given up (too_large) instead of filling memory.
   std::size_t max_body_bytes = std::size_t{256} << 20;
+  // Room kept free after a body of announced length, for a caller that
+  // writes around the body in its own buffer.
+  std::size_t body_headroom = 0;
 };
 
 struct ClientRequest {

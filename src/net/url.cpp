@@ -81,32 +81,77 @@ bool is_forbidden_domain_byte(unsigned char c) {
 
 using IdnBuffer = std::unique_ptr<char, decltype(&idn2_free)>;
 
+bool starts_with_xn(std::string_view label) {
+  return label.size() >= 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
+template <class Visit> void for_each_label(std::string_view domain, Visit visit) {
+  for (std::size_t start = 0; start <= domain.size();) {
+    const auto dot = domain.find('.', start);
+    const auto end = dot == std::string_view::npos ? domain.size() : dot;
+    visit(domain.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> idn_to_ascii(const std::string& text, int flags) {
+  char* raw = nullptr;
+  const int rc = idn2_to_ascii_8z(text.c_str(), &raw, flags);
+  IdnBuffer owned(raw, &idn2_free);
+  if (rc != IDN2_OK || !raw) return std::nullopt;
+  return std::string(raw);
+}
+
+// An "xn--" label must be the punycode of a label that is valid as it
+// stands: not empty, not ASCII alone, not itself beginning with "xn--", and
+// unchanged by the mapping, so that encoding what it decodes to gives the
+// label back. libidn2 decodes such labels without all of these checks.
+bool is_valid_punycode_label(std::string_view label) {
+  const std::string ascii(label);
+  char* raw = nullptr;
+  const int rc = idn2_to_unicode_8z8z(ascii.c_str(), &raw, 0);
+  IdnBuffer owned(raw, &idn2_free);
+  if (rc != IDN2_OK || !raw) return false;
+  const std::string decoded(raw);
+  if (decoded.empty() || starts_with_xn(decoded)) return false;
+  if (std::none_of(decoded.begin(), decoded.end(), [](char c) { return c & 0x80; })) return false;
+  // Without IDN2_NFC_INPUT: a label that is not in NFC is refused, not mended.
+  const auto again = idn_to_ascii(decoded, IDN2_NONTRANSITIONAL);
+  return again && *again == ascii;
+}
+
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
+  // Forbidden code points are all ASCII, and the mapping keeps ASCII as it
+  // is (but for letter case), so refusing them here refuses what would be
+  // refused after it. It must come first: libidn2 reads a C string, and a
+  // NUL would cut the name short there ("127.0.0.1%00.évil" would become
+  // 127.0.0.1).
+  for (unsigned char c : domain) {
+    if (is_forbidden_domain_byte(c)) return std::nullopt;
+  }
   // Plain ASCII names without punycode labels only need lower-casing; the rest
   // go through the UTS #46 mapping and checks, non-transitional.
-  bool ascii = true;
-  for (unsigned char c : domain) ascii = ascii && c < 0x80;
+  const bool ascii = std::none_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; });
   bool punycode_label = false;
-  for (std::size_t start = 0; ascii && !punycode_label && start < domain.size();) {
-    const auto label = std::string_view(domain).substr(start, 4);
-    punycode_label = label.size() == 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' &&
-                     label[2] == '-' && label[3] == '-';
-    const auto dot = domain.find('.', start);
-    start = dot == std::string::npos ? domain.size() : dot + 1;
-  }
+  for_each_label(domain, [&](std::string_view label) { punycode_label |= starts_with_xn(label); });
   std::string result;
   if (ascii && !punycode_label) {
     result = domain;
     for (auto& c : result) c = to_lower(c);
   } else {
-    char* raw = nullptr;
-    const int rc =
-        idn2_to_ascii_8z(domain.c_str(), &raw, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-    IdnBuffer owned(raw, &idn2_free);
-    if (rc != IDN2_OK || !raw) return std::nullopt;
-    result = raw;
+    auto mapped = idn_to_ascii(domain, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+    if (!mapped) return std::nullopt;
+    result = std::move(*mapped);
+    bool labels_valid = true;
+    for_each_label(result, [&](std::string_view label) {
+      if (labels_valid && starts_with_xn(label)) labels_valid = is_valid_punycode_label(label);
+    });
+    if (!labels_valid) return std::nullopt;
   }
   if (result.empty()) return std::nullopt;
+  // The mapping can turn other code points into forbidden ones (a
+  // full-width "#" becomes "#").
   for (unsigned char c : result) {
     if (is_forbidden_domain_byte(c)) return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "net/charset.hpp"
 #include "util/json_describe.hpp"
@@ -11,6 +12,7 @@ namespace quorvell {
 namespace {
 
 constexpr const char* kStructName = "struct HttpRequest";
+constexpr std::size_t kAnswerHeadroom = 64 << 10;
 
 using Json = nlohmann::json;
 
@@ -148,7 +150,9 @@ namespace {
 Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits) {
   const auto url = with_default_scheme(req.url);
 
-  auto client = HttpClient::create({limits.total, limits.max_body_bytes});
+  // Room after the body for the answer's other members and a few escapes,
+  // so the answer can be written in the body's own buffer.
+  auto client = HttpClient::create({limits.total, limits.max_body_bytes, kAnswerHeadroom});
   if (!client) return fail("Failed to initialize HTTP client: " + client.error().message);
 
   // The method is checked only once the client exists, as the order of the
@@ -167,7 +171,8 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
   case HttpErrorKind::builder:
   case HttpErrorKind::invalid_request:
     return fail("Invalid URL or Request structure: " + error.message);
-  case HttpErrorKind::body: return fail("Failed to read response body: " + error.message);
+  case HttpErrorKind::body:
+  case HttpErrorKind::too_large: return fail("Failed to read response body: " + error.message);
   case HttpErrorKind::connection: break;
   }
   return fail("Connection error: " + error.message);
@@ -178,53 +183,28 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
 Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits) {
   auto sent = exchange(req, limits);
   if (!sent) return Unexpected<Error>{std::move(sent).error()};
-  const auto& response = *sent;
+  auto& response = *sent;
   ApiResponse answer;
   answer.status = response.status;
   answer.headers = readable_headers(response.headers);
-  answer.body = decode_text(response.body,
-                            encoding_for_content_type(find_header(response.headers, "content-type")));
+  // The bytes go into the decoder, which frees them or makes them the text.
+  const auto encoding = encoding_for_content_type(find_header(response.headers, "content-type"));
+  auto text = decode_text(std::move(response.body), encoding, limits.max_answer_bytes);
+  const std::size_t written = text ? json_string_size(*text) - 2 : 0;
+  if (!text || written > limits.max_answer_bytes) {
+    const auto limit = describe_byte_count(limits.max_answer_bytes);
+    return fail("Failed to read response body: the body is too large to show (" +
+                (text ? describe_byte_count(written) + " as text, at most " + limit
+                      : "more than " + limit + " as text") +
+                ")");
+  }
+  answer.body = std::move(*text);
   answer.size = format_size(answer.body.size());
   answer.time = format_time(response.head_elapsed);
   return answer;
 }
 
 namespace {
-
-// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
-// overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    const unsigned char lead = *p;
-    int more = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high) return false;
-    for (int i = 2; i <= more; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
-    p += more + 1;
-  }
-  return true;
-}
 
 // Appends `text` as a JSON string exactly as the JSON library writes it, but
 // in two plain loops over the bytes: the library's writer takes a noticeable
@@ -240,14 +220,7 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   // One pass finds the length, so the text is written in place without
   // the string growing on the way.
-  std::size_t length = text.size() + 2;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
-      length += 1;
-    else if (c < 0x20)
-      length += 5;
-  }
+  const std::size_t length = json_string_size(text);
   static constexpr char kHex[] = "0123456789abcdef";
   const std::size_t start = out.size();
   out.resize(start + length);
@@ -281,13 +254,25 @@ void append_json_string(std::string& out, std::string_view text) {
 
 } // namespace
 
+std::size_t json_string_size(std::string_view text) {
+  std::size_t length = text.size() + 2;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+      length += 1;
+    else if (c < 0x20)
+      length += 5;
+  }
+  return length;
+}
+
 std::string serialize_api_response(const ApiResponse& response) {
   const auto headers =
       response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string out;
-  // Room for a body with a fair share of escapes, so the answer is not
-  // copied again as it grows.
-  out.reserve(response.body.size() + response.body.size() / 4 + headers.size() + 256);
+  // The whole answer's room at once, so it is not copied again as it grows.
+  out.reserve(json_string_size(response.body) + headers.size() + response.time.size() +
+              response.size.size() + 64);
   out += "{\"status\":" + std::to_string(response.status);
   out += ",\"body\":";
   append_json_string(out, response.body);
@@ -298,6 +283,61 @@ std::string serialize_api_response(const ApiResponse& response) {
   out += ",\"size\":";
   append_json_string(out, response.size);
   out += '}';
+  return out;
+}
+
+std::string serialize_api_response(ApiResponse&& response) {
+  if (!is_utf8(response.body)) return serialize_api_response(std::as_const(response));
+  std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":\"";
+  std::string tail = "\",\"headers\":";
+  tail += response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  tail += ",\"time\":";
+  append_json_string(tail, response.time);
+  tail += ",\"size\":";
+  append_json_string(tail, response.size);
+  tail += '}';
+
+  // The body is escaped where it lies, from its end: each byte's escape
+  // lands at or after the byte itself, so nothing is overwritten before it
+  // is read, and the answer takes the body's buffer instead of a second one.
+  std::string out = std::move(response.body);
+  const std::size_t length = out.size();
+  const std::size_t escaped = json_string_size(out) - 2;
+  out.resize(head.size() + escaped + tail.size());
+  char* d = out.data();
+  std::copy(tail.begin(), tail.end(), d + head.size() + escaped);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t w = head.size() + escaped;
+  for (std::size_t r = length; r-- > 0;) {
+    const char ch = d[r];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      d[--w] = ch;
+      continue;
+    }
+    char letter = 0;
+    switch (c) {
+    case '"': letter = '"'; break;
+    case '\\': letter = '\\'; break;
+    case '\b': letter = 'b'; break;
+    case '\f': letter = 'f'; break;
+    case '\n': letter = 'n'; break;
+    case '\r': letter = 'r'; break;
+    case '\t': letter = 't'; break;
+    default: break;
+    }
+    if (letter) {
+      d[--w] = letter;
+    } else {
+      d[--w] = kHex[c & 0xF];
+      d[--w] = kHex[c >> 4];
+      d[--w] = '0';
+      d[--w] = '0';
+      d[--w] = 'u';
+    }
+    d[--w] = '\\';
+  }
+  std::copy(head.begin(), head.end(), d);
   return out;
 }
 
@@ -319,12 +359,17 @@ void run_handle_api_request(CommandCall& call) {
     call.responder.reject(req.error().message);
     return;
   }
-  auto answer = handle_api_request(*req);
-  if (!answer) {
-    call.responder.reject(answer.error().message);
-    return;
+  std::string text;
+  {
+    auto answer = handle_api_request(*req);
+    if (!answer) {
+      call.responder.reject(answer.error().message);
+      return;
+    }
+    text = serialize_api_response(std::move(*answer));
   }
-  call.responder.resolve_json_text(serialize_api_response(*answer));
+  // The decoded body is gone before the answer is handed on.
+  call.responder.resolve_json_text(std::move(text));
 }
 
 } // namespace quorvell

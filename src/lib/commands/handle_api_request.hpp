@@ -32,7 +32,12 @@ struct ApiResponse {
 
 struct ApiRequestLimits {
   std::chrono::milliseconds total{30'000};
+  // The body as it comes from the server.
   std::size_t max_body_bytes = ClientOptions{}.max_body_bytes;
+  // The body as the answer carries it: decoded text with its JSON escapes.
+  // A control byte takes six bytes there, so this, not the size on the wire,
+  // is what an answer costs in memory here and in the page.
+  std::size_t max_answer_bytes = std::size_t{256} << 20;
 };
 
 // Reads "req" of the call, in the object form or the array form, with the
@@ -47,6 +52,11 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
 
 // Keys in the order status, body, headers, time, size.
 std::string serialize_api_response(const ApiResponse& response);
+// The same text, written in the body's own buffer, which it takes.
+std::string serialize_api_response(ApiResponse&& response);
+
+// The length of `text` written as a JSON string, quotes included.
+std::size_t json_string_size(std::string_view text);
 
 // "0.45 KB" for 461 bytes: the single-precision value of bytes / 1024,
 // with two decimals, ties to even.

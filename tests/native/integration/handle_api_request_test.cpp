@@ -208,9 +208,136 @@ INSTANTIATE_TEST_SUITE_P(
                     BadHeaderCase{"bad_after_good", {{"A-Good", "1"}, {"B-Bad", "\r"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a caller's Content-Length and Transfer-Encoding may say: a request
+// whose framing contradicts its body is refused and never reaches the server.
+struct FramingRefusal {
+  const char* name;
+  const char* method;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  std::string reason; // after "Invalid URL or Request structure: builder error: "
+};
+
+class FramingRefusals : public testing::TestWithParam<FramingRefusal> {};
+
+TEST_P(FramingRefusals, AreRefusedBeforeSending) {
+  const auto& c = GetParam();
+  RawServer server(ok_reply);
+  auto answer = handle_api_request(request(c.method, server.url(), c.headers, c.body));
+  EXPECT_EQ(failure(answer), "Invalid URL or Request structure: builder error: " + c.reason);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+const std::string kSmuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleApiRequest, FramingRefusals,
+    testing::Values(
+        // The body would be read as a second request.
+        FramingRefusal{"zero_length_with_body", "POST", {{"Content-Length", "0"}}, kSmuggled,
+                       "Content-Length \"0\" does not match the body of 35 bytes; remove the "
+                       "header and the body's own length is sent"},
+        // The server would wait for bytes that never come.
+        FramingRefusal{"length_past_the_body", "POST", {{"Content-Length", "100"}}, "short",
+                       "Content-Length \"100\" does not match the body of 5 bytes; remove the "
+                       "header and the body's own length is sent"},
+        FramingRefusal{"length_without_body", "GET", {{"Content-Length", "5"}}, std::nullopt,
+                       "Content-Length \"5\" does not match the body of 0 bytes; remove the "
+                       "header and the body's own length is sent"},
+        FramingRefusal{"length_list", "PUT", {{"Content-Length", "5, 5"}}, "hello",
+                       "Content-Length \"5, 5\" does not match the body of 5 bytes; remove the "
+                       "header and the body's own length is sent"},
+        FramingRefusal{"empty_length", "PUT", {{"Content-Length", ""}}, "",
+                       "Content-Length \"\" does not match the body of 0 bytes; remove the "
+                       "header and the body's own length is sent"},
+        // Names that differ in letter case are two lines of one header.
+        FramingRefusal{"length_twice", "POST",
+                       {{"Content-Length", "5"}, {"content-length", "5"}}, "hello",
+                       "Content-Length is given more than once"},
+        FramingRefusal{"coding_twice", "POST",
+                       {{"Transfer-Encoding", "chunked"}, {"TRANSFER-ENCODING", "chunked"}},
+                       "hello", "Transfer-Encoding is given more than once"},
+        FramingRefusal{"length_and_chunked", "POST",
+                       {{"Content-Length", "5"}, {"Transfer-Encoding", "chunked"}}, "hello",
+                       "Content-Length and Transfer-Encoding cannot both be given"},
+        FramingRefusal{"coding_not_applied", "POST", {{"Transfer-Encoding", "gzip, chunked"}},
+                       "hello",
+                       "Transfer-Encoding \"gzip, chunked\" cannot be sent: only chunked is "
+                       "applied to the body"},
+        FramingRefusal{"chunked_without_body", "GET", {{"Transfer-Encoding", "chunked"}},
+                       std::nullopt, "Transfer-Encoding chunked needs a body"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The head and what followed it on the connection.
+std::pair<std::string, std::string> split_wire(const std::string& wire) {
+  const auto end = wire.find("\r\n\r\n");
+  if (end == std::string::npos) return {wire, ""};
+  return {wire.substr(0, end + 4), wire.substr(end + 4)};
+}
+
+struct FramingSent {
+  const char* name;
+  const char* method;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  std::vector<std::string> framing; // the content-length and transfer-encoding lines sent
+  std::string after_head;           // every byte after the head, to the connection's end
+};
+
+class FramingSentAsGiven : public testing::TestWithParam<FramingSent> {};
+
+TEST_P(FramingSentAsGiven, OnTheWire) {
+  const auto& c = GetParam();
+  RawServer server(ok_reply);
+  auto answer = handle_api_request(request(c.method, server.url(), c.headers, c.body));
+  ASSERT_TRUE(answer) << failure(answer);
+  const auto wire = server.wire(1);
+  ASSERT_EQ(wire.size(), 1u);
+  const auto [head, rest] = split_wire(wire[0]);
+  const RawRequest sent{head, {}};
+  auto framing = sent.lines_named("content-length");
+  for (auto& line : sent.lines_named("transfer-encoding")) framing.push_back(line);
+  EXPECT_EQ(framing, c.framing);
+  EXPECT_EQ(rest, c.after_head);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleApiRequest, FramingSentAsGiven,
+    testing::Values(
+        FramingSent{"true_length", "POST", {{"Content-Length", "5"}}, "hello",
+                    {"content-length: 5"}, "hello"},
+        FramingSent{"zero_length_without_body", "GET", {{"Content-Length", "0"}}, std::nullopt,
+                    {"content-length: 0"}, ""},
+        FramingSent{"libcurl_length_when_none_given", "POST", {}, kSmuggled,
+                    {"Content-Length: 35"}, kSmuggled},
+        // libcurl frames the body in chunks and adds no length of its own.
+        FramingSent{"chunked", "PUT", {{"Transfer-Encoding", "Chunked"}}, "hello",
+                    {"transfer-encoding: Chunked"}, "5\r\nhello\r\n0\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A redirect that turns a POST into a GET drops the body and the header
+// that framed it, or the GET would announce chunks that never come.
+TEST(HandleApiRequest, RedirectToGetDropsTheChunkedFraming) {
+  RawServer server([](const RawRequest& req) {
+    if (req.request_line().starts_with("POST")) {
+      return RawReply{http_reply("302 Found", {"Location: /next"}, "")};
+    }
+    return RawReply{http_reply("200 OK", {}, "done")};
+  });
+  auto answer = handle_api_request(
+      request("POST", server.url("/form"), {{"Transfer-Encoding", "chunked"}}, "a=1"));
+  ASSERT_TRUE(answer) << failure(answer);
+  EXPECT_EQ(answer->body, "done");
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].request_line(), "GET /next HTTP/1.1");
+  EXPECT_TRUE(sent[1].lines_named("transfer-encoding").empty());
+  EXPECT_TRUE(sent[1].lines_named("content-length").empty());
+}
+
 struct UrlCase {
   const char* name;
-  std::string url; // "{}" stands for the server's host and port
+  std::string url; // "{}" stands for the server's host and port, "{port}" for its port
   std::string expected; // the request line's target, or the failure text
 };
 
@@ -222,6 +349,9 @@ TEST_P(Urls, AreSentOrRefusedAsTheSchemeRuleSays) {
   auto url = c.url;
   const auto authority = "127.0.0.1:" + std::to_string(server.port());
   if (auto at = url.find("{}"); at != std::string::npos) url.replace(at, 2, authority);
+  if (auto at = url.find("{port}"); at != std::string::npos) {
+    url.replace(at, 6, std::to_string(server.port()));
+  }
   auto expected = c.expected;
   if (auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, authority);
 
@@ -231,6 +361,7 @@ TEST_P(Urls, AreSentOrRefusedAsTheSchemeRuleSays) {
     EXPECT_EQ(server.requests().at(0).request_line(), "GET " + expected + " HTTP/1.1");
   } else {
     EXPECT_EQ(failure(answer), expected);
+    EXPECT_EQ(server.connections(), 0);
   }
 }
 
@@ -247,6 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"blank_in_host", "http://exa mple.com/",
                 "Invalid URL or Request structure: builder error"},
         UrlCase{"port_out_of_range", "http://127.0.0.1:70000/",
+                "Invalid URL or Request structure: builder error"},
+        // A NUL ended the host where libidn2 read it, so this went to 127.0.0.1.
+        UrlCase{"nul_in_host", "http://127.0.0.1%00.\xC3\xA9vil.example:{port}/x",
+                "Invalid URL or Request structure: builder error"},
+        UrlCase{"nul_before_punycode_label", "http://127.0.0.1%00.xn--zca:{port}/x",
                 "Invalid URL or Request structure: builder error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -392,8 +528,54 @@ TEST(HandleApiRequest, BodyThatCannotBeRead) {
             "Failed to read response body: request or response body error");
   EXPECT_EQ(failure(handle_api_request(request("GET", server.url("/big")),
                                        {.max_body_bytes = 1024})),
-            "Failed to read response body: request or response body error");
+            "Failed to read response body: the body is larger than 1024 bytes");
 }
+
+// What an answer may cost is its body as the page gets it: decoded text
+// with its JSON escapes, where a control byte takes six bytes.
+struct AnswerBoundCase {
+  const char* name;
+  std::string content_type;
+  std::string bytes;
+  std::string outcome; // "" for an answer, else the failure text
+};
+
+class AnswerBound : public testing::TestWithParam<AnswerBoundCase> {};
+
+TEST_P(AnswerBound, CountsTheTextWithItsEscapes) {
+  const auto& c = GetParam();
+  RawServer server([&](const RawRequest&) {
+    return RawReply{http_reply("200 OK", {"Content-Type: " + c.content_type}, c.bytes)};
+  });
+  auto answer = handle_api_request(request("GET", server.url()), {.max_answer_bytes = 1024});
+  if (c.outcome.empty()) {
+    ASSERT_TRUE(answer) << failure(answer);
+    EXPECT_LE(json_string_size(answer->body) - 2, 1024u);
+  } else {
+    EXPECT_EQ(failure(answer), c.outcome);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleApiRequest, AnswerBound,
+    testing::Values(
+        AnswerBoundCase{"plain_text_at_the_bound", "text/plain", std::string(1024, 'a'), ""},
+        AnswerBoundCase{"control_bytes_within", "text/plain", std::string(170, '\x01'), ""},
+        AnswerBoundCase{"control_bytes_past", "text/plain", std::string(171, '\x01'),
+                        "Failed to read response body: the body is too large to show "
+                        "(1026 bytes as text, at most 1024 bytes)"},
+        AnswerBoundCase{"quotes_past", "application/json", std::string(513, '"'),
+                        "Failed to read response body: the body is too large to show "
+                        "(1026 bytes as text, at most 1024 bytes)"},
+        // The text passes the bound before any escape is counted.
+        AnswerBoundCase{"latin1_grows_past", "text/plain; charset=iso-8859-1",
+                        std::string(513, '\xE9'),
+                        "Failed to read response body: the body is too large to show "
+                        "(more than 1024 bytes as text)"},
+        AnswerBoundCase{"bad_utf8_grows_past", "text/plain", std::string(342, '\xFF'),
+                        "Failed to read response body: the body is too large to show "
+                        "(more than 1024 bytes as text)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A self-signed certificate for 127.0.0.1: TLS is verified, so it is refused.
 struct SelfSigned {

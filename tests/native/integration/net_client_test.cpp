@@ -256,16 +256,26 @@ TEST(Client, BodyCutShortIsABodyError) {
   expect_failure(send(get(server.url())), HttpErrorKind::body, "request or response body error");
 }
 
-TEST(Client, BodyPastTheCapIsABodyError) {
+// Past the cap the body is given up, whether its length was announced (and
+// its room taken at once) or it came in chunks.
+TEST(Client, BodyPastTheCapIsGivenUp) {
   RawServer server([](const RawRequest& req) {
-    const bool big = req.request_line().find("/big") != std::string::npos;
+    const auto line = req.request_line();
+    if (line.find("/chunked") != std::string::npos) {
+      return RawReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "3e9\r\n" + std::string(1001, 'x') + "\r\n0\r\n\r\n"};
+    }
+    const bool big = line.find("/big") != std::string::npos;
     return RawReply{http_reply("200 OK", {}, std::string(big ? 1001 : 1000, 'x'))};
   });
   auto fits = send(get(server.url("/fits")), {.max_body_bytes = 1000});
   ASSERT_TRUE(fits) << fits.error().message;
   EXPECT_EQ(fits->body.size(), 1000u);
-  expect_failure(send(get(server.url("/big")), {.max_body_bytes = 1000}), HttpErrorKind::body,
-                 "request or response body error");
+  for (const char* path : {"/big", "/chunked"}) {
+    SCOPED_TRACE(path);
+    expect_failure(send(get(server.url(path)), {.max_body_bytes = 1000}),
+                   HttpErrorKind::too_large, "the body is larger than 1000 bytes");
+  }
 }
 
 // The clock stops at the final head: time spent before the body is read

@@ -110,6 +110,12 @@ std::vector<RawRequest> RawServer::requests() const {
   return requests_;
 }
 
+std::vector<std::string> RawServer::wire(std::size_t count) const {
+  std::unique_lock lock(mutex_);
+  closed_.wait_for(lock, std::chrono::minutes(1), [&] { return wire_.size() >= count; });
+  return wire_;
+}
+
 // Waits until fd can be read, or the server stops (false).
 bool RawServer::wait_readable(int fd) const {
   pollfd fds[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
@@ -128,6 +134,7 @@ void RawServer::accept_loop() {
 }
 
 void RawServer::serve(int fd) {
+  std::string wire;
   RawRequest request;
   RawReply reply;
   bool answer = true;
@@ -149,6 +156,7 @@ void RawServer::serve(int fd) {
         break;
       }
       data.append(buffer, static_cast<std::size_t>(n));
+      wire.append(buffer, static_cast<std::size_t>(n));
       if (head_end == std::string::npos) head_end = data.find("\r\n\r\n");
     }
     if (answer) {
@@ -164,7 +172,8 @@ void RawServer::serve(int fd) {
   if (answer && reply.never_answer) {
     // Silent until the server stops; the client gives up on its own.
     char sink[4096];
-    while (wait_readable(fd) && read(fd, sink, sizeof sink) > 0) {
+    for (ssize_t n; wait_readable(fd) && (n = read(fd, sink, sizeof sink)) > 0;) {
+      wire.append(sink, static_cast<std::size_t>(n));
     }
     answer = false;
   }
@@ -184,11 +193,15 @@ void RawServer::serve(int fd) {
       // Let the client read to the end and close first, so no reset can
       // overtake the reply.
       char sink[4096];
-      while (wait_readable(fd) && read(fd, sink, sizeof sink) > 0) {
+      for (ssize_t n; wait_readable(fd) && (n = read(fd, sink, sizeof sink)) > 0;) {
+        wire.append(sink, static_cast<std::size_t>(n));
       }
     }
   }
   close(fd);
+  std::lock_guard lock(mutex_);
+  wire_.push_back(std::move(wire));
+  closed_.notify_all();
 }
 
 } // namespace quorvell::test

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -69,6 +70,10 @@ public:
   std::string url(const std::string& path = "/") const;
   std::vector<RawRequest> requests() const;
   int connections() const { return connections_.load(); }
+  // Every byte that each connection brought, the requests and whatever
+  // followed them, in the order the connections closed. Waits until `count`
+  // connections have closed (a minute at most, so a fault cannot hang).
+  std::vector<std::string> wire(std::size_t count) const;
 
 private:
   void accept_loop();
@@ -82,7 +87,9 @@ private:
   std::uint16_t port_ = 0;
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
+  mutable std::condition_variable closed_;
   std::vector<RawRequest> requests_;
+  std::vector<std::string> wire_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };

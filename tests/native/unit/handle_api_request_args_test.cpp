@@ -247,9 +247,11 @@ TEST_P(BodyTexts, AreWrittenAsTheJsonLibraryWritesThem) {
     return nlohmann::ordered_json(value).dump(-1, ' ', false,
                                               nlohmann::ordered_json::error_handler_t::replace);
   };
-  EXPECT_EQ(serialize_api_response(answer), "{\"status\":200,\"body\":" + text(answer.body) +
-                                                ",\"headers\":{},\"time\":" + text(answer.time) +
-                                                ",\"size\":\"1 KB\"}");
+  const auto expected = "{\"status\":200,\"body\":" + text(answer.body) +
+                        ",\"headers\":{},\"time\":" + text(answer.time) + ",\"size\":\"1 KB\"}";
+  EXPECT_EQ(serialize_api_response(answer), expected);
+  // Written in the body's own buffer, the answer reads the same.
+  EXPECT_EQ(serialize_api_response(ApiResponse(answer)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

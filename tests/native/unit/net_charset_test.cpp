@@ -51,6 +51,19 @@ TEST_P(DecodeTable, DecodesAsABrowserDoes) {
             nlohmann::json(row.text).dump());
 }
 
+// With a bound, every decoder gives the same text when it fits exactly and
+// nothing when it is one byte too long.
+TEST_P(DecodeTable, BoundedDecodingGivesTheTextOrNothing) {
+  const auto& row = GetParam();
+  const auto encoding = encoding_for_label(row.label).value_or(Encoding::utf_8);
+  const auto exact = decode_text(row.bytes, encoding, row.text.size());
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(nlohmann::json(*exact).dump(), nlohmann::json(row.text).dump());
+  if (!row.text.empty()) {
+    EXPECT_FALSE(decode_text(row.bytes, encoding, row.text.size() - 1));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Charset, DecodeTable, testing::ValuesIn(load_cases()),
                          [](const testing::TestParamInfo<DecodeCase>& info) {
                            std::string name = std::to_string(info.index) + "_";
@@ -156,6 +169,19 @@ TEST(Charset, ArbitraryBytesGiveValidUtf8) {
   const std::string bad(1 << 20, '\xff');
   const auto text = decode_text(bad, Encoding::utf_8);
   EXPECT_EQ(text.size(), 3u << 20);
+}
+
+// Well-formed UTF-8 is its own text: the body's buffer becomes the text,
+// so a large body is not held twice (a byte-order mark only moves it).
+TEST(Charset, WellFormedUtf8KeepsItsBuffer) {
+  for (const std::string prefix : {"", "\xEF\xBB\xBF"}) {
+    std::string bytes = prefix + std::string(4096, '\x01') + "caf\xC3\xA9";
+    const char* buffer = bytes.data();
+    const auto text = decode_text(std::move(bytes), Encoding::utf_8, 1 << 20);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->data(), buffer);
+    EXPECT_EQ(*text, std::string(4096, '\x01') + "caf\xC3\xA9");
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "net/url.hpp"
 
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,10 +35,24 @@ std::vector<NodeCase> load_cases() {
 
 class NodeUrlTable : public testing::TestWithParam<NodeCase> {};
 
-// Host names that libidn2 refuses although UTS #46 accepts them: labels with
-// symbols or emoji, which IDNA2008 disallows. Such hosts fail to parse here.
-bool idna2008_refuses(const std::string& input) {
-  return input == "http://%E2%98%83.net/" || input == "http://\xF0\x9F\x92\xA9.la/";
+// Hosts that Node's URL takes but this parser refuses, each for a stated
+// reason: the rest of the table must agree with Node.
+bool refused_here_though_node_takes(const std::string& input) {
+  static const std::set<std::string> refused = {
+      // Labels with symbols or emoji, which libidn2 (IDNA2008) disallows
+      // although UTS #46 accepts them.
+      "http://%E2%98%83.net/",
+      "http://\xF0\x9F\x92\xA9.la/",
+      // Punycode labels that Node 20 still takes but the current UTS #46
+      // refuses: "abc-" and "ss-" decode to ASCII alone, "xn--a-0hc" ("a"
+      // then a Hebrew letter) breaks the bidi rule, and "xn--xn---3ra"
+      // decodes to a label that itself begins with "xn--".
+      "http://xn--abc-/",
+      "http://xn--ss-/",
+      "http://xn--a-0hc.com/",
+      "http://xn--xn---3ra.com/",
+  };
+  return refused.contains(input);
 }
 
 TEST_P(NodeUrlTable, ParsesAsNodeDoes) {
@@ -50,7 +65,7 @@ TEST_P(NodeUrlTable, ParsesAsNodeDoes) {
   }
   auto url = parse_url(row.input, base ? &*base : nullptr);
   const auto& e = row.expected;
-  if (e.at("href").is_null() || idna2008_refuses(row.input)) {
+  if (e.at("href").is_null() || refused_here_though_node_takes(row.input)) {
     EXPECT_FALSE(url) << "input " << nlohmann::json(row.input) << " gave " << url->href()
                       << "; Node: " << e.at("why");
     return;
