@@ -11,6 +11,34 @@
 (function () {
   var post = self.postMessage.bind(self);
 
+  // Scripts come with shared and imported collections, so a script may not
+  // reach the network in any way: it could send variables and tokens
+  // anywhere. The frame that starts this worker forbids every connection by
+  // its content policy; here, before any script runs, the ways out are also
+  // taken from the global scope and every prototype it inherits from, so
+  // that no script can find them again. Dynamic import() is syntax and
+  // cannot be taken away: the content policy refuses it.
+  var NETWORK = [
+    "fetch", "XMLHttpRequest", "XMLHttpRequestEventTarget", "XMLHttpRequestUpload",
+    "WebSocket", "WebSocketStream", "EventSource", "WebTransport", "importScripts",
+    "Worker", "SharedWorker", "ServiceWorker", "ServiceWorkerContainer",
+    "RTCPeerConnection", "webkitRTCPeerConnection", "RTCDataChannel",
+    "FontFace", "FontFaceSet", "fonts", "sendBeacon",
+  ];
+  function closeOff(target) {
+    var holders = [];
+    for (var at = target; at !== null; at = Object.getPrototypeOf(at)) holders.push(at);
+    for (var n = 0; n < NETWORK.length; n++) {
+      for (var h = 0; h < holders.length; h++) {
+        if (Object.prototype.hasOwnProperty.call(holders[h], NETWORK[n])) delete holders[h][NETWORK[n]];
+      }
+      // A name the engine will not let go of would leave a way out open.
+      if (NETWORK[n] in target) return false;
+    }
+    return true;
+  }
+  var closed = closeOff(self) && (typeof navigator !== "object" || navigator === null || closeOff(navigator));
+
   function describe(thrown) {
     if (typeof thrown === "string") return thrown;
     try {
@@ -66,6 +94,11 @@
 
   self.onmessage = function (event) {
     self.onmessage = null;
+    if (!closed) {
+      var open = "Error: Scripts cannot run here: their worker could not be closed off from the network";
+      post({ type: "done", req: null, res: null, error: open });
+      return;
+    }
     var job = event.data;
     var values = new Map(job.vars);
     var env = {

@@ -177,6 +177,20 @@ describe("user script realm", () => {
     expect(result.req).toMatchObject({ meta: { a: { t: 1 }, b: { t: 1 } } });
   });
 
+  it("takes the network away before the script runs, and refuses to run where it cannot", async () => {
+    const { outcome, sets } = run(`env.set("fetch", [typeof fetch, typeof self.fetch, typeof Object.getPrototypeOf(self).fetch]);`);
+    await outcome;
+    expect(sets).toEqual([["fetch", ["undefined", "undefined", "undefined"]]]);
+
+    // A way out the engine will not let go of.
+    const pinned = `Object.defineProperty(globalThis, "EventSource", { value: function () {}, configurable: false });`;
+    const runner = createScriptRunner({ createWorker: nodeWorkerFactory(pinned + SCRIPT_REALM_SOURCE) });
+    const refused = runner({ code: "env.set('ran', 1)", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });
+    expect((await failure(refused)).text).toBe(
+      "Error: Scripts cannot run here: their worker could not be closed off from the network",
+    );
+  });
+
   it("does not wait for timers the script starts", async () => {
     const { outcome, sets } = run(`setTimeout(() => env.set("late", 1), 0); env.set("now", 1);`);
     await outcome;

@@ -1,7 +1,7 @@
 import type { Request } from "../../store/records";
 import { readRealmMessage } from "./realmMessages";
 import source from "./script-realm.js?raw";
-import { opaqueWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
+import { isolatedWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
 export const SCRIPT_REALM_SOURCE = source;
 
@@ -56,7 +56,7 @@ function timeLimitText(limitMs: number): string {
 /** Runs each script in a fresh worker, stopped when it exceeds the limit. */
 export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRunner {
   const createWorker =
-    options.createWorker === undefined ? opaqueWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
+    options.createWorker === undefined ? isolatedWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
   const limitMs = options.timeLimitMs ?? SCRIPT_TIME_LIMIT_MS;
   const startLimitMs = options.startLimitMs ?? WORKER_START_LIMIT_MS;
 
