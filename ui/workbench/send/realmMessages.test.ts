@@ -112,7 +112,8 @@ describe("readRealmMessage", () => {
     ["a done whose error is not text", { type: "done", req: request, res: null, error: 5 }, "Error: The script sent a message that is not understood (an error that is not text)"],
     ["a done whose request is a list", { type: "done", req: [], res: null, error: null }, "Error: The script sent a message that is not understood (a request that is not an object)"],
     ["a done with neither request nor error", { type: "done", req: null, res: null, error: null }, "Error: The script sent a message that is not understood (no request and no error)"],
-    ["a done whose request holds a Date", { type: "done", req: { ...request, at: new Date() }, res: null, error: null }, "TypeError: req cannot be stored: it holds a Date"],
+    ["a done whose reply is a number", { type: "done", req: request, res: 5, error: null }, "Error: The script sent a message that is not understood (a reply that is not an object)"],
+    ["a done whose request holds a Date", { type: "done", req: { ...request, at: new Date() }, error: null }, "TypeError: req cannot be stored: it holds a Date"],
     ["a done whose reply holds a BigInt", { type: "done", req: request, res: { status: 200n }, error: null }, "TypeError: res cannot be stored: it holds a BigInt"],
   ])("refuses %s with the text the run fails with", (_name, data, text) => {
     expect(readRealmMessage(data)).toEqual({ ok: false, text });

@@ -151,6 +151,10 @@ export function readRealmMessage(data: unknown): ReadMessage {
       if (error !== null && typeof error !== "string") return notUnderstood("an error that is not text");
       if (data.req !== null && !isRecord(data.req)) return notUnderstood("a request that is not an object");
       if (data.req === null && error === null) return notUnderstood("no request and no error");
+      // A reply, when the script had one, stays an object for the send to show.
+      if (error === null && data.res !== undefined && !isRecord(data.res)) {
+        return notUnderstood("a reply that is not an object");
+      }
       const req = storableCopy(data.req);
       if (!req.ok) return { ok: false, text: `TypeError: req cannot be stored: it holds ${req.reason}` };
       const res = storableCopy(data.res);

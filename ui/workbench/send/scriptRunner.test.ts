@@ -147,12 +147,12 @@ describe("user script realm", () => {
   // its own; the page reads each as if it came from outside.
   it.each([
     ["a set of a BigInt", `self.postMessage({ type: "set", name: "n", value: 10n })`, "TypeError: The value for n cannot be stored: it holds a BigInt"],
-    ["a set of a value holding itself", `var o = {}; o.o = [o]; self.postMessage({ type: "set", name: "o", value: o })`, "TypeError: The value for o cannot be stored: it holds a value that holds itself"],
+    ["a set of a value that holds itself", `var o = {}; o.o = [o]; self.postMessage({ type: "set", name: "o", value: o })`, "TypeError: The value for o cannot be stored: it holds a value that holds itself"],
     ["a set of a Map", `self.postMessage({ type: "set", name: "m", value: new Map([[1, 2]]) })`, "TypeError: The value for m cannot be stored: it holds a Map"],
     ["a set without a name", `self.postMessage({ type: "set", value: "v" })`, "Error: The script sent a message that is not understood (a variable name that is not text)"],
     ["a bare text", `self.postMessage("done")`, "Error: The script sent a message that is not understood (string)"],
     ["a message of another kind", `self.postMessage({ type: "apply", req: {} })`, 'Error: The script sent a message that is not understood (of the kind "apply")'],
-    ["a done whose request holds itself", `var r = { url: "x" }; r.r = r; self.postMessage({ type: "done", req: r, res: null, error: null })`, "TypeError: req cannot be stored: it holds a value that holds itself"],
+    ["a done with a request that holds itself", `var r = { url: "x" }; r.r = r; self.postMessage({ type: "done", req: r, error: null })`, "TypeError: req cannot be stored: it holds a value that holds itself"],
     ["a done whose reply holds a BigInt", `self.postMessage({ type: "done", req: req, res: { status: 1n }, error: null })`, "TypeError: res cannot be stored: it holds a BigInt"],
     // Starting the clock again would let the script run past its limit.
     ["a second start, then runs on", `self.postMessage({ type: "start" }); for (;;) {}`, "Error: The script sent a message that is not understood (a second start)"],

@@ -110,6 +110,18 @@ interface RelayNote {
  */
 export function isolatedWorkerFactory(source: string): WorkerFactory | null {
   if (typeof Worker === "undefined" || typeof document === "undefined") return null;
+  // One frame serves every runner of this source for the page's lifetime.
+  let factory = isolatedFactories.get(source);
+  if (!factory) {
+    factory = frameWorkerFactory(source);
+    isolatedFactories.set(source, factory);
+  }
+  return factory;
+}
+
+const isolatedFactories = new Map<string, WorkerFactory>();
+
+function frameWorkerFactory(source: string): WorkerFactory {
   let frame: HTMLIFrameElement | null = null;
   let ready = false;
   const waiting: unknown[] = [];
