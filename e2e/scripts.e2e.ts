@@ -140,6 +140,7 @@ self.onmessage = (event) => {
       w.onerror = () => no({ name: "error event" });
     }),
     fontFace: () => new FontFace("probe", "url(" + base + "/font)").load(),
+    appFiles: () => fetch("app://localhost/index.html").then((r) => r.status),
   };
   Promise.all(
     Object.entries(tries).map(([name, attempt]) =>
@@ -211,7 +212,7 @@ describe("a script's worker", () => {
     const found = await runInFrame(isolatedFrameDocument(NETWORK_PROBE), `${server.origin}/closed`);
     // Each way out fails; how it fails is the engine's business.
     for (const [name, outcome] of Object.entries(found)) expect(`${name}: ${outcome}`).toMatch(/^\w+: threw /);
-    expect(Object.keys(found)).toHaveLength(9);
+    expect(Object.keys(found)).toHaveLength(10);
 
     // The same relay without its policy: the probe does reach the server, so
     // the policy is what closes it.
