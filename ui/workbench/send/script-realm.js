@@ -11,6 +11,34 @@
 (function () {
   var post = self.postMessage.bind(self);
 
+  // Scripts come with shared and imported collections, so a script may not
+  // reach the network in any way: it could send variables and tokens
+  // anywhere. The frame that starts this worker forbids every connection by
+  // its content policy; here, before any script runs, the ways out are also
+  // taken from the global scope and every prototype it inherits from, so
+  // that no script can find them again. Dynamic import() is syntax and
+  // cannot be taken away: the content policy refuses it.
+  var NETWORK = [
+    "fetch", "XMLHttpRequest", "XMLHttpRequestEventTarget", "XMLHttpRequestUpload",
+    "WebSocket", "WebSocketStream", "EventSource", "WebTransport", "importScripts",
+    "Worker", "SharedWorker", "ServiceWorker", "ServiceWorkerContainer",
+    "RTCPeerConnection", "webkitRTCPeerConnection", "RTCDataChannel",
+    "FontFace", "FontFaceSet", "fonts", "sendBeacon",
+  ];
+  function closeOff(target) {
+    var holders = [];
+    for (var at = target; at !== null; at = Object.getPrototypeOf(at)) holders.push(at);
+    for (var n = 0; n < NETWORK.length; n++) {
+      for (var h = 0; h < holders.length; h++) {
+        if (Object.prototype.hasOwnProperty.call(holders[h], NETWORK[n])) delete holders[h][NETWORK[n]];
+      }
+      // A name the engine will not let go of would leave a way out open.
+      if (NETWORK[n] in target) return false;
+    }
+    return true;
+  }
+  var closed = closeOff(self) && (typeof navigator !== "object" || navigator === null || closeOff(navigator));
+
   function describe(thrown) {
     if (typeof thrown === "string") return thrown;
     try {
@@ -21,24 +49,56 @@
   }
 
   // The page keeps what a script leaves (variables, the request, the reply)
-  // as JSON text, in local storage and in uploads. JSON has no BigInt, and a
-  // value that holds itself never ends, so either would stop every later
-  // write of the project list; such values are refused here instead.
-  function storable(value, holders) {
-    if (typeof value === "bigint") return false;
-    if (value === null || typeof value !== "object") return true;
-    if (holders.indexOf(value) >= 0) return false;
-    holders.push(value);
-    var names = Object.keys(value);
-    for (var i = 0; i < names.length; i++) {
-      if (!storable(value[names[i]], holders)) return false;
+  // as JSON text, in local storage and in uploads. JSON has no BigInt, a
+  // value that holds itself never ends, and a Map, a Date or a typed array
+  // would come back as {} or as text, so such values are refused here, where
+  // the script can still catch the error. The page reads every message again
+  // by the same rules and limits (realmMessages.ts), since a script can post
+  // messages of its own.
+  var DEPTH_LIMIT = 100;
+  var COUNT_LIMIT = 1000000;
+
+  // Why a value cannot be stored, or null when it can.
+  function unstorable(value) {
+    var holders = [];
+    var visits = 0;
+    function walk(item, depth) {
+      if (++visits > COUNT_LIMIT) return "more than " + COUNT_LIMIT + " values";
+      if (typeof item === "bigint") return "a BigInt";
+      if (typeof item === "number" && !isFinite(item)) return "a number that is not finite (" + item + ")";
+      // Functions and symbols are left for the copy out of the worker to refuse.
+      if (item === null || typeof item !== "object") return null;
+      if (depth >= DEPTH_LIMIT) return "values nested deeper than " + DEPTH_LIMIT + " levels";
+      if (holders.indexOf(item) >= 0) return "a value that holds itself";
+      var tag = Object.prototype.toString.call(item).slice(8, -1);
+      var isList = Array.isArray(item);
+      if (!isList && tag !== "Object") return (/^[AEIO]/.test(tag) ? "an " : "a ") + tag;
+      holders.push(item);
+      if (isList) {
+        for (var i = 0; i < item.length; i++) {
+          var inList = walk(item[i], depth + 1);
+          if (inList !== null) return inList;
+        }
+      } else {
+        var names = Object.keys(item);
+        for (var j = 0; j < names.length; j++) {
+          var inObject = walk(item[names[j]], depth + 1);
+          if (inObject !== null) return inObject;
+        }
+      }
+      holders.pop();
+      return null;
     }
-    holders.pop();
-    return true;
+    return walk(value, 0);
   }
 
   self.onmessage = function (event) {
     self.onmessage = null;
+    if (!closed) {
+      var open = "Error: Scripts cannot run here: their worker could not be closed off from the network";
+      post({ type: "done", req: null, res: null, error: open });
+      return;
+    }
     var job = event.data;
     var values = new Map(job.vars);
     var env = {
@@ -47,8 +107,9 @@
       },
       set: function (name, value) {
         var key = String(name);
-        if (!storable(value, [])) {
-          throw new TypeError("The value for " + key + " cannot be stored: it holds a BigInt or itself");
+        var reason = unstorable(value);
+        if (reason !== null) {
+          throw new TypeError("The value for " + key + " cannot be stored: it holds " + reason);
         }
         // Posting first means a value that cannot leave the worker fails
         // this call instead of being kept here alone.
@@ -71,15 +132,17 @@
     } catch (thrown) {
       error = describe(thrown);
     }
-    var kept;
+    var refused = null;
     try {
-      kept = storable(req, []) && storable(res, []);
+      var inReq = unstorable(req);
+      var inRes = unstorable(res);
+      if (inReq !== null) refused = "TypeError: req cannot be stored: it holds " + inReq;
+      else if (inRes !== null) refused = "TypeError: res cannot be stored: it holds " + inRes;
     } catch (walkError) {
-      // Nested too deeply to walk, or a getter that throws: not kept either.
-      kept = false;
+      // A getter that throws: not kept either.
+      refused = describe(walkError);
     }
-    if (!kept) {
-      var refused = "TypeError: req or res was left holding a BigInt or itself, so it cannot be stored";
+    if (refused !== null) {
       post({ type: "done", req: null, res: null, error: error !== null ? error : refused });
       return;
     }

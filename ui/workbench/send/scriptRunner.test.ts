@@ -40,7 +40,7 @@ describe("user script realm", () => {
   it("reports every env.set in call order and lets get see earlier sets", async () => {
     const { outcome, sets } = run(
       `env.set("b", "1"); env.set("a", env.get("b") + "2"); env.set("b", 3);
-       env.set("seen", [env.get("a"), env.get("missing"), env.get("constructor"), env.get("toString")]);`,
+       env.set("seen", [env.get("a"), ...["missing", "constructor", "toString"].map((n) => env.get(n) === undefined)]);`,
       { vars: { a: "old" } },
     );
     await outcome;
@@ -48,7 +48,7 @@ describe("user script realm", () => {
       ["b", "1"],
       ["a", "12"],
       ["b", 3],
-      ["seen", ["12", undefined, undefined, undefined]],
+      ["seen", ["12", true, true, true]],
     ]);
   });
 
@@ -116,6 +116,11 @@ describe("user script realm", () => {
     // Values JSON cannot write would stop every later write of the project list.
     ["a BigInt fails its env.set call", "env.set('n', 10n)", /^TypeError: .*cannot be stored/],
     ["a value holding itself fails its env.set call", "var o = {}; o.me = [o]; env.set('o', o)", /^TypeError: .*cannot be stored/],
+    // Structured cloning keeps these, but JSON would store {} or a text.
+    ["a Map fails its env.set call", "env.set('m', { inner: new Map() })", "TypeError: The value for m cannot be stored: it holds a Map"],
+    ["a Date fails its env.set call", "env.set('d', [new Date()])", "TypeError: The value for d cannot be stored: it holds a Date"],
+    ["NaN fails its env.set call", "env.set('n', 0 / 0)", "TypeError: The value for n cannot be stored: it holds a number that is not finite (NaN)"],
+    ["a value nested too deeply fails its env.set call", "var v = 1; for (var i = 0; i < 101; i++) v = [v]; env.set('v', v)", "TypeError: The value for v cannot be stored: it holds values nested deeper than 100 levels"],
   ])("%s", async (_name, code, text) => {
     const { outcome, sets } = run(code);
     expect((await failure(outcome)).text).toMatch(text);
@@ -138,11 +143,52 @@ describe("user script realm", () => {
     expect(sets).toEqual([["before", "kept"]]);
   });
 
+  // The script shares its worker with the realm and can post messages of
+  // its own; the page reads each as if it came from outside.
+  it.each([
+    ["a set of a BigInt", `self.postMessage({ type: "set", name: "n", value: 10n })`, "TypeError: The value for n cannot be stored: it holds a BigInt"],
+    ["a set of a value that holds itself", `var o = {}; o.o = [o]; self.postMessage({ type: "set", name: "o", value: o })`, "TypeError: The value for o cannot be stored: it holds a value that holds itself"],
+    ["a set of a Map", `self.postMessage({ type: "set", name: "m", value: new Map([[1, 2]]) })`, "TypeError: The value for m cannot be stored: it holds a Map"],
+    ["a set without a name", `self.postMessage({ type: "set", value: "v" })`, "Error: The script sent a message that is not understood (a variable name that is not text)"],
+    ["a bare text", `self.postMessage("done")`, "Error: The script sent a message that is not understood (string)"],
+    ["a message of another kind", `self.postMessage({ type: "apply", req: {} })`, 'Error: The script sent a message that is not understood (of the kind "apply")'],
+    ["a done with a request that holds itself", `var r = { url: "x" }; r.r = r; self.postMessage({ type: "done", req: r, error: null })`, "TypeError: req cannot be stored: it holds a value that holds itself"],
+    ["a done whose reply holds a BigInt", `self.postMessage({ type: "done", req: req, res: { status: 1n }, error: null })`, "TypeError: res cannot be stored: it holds a BigInt"],
+    // Starting the clock again would let the script run past its limit.
+    ["a second start, then runs on", `self.postMessage({ type: "start" }); for (;;) {}`, "Error: The script sent a message that is not understood (a second start)"],
+  ])("fails a run whose script posts %s itself, applying nothing of it", async (_name, code, text) => {
+    const { outcome, sets } = run(`env.set("before", "kept"); ${code}; env.set("after", 1);`, { limitMs: 60_000 });
+    const error = await failure(outcome);
+    expect(error.text).toBe(text);
+    expect(error.req).toBeUndefined();
+    expect(sets).toEqual([["before", "kept"]]);
+  });
+
+  it("keeps a value posted by the script itself the way JSON stores it", async () => {
+    const { outcome, sets } = run(`self.postMessage({ type: "set", name: "v", value: [undefined, { gone: undefined, kept: 1 }] })`);
+    await outcome;
+    expect(sets).toEqual([["v", [null, { kept: 1 }]]]);
+  });
+
   it("keeps values that are only shared, not circular", async () => {
     const { outcome, sets } = run("var tag = { t: 1 }; env.set('pair', [tag, tag]); req.meta = { a: tag, b: tag };");
     const result = await outcome;
     expect(sets).toEqual([["pair", [{ t: 1 }, { t: 1 }]]]);
     expect(result.req).toMatchObject({ meta: { a: { t: 1 }, b: { t: 1 } } });
+  });
+
+  it("takes the network away before the script runs, and refuses to run where it cannot", async () => {
+    const { outcome, sets } = run(`env.set("fetch", [typeof fetch, typeof self.fetch, typeof Object.getPrototypeOf(self).fetch]);`);
+    await outcome;
+    expect(sets).toEqual([["fetch", ["undefined", "undefined", "undefined"]]]);
+
+    // A way out the engine will not let go of.
+    const pinned = `Object.defineProperty(globalThis, "EventSource", { value: function () {}, configurable: false });`;
+    const runner = createScriptRunner({ createWorker: nodeWorkerFactory(pinned + SCRIPT_REALM_SOURCE) });
+    const refused = runner({ code: "env.set('ran', 1)", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });
+    expect((await failure(refused)).text).toBe(
+      "Error: Scripts cannot run here: their worker could not be closed off from the network",
+    );
   });
 
   it("does not wait for timers the script starts", async () => {

@@ -1,6 +1,7 @@
 import type { Request } from "../../store/records";
+import { readRealmMessage } from "./realmMessages";
 import source from "./script-realm.js?raw";
-import { opaqueWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
+import { isolatedWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
 export const SCRIPT_REALM_SOURCE = source;
 
@@ -42,11 +43,6 @@ export class ScriptFailure extends Error {
   }
 }
 
-type RealmMessage =
-  | { type: "start" }
-  | { type: "set"; name: string; value: unknown }
-  | { type: "done"; req: Request | null; res: unknown; error: string | null };
-
 export interface ScriptRunnerOptions {
   createWorker?: WorkerFactory | null;
   timeLimitMs?: number;
@@ -60,7 +56,7 @@ function timeLimitText(limitMs: number): string {
 /** Runs each script in a fresh worker, stopped when it exceeds the limit. */
 export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRunner {
   const createWorker =
-    options.createWorker === undefined ? opaqueWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
+    options.createWorker === undefined ? isolatedWorkerFactory(SCRIPT_REALM_SOURCE) : options.createWorker;
   const limitMs = options.timeLimitMs ?? SCRIPT_TIME_LIMIT_MS;
   const startLimitMs = options.startLimitMs ?? WORKER_START_LIMIT_MS;
 
@@ -72,6 +68,7 @@ export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRun
       }
       let worker: WorkerLike | undefined;
       let settled = false;
+      let started = false;
       const settle = (outcome: () => void) => {
         if (settled) return;
         settled = true;
@@ -86,8 +83,23 @@ export function createScriptRunner(options: ScriptRunnerOptions = {}): ScriptRun
         worker = createWorker();
         worker.onmessage = (event) => {
           if (settled) return;
-          const message = event.data as RealmMessage;
+          // The script can post messages of its own: one that cannot be used
+          // ends the run, and nothing of it is applied.
+          const read = readRealmMessage(event.data);
+          if (!read.ok) {
+            settle(() => reject(new ScriptFailure(read.text)));
+            return;
+          }
+          const message = read.message;
           if (message.type === "start") {
+            // Only the realm starts the clock; a second start would let a
+            // script run past its limit.
+            if (started) {
+              const text = "Error: The script sent a message that is not understood (a second start)";
+              settle(() => reject(new ScriptFailure(text)));
+              return;
+            }
+            started = true;
             clearTimeout(timer);
             timer = failAfter(limitMs, timeLimitText(limitMs));
           } else if (message.type === "set") {

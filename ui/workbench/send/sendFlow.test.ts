@@ -235,6 +235,20 @@ describe("sendRequest", () => {
     ]);
   });
 
+  it("shows the failure of a script that posts an unstorable value itself, and the project can still be written", async () => {
+    const h = sendHarness({
+      request: makeRequest({
+        preRequestScript: `env.set("a", 1); var o = {}; o.o = o; self.postMessage({ type: "set", name: "b", value: o });`,
+      }),
+      projects: { p1: { history: [], environments: { Dev: { old: "x" } } } },
+    });
+    await sendRequest(h.deps);
+    expect(h.invoke).not.toHaveBeenCalled();
+    expect(h.state.response).toMatchObject({ status: 500, error: "TypeError: The value for b cannot be stored: it holds a value that holds itself" });
+    expect(plainEnvs(h.project("p1").environments)).toEqual({ Dev: { old: "x", a: 1 } });
+    expect(() => JSON.stringify({ request: h.state.request, project: plainEnvs(h.project("p1").environments) })).not.toThrow();
+  });
+
   it("stops a pre-request script that never ends and says why", async () => {
     const h = sendHarness({ request: makeRequest({ preRequestScript: "while (true) {}" }), timeLimitMs: 300 });
     await sendRequest(h.deps);
