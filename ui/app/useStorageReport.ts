@@ -1,8 +1,7 @@
 import { useCallback, useRef } from "react";
 import type { ProjectsWrite } from "../store/persist";
-import { STORAGE_KEYS } from "../store/storage";
+import { STORAGE_KEYS, type WriteResult } from "../store/storage";
 import type { KeptCopy } from "./keepUnreadable";
-import type { WriteResult } from "../store/storage";
 import type { ToastOptions } from "../shell/toastContext";
 
 export type StoredThing =
