@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { NativeBridge } from "../native/bridge";
 import { ToastProvider } from "../shell/ToastProvider";
 import { STORAGE_KEYS } from "../store/storage";
 import { projectListText } from "../store/orderedJson";
@@ -82,6 +83,96 @@ describe("start-up", () => {
     await userEvent.type(screen.getByRole("textbox"), "Fresh{Enter}");
     expect(storedProjects().map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
     expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBe("[{broken");
+  });
+});
+
+describe("a stored list that cannot be read, when local storage has no room for a copy", () => {
+  const FOLDER = "/home/me/.local/share/quorvell";
+  // The shell's folder look-up and file writing, as the page reaches them.
+  function nativeFiles(writeError?: string) {
+    const files = new Map<string, string>();
+    const invoke = async (cmd: string, args?: object) => {
+      const { path, data } = (args ?? {}) as { path?: string; data?: string };
+      if (cmd === "plugin:path|resolve_directory") return FOLDER;
+      if (cmd !== "plugin:fs|write_text_file") throw `Command ${cmd} not found`;
+      if (writeError) throw writeError;
+      files.set(path!, data!);
+      return null;
+    };
+    window.__QUORVELL__ = { invoke } as Partial<NativeBridge> as NativeBridge;
+    return files;
+  }
+  afterEach(() => {
+    window.__QUORVELL__ = undefined;
+  });
+
+  // Three million characters: a second copy beside it does not fit.
+  const unreadable = "[{broken" + "x".repeat(3_000_000);
+
+  async function makeProject(name: string) {
+    act(() => model.createProject());
+    await userEvent.type(screen.getByRole("textbox"), `${name}{Enter}`);
+  }
+
+  it("goes into a file named in the notice, and saving goes on", async () => {
+    const files = nativeFiles();
+    start({ [STORAGE_KEYS.projects]: unreadable });
+    const kept = await screen.findByText(/A copy of it is kept in the file/);
+    const [path] = [...files.keys()];
+    expect(path).toMatch(new RegExp(`^${FOLDER}/quorvell-projects-unreadable-\\d{8}T\\d{6}\\.\\d{3}Z\\.json$`));
+    expect(kept).toHaveTextContent(path!);
+    expect(files.get(path!)).toBe(unreadable);
+    expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBeNull();
+    await makeProject("Fresh");
+    expect(storedProjects().map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
+    expect(screen.queryByText("Could not save")).toBeNull();
+  });
+
+  it("is saved over, and said so, when no file can be written either", async () => {
+    nativeFiles("No space left on device");
+    start({ [STORAGE_KEYS.projects]: unreadable });
+    await screen.findByText(/Keeping a copy of it failed \(No space left on device\)/);
+    await makeProject("Fresh");
+    expect(storedProjects().map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
+  });
+
+  it("waits for the copy before the list is written over", async () => {
+    let finish!: () => void;
+    const written: string[] = [];
+    window.__QUORVELL__ = {
+      invoke: async (cmd: string, args?: object) => {
+        if (cmd === "plugin:path|resolve_directory") return FOLDER;
+        await new Promise<void>((resolve) => (finish = resolve));
+        written.push((args as { data: string }).data);
+        return null;
+      },
+    } as Partial<NativeBridge> as NativeBridge;
+    start({ [STORAGE_KEYS.projects]: unreadable });
+    await makeProject("Fresh");
+    flushStoredState();
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(unreadable);
+    await act(async () => finish());
+    expect(written).toEqual([unreadable]);
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!).map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
+  });
+
+  it("an earlier copy under the backup key moves into a file once the list needs its room", async () => {
+    const files = nativeFiles();
+    const history = Array.from({ length: 12 }, (_, i) => entry(`h${i}`, { body: "b".repeat(150_000) }));
+    start({
+      // Room for the list with eleven of the entries beside it, not twelve.
+      [STORAGE_KEYS.projectsBackup]: "[{earlier" + "e".repeat(3_270_000),
+      [STORAGE_KEYS.projects]: projectListText([project("p1", { history: history.slice(1) })]),
+    });
+    act(() => model.setHistory(history));
+    flushStoredState();
+    await screen.findByText(/It was moved out of local storage into the file/);
+    const [path] = [...files.keys()];
+    expect(path).toMatch(new RegExp(`^${FOLDER}/quorvell-projects-backup-.*\\.json$`));
+    expect(files.get(path!)).toMatch(/^\[\{earlier/);
+    expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBeNull();
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!)[0].history).toHaveLength(12);
+    expect(screen.queryByText("Storage is full")).toBeNull();
   });
 });
 
@@ -347,6 +438,18 @@ describe("when storage is full", () => {
     ).toBeInTheDocument();
     expect(model.history).toHaveLength(3);
     expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["small"]);
+  });
+
+  it("a list whose text cannot be made is told, and the state in memory stays", () => {
+    start();
+    flushStoredState();
+    const before = localStorage.getItem(STORAGE_KEYS.projects);
+    act(() => model.setEnvironments(envMap({ "No Environment": {}, Dev: { n: 1n as unknown as string } })));
+    flushStoredState();
+    expect(screen.getByText("Could not save")).toBeInTheDocument();
+    expect(screen.getByText(/Your projects could not be written to local storage \(.*BigInt/)).toBeInTheDocument();
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(before);
+    expect(model.environments.get("Dev")!.get("n")).toBe(1n);
   });
 
   it("a large history is cut in storage, never the collections", () => {

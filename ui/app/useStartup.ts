@@ -2,9 +2,9 @@ import { useEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { persistState, type PersistedState } from "../store/persist";
+import { persistState, type PersistedState, type ProjectsWrite } from "../store/persist";
 import type { User } from "../store/records";
-import { STORAGE_KEYS, writeStorage } from "../store/storage";
+import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "./useStorageReport";
 import type { WorkspaceState } from "./useWorkspace";
@@ -23,24 +23,46 @@ interface Parts {
   report: StorageReport;
 }
 
+// Whether a write of the project list left anything out for want of room.
+function crowded(write: ProjectsWrite): boolean {
+  return write.status === "trimmed" || (write.status === "failed" && write.full);
+}
+
 // The start-up load after the first display, and the write-back of the
 // project list, casing and width after their changes.
 export function useStartup({ space, settings, activeTheme, setUser, report }: Parts) {
   const { setWorkspace, projects } = space;
   const { setSidebarWidth, setMethodCasing, methodCasing, sidebarWidth } = settings;
-  // Set when a stored list that could not be read could not be kept either:
-  // writing the list would then destroy the only copy.
+  // Set while a copy of a stored list that could not be read is being made:
+  // the list is written once the copy is kept, or once keeping it failed.
   const holdProjects = useRef(false);
+  // Set while a copy under the backup key moves into a file, and after such
+  // a move failed.
+  const moving = useRef(false);
+  // The state of the last write, and whether it waits for the copy.
+  const last = useRef<{ state: PersistedState; held: boolean } | null>(null);
   const startTheme = useRef(activeTheme);
+  const pending = useRef<{ later: WriteLater<PersistedState>; write: (state: PersistedState) => void } | null>(null);
+
+  // Writes the last state again unless a newer one waits anyway.
+  const writeAgain = useRef((onlyHeld: boolean) => {
+    const writer = pending.current;
+    const again = last.current;
+    if (!writer || !again || writer.later.pending() || (onlyHeld && !again.held)) return;
+    writer.write(again.state);
+  });
 
   useEffect(() => {
     const stored = loadStoredState();
     if (stored.sidebarWidth !== undefined) setSidebarWidth(stored.sidebarWidth);
     if (stored.methodCasing !== undefined) setMethodCasing(stored.methodCasing);
     if (stored.unreadableProjects !== undefined) {
-      const backup = writeStorage(STORAGE_KEYS.projectsBackup, stored.unreadableProjects);
-      holdProjects.current = !backup.ok;
-      report("projects-backup", backup);
+      holdProjects.current = true;
+      void keepUnreadableList(stored.unreadableProjects).then((kept) => {
+        holdProjects.current = false;
+        report("projects-backup", kept);
+        writeAgain.current(true);
+      });
     }
     const loaded = stored.projects;
     if (loaded !== undefined) setWorkspace({ projects: loaded, activeProjectId: stored.activeProjectId ?? "" });
@@ -50,18 +72,30 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
 
   // Storing waits for a pause in the changes; whatever waits is stored at once
   // when the page is hidden or goes away, or when the shell closes the window.
-  const pending = useRef<WriteLater<PersistedState> | null>(null);
   useEffect(() => {
-    const later = writeLater<PersistedState>(
-      (state) => {
-        const outcome = persistState({ ...state, holdProjects: holdProjects.current });
+    const write = (state: PersistedState) => {
+      const outcome = persistState({ ...state, holdProjects: holdProjects.current });
+      last.current = { state, held: outcome.projects.status === "held" };
+      report("casing", outcome.casing);
+      report("sidebar-width", outcome.sidebarWidth);
+      if (!crowded(outcome.projects) || moving.current || !hasBackupCopy()) {
         report("projects", outcome.projects);
-        report("casing", outcome.casing);
-        report("sidebar-width", outcome.sidebarWidth);
-      },
-      { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS },
-    );
-    pending.current = later;
+        return;
+      }
+      // A copy of an unreadable list under the backup key never takes the
+      // room the projects need: it moves into a file, and the list is
+      // written again whole.
+      moving.current = true;
+      void moveBackupToFile().then((moved) => {
+        // A move that failed is not tried again in this session.
+        moving.current = moved?.kept === "not-moved";
+        if (moved) report("projects-backup", moved);
+        if (moved?.kept === "moved") writeAgain.current(false);
+        else report("projects", outcome.projects);
+      });
+    };
+    const later = writeLater<PersistedState>(write, { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS });
+    pending.current = { later, write };
     const flush = () => later.flush();
     const flushWhenHidden = () => {
       if (document.visibilityState === "hidden") later.flush();
@@ -79,6 +113,6 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
   }, [report]);
 
   useEffect(() => {
-    pending.current?.schedule({ projects, methodCasing, sidebarWidth });
+    pending.current?.later.schedule({ projects, methodCasing, sidebarWidth });
   }, [projects, methodCasing, sidebarWidth]);
 }

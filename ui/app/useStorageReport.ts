@@ -1,6 +1,7 @@
 import { useCallback, useRef } from "react";
 import type { ProjectsWrite } from "../store/persist";
-import type { WriteResult } from "../store/storage";
+import { STORAGE_KEYS, type WriteResult } from "../store/storage";
+import type { KeptCopy } from "./keepUnreadable";
 import type { ToastOptions } from "../shell/toastContext";
 
 export type StoredThing =
@@ -31,16 +32,47 @@ function failure(thing: StoredThing, error: string): ToastOptions {
   };
 }
 
-function notice(thing: StoredThing, result: WriteResult | ProjectsWrite): ToastOptions | null {
+const UNREADABLE = "Your stored project list could not be read.";
+
+function keptNotice(result: KeptCopy): ToastOptions {
+  const told = (type: string, title: string, description: string): ToastOptions => ({ type, title, description, duration: 0 });
+  switch (result.kept) {
+    case "key":
+      return told("info", "Project list kept", `${UNREADABLE} A copy of it is kept in local storage under "${STORAGE_KEYS.projectsBackup}".`);
+    case "file":
+      return told("info", "Project list kept", `${UNREADABLE} A copy of it is kept in the file ${result.path}`);
+    case "nowhere":
+      return told(
+        "error",
+        "Project list not kept",
+        `${UNREADABLE} Keeping a copy of it failed (${result.error}), so your projects are saved over it from now on.`,
+      );
+    case "moved":
+      return told(
+        "info",
+        "Project list copy moved",
+        `An earlier copy of an unreadable project list took room your projects need. It was moved out of local storage into the file ${result.path}`,
+      );
+    case "not-moved":
+      return told(
+        "error",
+        "Project list copy not moved",
+        `An earlier copy of an unreadable project list takes room your projects need in local storage, and moving it into a file failed (${result.error}).`,
+      );
+  }
+}
+
+function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy): ToastOptions | null {
   if ("ok" in result) return result.ok ? null : failure(thing, result.error);
+  if ("kept" in result) return keptNotice(result);
   switch (result.status) {
     case "saved":
     case "skipped":
+    // The write follows as soon as the copy is kept.
+    case "held":
       return null;
     case "failed":
       return failure(thing, result.error);
-    case "held":
-      return failure(thing, "the stored list could not be read, and keeping a copy of it failed");
     case "trimmed":
       return { type: "error", title: "Storage is full", description: trimmedText(result.historyKept, result.leftOut), duration: 0 };
   }
@@ -58,7 +90,7 @@ function trimmedText(historyKept: number | null, leftOut: number): string {
 export function useStorageReport(toast: (options: ToastOptions) => string) {
   const told = useRef(new Map<StoredThing, string>());
   return useCallback(
-    (thing: StoredThing, result: WriteResult | ProjectsWrite) => {
+    (thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy) => {
       const options = notice(thing, result);
       if (!options) {
         told.current.delete(thing);

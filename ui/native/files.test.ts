@@ -1,6 +1,6 @@
 import type { NativeBridge } from "./bridge";
 import { pickFileToOpen, pickFileToSave } from "./dialog";
-import { loadTextFile, revealFile, saveTextFile } from "./fs";
+import { appDataFolder, loadTextFile, revealFile, saveTextFile } from "./fs";
 
 const FILTERS = [{ name: "JSON", extensions: ["json"] }];
 
@@ -21,6 +21,7 @@ describe("the dialog and file wrappers", () => {
     ["loadTextFile", () => loadTextFile("/tmp/a b.json"), "plugin:fs|read_text_file", { path: "/tmp/a b.json" }],
     ["saveTextFile", () => saveTextFile("/tmp/a.json", "[]"), "plugin:fs|write_text_file", { path: "/tmp/a.json", data: "[]" }],
     ["revealFile", () => revealFile("/tmp/a.json"), "plugin:opener|reveal_item_in_dir", { paths: ["/tmp/a.json"] }],
+    ["appDataFolder", () => appDataFolder().catch(() => ""), "plugin:path|resolve_directory", { directory: 14 }],
   ])("%s calls its shell command with its arguments", async (_name, call, command, args) => {
     const invoke = answering("");
     await call();
@@ -49,6 +50,11 @@ describe("the dialog and file wrappers", () => {
   ])("loadTextFile: %s", async (_label, stored, text) => {
     answering(stored);
     await expect(loadTextFile("/a.json")).resolves.toBe(text);
+  });
+
+  it.each([["a list", ["/a"]], ["an empty text", ""], ["nothing", null]])("appDataFolder refuses %s for a folder", async (_label, answer) => {
+    answering(answer);
+    await expect(appDataFolder()).rejects.toBe("The path service gave an answer that is not a folder");
   });
 
   it("loadTextFile refuses an answer that is not text", async () => {

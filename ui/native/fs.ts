@@ -20,3 +20,15 @@ export async function saveTextFile(path: string, text: string): Promise<void> {
 export async function revealFile(path: string): Promise<void> {
   await invoke("plugin:opener|reveal_item_in_dir", { paths: [path] });
 }
+
+// The path service's number for the program's own data folder, where the
+// web view keeps local storage too.
+const APP_DATA_FOLDER = 14;
+
+// The program's own data folder: the one folder below the user's data where
+// the page may keep files of its own.
+export async function appDataFolder(): Promise<string> {
+  const folder = await invoke("plugin:path|resolve_directory", { directory: APP_DATA_FOLDER });
+  if (typeof folder !== "string" || folder === "") throw "The path service gave an answer that is not a folder";
+  return folder;
+}

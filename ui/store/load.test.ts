@@ -52,12 +52,21 @@ describe("the start-up load of the project list", () => {
     expect(second.history[0]).toMatchObject({ timestamp: 5, response: { status: 201 }, bodyType: "json" });
   });
 
-  it("drops elements that are not projects and keeps the text for a backup", () => {
-    const text = JSON.stringify([1, null, "x", { id: "p", name: "Kept" }]);
-    stored(STORAGE_KEYS.projects, text);
+  // Whatever the normalisers repair or drop in a list that parses, the list is
+  // readable: it is never copied aside, so the copy can never crowd it out.
+  it.each([
+    ["elements that are not projects", [1, null, "x", { id: "p", name: "Kept" }]],
+    [
+      "variables holding an object, a list, null and a number",
+      [{ id: "p", name: "Kept", environments: { Dev: { a: { id: 7 }, b: [1], c: null, d: 3 } } }],
+    ],
+    ["a name, a URL and a header row of the wrong kind", [{ id: "p", name: "Kept", history: [{ id: "h", name: 5, url: {}, headers: [7] }] }]],
+    ["folders and requests that are not records", [{ id: "p", name: "Kept", collections: [3, { id: "f", requests: ["r"] }] }]],
+  ])("a list with %s is read, not kept aside", (_label, list) => {
+    stored(STORAGE_KEYS.projects, JSON.stringify(list));
     const state = loadStoredState();
     expect(state.projects!.map((p) => p.name)).toEqual(["Kept"]);
-    expect(state.unreadableProjects).toBe(text);
+    expect(state.unreadableProjects).toBeUndefined();
   });
 });
 

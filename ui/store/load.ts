@@ -34,8 +34,9 @@ export interface StoredState {
   projects?: Project[];
   activeProjectId?: string;
   user?: User;
-  // The stored project text, when reading it had to drop or replace anything;
-  // it must be kept before the list is written again.
+  // The stored project text when it does not parse or is not a list: it must
+  // be kept before the list is written again. What the normalisers repair in
+  // a list that parses never makes it unreadable.
   unreadableProjects?: string;
 }
 
@@ -47,14 +48,19 @@ function loadProjects(stored: string | null, into: StoredState): void {
     return;
   }
   const value = parse(stored, parseProjectList);
-  let lossy = value === UNREADABLE;
-  const projects = value === UNREADABLE ? [] : normalizeProjects(value, () => (lossy = true));
-  if (projects === null) lossy = true;
-  else {
-    into.projects = projects;
-    into.activeProjectId = projects[0]?.id ?? "";
+  if (value === UNREADABLE) {
+    into.projects = [];
+    into.activeProjectId = "";
+    into.unreadableProjects = stored;
+    return;
   }
-  if (lossy) into.unreadableProjects = stored;
+  const projects = normalizeProjects(value);
+  if (projects === null) {
+    into.unreadableProjects = stored;
+    return;
+  }
+  into.projects = projects;
+  into.activeProjectId = projects[0]?.id ?? "";
 }
 
 // Reads each key on its own, so one bad value does not keep the others from loading.

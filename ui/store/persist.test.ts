@@ -70,6 +70,28 @@ describe("persistState", () => {
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("{not json");
   });
 
+  // A value JSON has no form for, or one that holds itself, must not end the
+  // write silently or keep it from ever finishing.
+  it.each([
+    ["a BigInt", () => project("p1", { environments: envMap({ "No Environment": { n: 1n as unknown as string } }) })],
+    [
+      "a history entry that holds itself",
+      () => {
+        const looped = entry("h1") as ReturnType<typeof entry> & { self?: unknown };
+        looped.self = looped;
+        return project("p1", { history: [looped] });
+      },
+    ],
+  ])("a list holding %s fails and leaves the stored list and the other keys alone", (_label, make) => {
+    localStorage.setItem(STORAGE_KEYS.projects, "[]");
+    const projects = [make()];
+    const outcome = persistState({ projects, methodCasing: "lower", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "failed", error: expect.stringMatching(/\S/), full: false });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
+    expect(outcome.casing).toEqual({ ok: true });
+    expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("lower");
+  });
+
   it("saves collections and environments with a shorter history when storage is full", () => {
     const saved = request({ id: "r1", name: "Kept", url: "http://example.test" });
     const projects = [
@@ -123,7 +145,7 @@ describe("persistState", () => {
     const huge = request({ id: "r", body: "y".repeat(5_100_000) });
     const projects = [project("p1", { collections: [folder("0.1", { requests: [huge] })], history: bigHistory(2) })];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toMatchObject({ status: "failed" });
+    expect(outcome.projects).toMatchObject({ status: "failed", full: true });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
     expect(outcome.casing).toEqual({ ok: true });
   });

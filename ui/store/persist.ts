@@ -16,7 +16,9 @@ export type ProjectsWrite =
   // `historyKept` is null when only the entries too large on their own
   // (`leftOut` of them) were left out.
   | { status: "trimmed"; historyKept: number | null; leftOut: number }
-  | { status: "failed"; error: string }
+  // `full` when the list did not fit in local storage.
+  | { status: "failed"; error: string; full: boolean }
+  // Not written while a copy of an unreadable stored list is being made.
   | { status: "held" }
   | { status: "skipped" };
 
@@ -27,18 +29,27 @@ export interface PersistOutcome {
 }
 
 // The fewest characters the JSON text of `value` takes: the lengths of its
-// texts. Counting stops once past `enough`.
+// texts. Counting stops once past `enough`; an object met again is not
+// counted again, so a value that holds itself cannot keep it going.
 function textLengthAtLeast(value: unknown, enough: number): number {
   let total = 0;
   const todo: unknown[] = [value];
+  const seen = new Set<object>();
   while (todo.length > 0 && total <= enough) {
     const next = todo.pop();
     if (typeof next === "string") total += next.length;
-    else if (next instanceof Map) todo.push(...next.values());
+    if (typeof next !== "object" || next === null || seen.has(next)) continue;
+    seen.add(next);
+    if (next instanceof Map) todo.push(...next.values());
     else if (Array.isArray(next)) todo.push(...next);
-    else if (typeof next === "object" && next !== null) todo.push(...Object.values(next));
+    else todo.push(...Object.values(next));
   }
   return total;
+}
+
+function describe(error: unknown): string {
+  if (error instanceof Error) return error.message || error.name;
+  return String(error);
 }
 
 function withHistory(projects: Project[], history: (project: Project) => HistoryEntry[] | undefined): Project[] {
@@ -98,21 +109,28 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     }
     if (!last.quota) break;
   }
-  return { status: "failed", error: last && !last.ok ? last.error : "the list is larger than local storage" };
+  if (last && !last.ok) return { status: "failed", error: last.error, full: last.quota };
+  return { status: "failed", error: "the list is larger than local storage", full: true };
 }
 
 export interface PersistedState {
   projects: Project[];
   methodCasing: MethodCasing;
   sidebarWidth: number;
-  // Set while an unreadable stored list could not be backed up: the stored
-  // text must then not be overwritten.
+  // Set while a copy of an unreadable stored list is being made: the stored
+  // text must not be overwritten before it is kept.
   holdProjects?: boolean;
 }
 
 export function persistState(state: PersistedState): PersistOutcome {
   let projects: ProjectsWrite = { status: "skipped" };
-  if (state.projects.length > 0) projects = state.holdProjects ? { status: "held" } : persistProjects(state.projects);
+  try {
+    if (state.projects.length > 0) projects = state.holdProjects ? { status: "held" } : persistProjects(state.projects);
+  } catch (error) {
+    // Making the text can throw on a value JSON has no form for; the stored
+    // list and the one in memory both stay as they are.
+    projects = { status: "failed", error: describe(error), full: false };
+  }
   return {
     projects,
     casing: writeStorage(STORAGE_KEYS.casing, String(state.methodCasing)),

@@ -11,8 +11,9 @@ std::optional<std::string> special(GUserDirectory which) {
   return std::string(dir);
 }
 
-// The program's own folders, named after its identifier.
-std::string app_folder(const char* base) { return std::string(base) + "/com.quorvell.desktop"; }
+// The program's own folders: the web view keeps its site data (local storage
+// included) in the data one, and the page its files beside it.
+std::string app_folder(const char* base) { return std::string(base) + "/quorvell"; }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/thread.hpp"
+#include "platform/user_dirs.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -184,8 +185,8 @@ WebKitWebContext* GtkRuntime::web_context(Shell& shell) {
   if (context_) return context_.get();
   // Local storage and the rest of the site data persist under the user's data
   // folder; the context is never ephemeral.
-  const std::string data_dir = std::string(g_get_user_data_dir()) + "/quorvell";
-  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/quorvell";
+  const std::string data_dir = user_folder("$APPDATA").value_or("");
+  const std::string cache_dir = user_folder("$APPCACHE").value_or("");
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr)));

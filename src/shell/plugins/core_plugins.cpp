@@ -1,5 +1,6 @@
 #include "shell/plugins/core_plugins.hpp"
 
+#include "platform/user_dirs.hpp"
 #include "shell/services.hpp"
 #include "util/json_describe.hpp"
 
@@ -117,6 +118,37 @@ private:
   }};
 };
 
+// The folder numbers of "resolve_directory", by the file scope's folder
+// variables. Zero and the numbers of folders this system has no variable for
+// (the program's own, its fonts and resources) name none.
+constexpr std::array<const char*, 24> kFolderVariables{
+    nullptr,     "$AUDIO",     "$CACHE",    "$CONFIG",   "$DATA",         "$LOCALDATA",
+    "$DOCUMENT", "$DOWNLOAD",  "$PICTURE",  "$PUBLIC",   "$VIDEO",        nullptr,
+    "$TEMP",     "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA", "$APPCACHE", "$APPLOG",
+    "$DESKTOP",  nullptr,      nullptr,     "$HOME",     "$RUNTIME",      "$TEMPLATE"};
+
+// "path": where the system's folders are. Only the folder look-up has a
+// caller; it answers a path and touches no file.
+class PathPlugin final : public Plugin {
+public:
+  std::string_view name() const override { return "path"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  void resolve_directory(PluginCall& c) {
+    auto number = read_id_argument(c.call, "directory");
+    if (!number) return c.call.responder.reject(number.error().message);
+    const char* variable = *number < kFolderVariables.size() ? kFolderVariables[*number] : nullptr;
+    const auto folder = variable ? user_folder(variable) : std::nullopt;
+    if (!folder) return c.call.responder.reject("unknown path");
+    c.call.responder.resolve(*folder);
+  }
+
+  static constexpr std::array<PluginCommand<PathPlugin>, 1> kCommands{{
+      {"resolve_directory", &PathPlugin::resolve_directory},
+  }};
+};
+
 } // namespace
 
 std::vector<std::unique_ptr<Plugin>> make_core_plugins(const ApplicationContext& context) {
@@ -124,6 +156,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins(const ApplicationContext&
   out.push_back(std::make_unique<AppPlugin>(context));
   out.push_back(std::make_unique<EventPlugin>());
   out.push_back(std::make_unique<WindowPlugin>());
+  out.push_back(std::make_unique<PathPlugin>());
   return out;
 }
 

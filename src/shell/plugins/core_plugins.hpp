@@ -1,5 +1,5 @@
 #pragma once
-// The shell's own plug-ins: app, event and window.
+// The shell's own plug-ins: app, event, window and path.
 
 #include <memory>
 #include <vector>

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GrantCount{"plugin:app|bundle_type", 1}, GrantCount{"plugin:event|listen", 1},
                     GrantCount{"plugin:http|fetch", 1}, GrantCount{"plugin:opener|open_url", 1}));
 
-TEST(AccessTables, GlobalScopesAreTheFourFoldersTwiceAndTheFourAddressKinds) {
+TEST(AccessTables, GlobalScopesAreTheFourFoldersTwiceTheDataFolderAndTheFourAddressKinds) {
   const auto& scopes = authority().resolved.global_scopes;
   ASSERT_EQ(scopes.size(), 2u);
   std::vector<std::string> fs;
@@ -66,7 +66,8 @@ TEST(AccessTables, GlobalScopesAreTheFourFoldersTwiceAndTheFourAddressKinds) {
   EXPECT_EQ(fs, (std::vector<std::string>{"$HOME", "$HOME/*", "$HOME", "$HOME/*", "$DESKTOP",
                                           "$DESKTOP/*", "$DESKTOP", "$DESKTOP/*", "$DOWNLOAD",
                                           "$DOWNLOAD/*", "$DOWNLOAD", "$DOWNLOAD/*", "$DOCUMENT",
-                                          "$DOCUMENT/*", "$DOCUMENT", "$DOCUMENT/*"}));
+                                          "$DOCUMENT/*", "$DOCUMENT", "$DOCUMENT/*", "$APPDATA",
+                                          "$APPDATA/*"}));
   std::vector<std::string> opener;
   for (const auto& v : scopes.at("opener").allow) opener.push_back(v.at("url").get<std::string>());
   EXPECT_EQ(opener, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));

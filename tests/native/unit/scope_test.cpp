@@ -43,7 +43,8 @@ struct TestHome {
     root = fs::path(mkdtemp(pattern));
     home = root / "home";
     outside = root / "outside";
-    for (const auto* d : {"Desktop", "Downloads", "Documents", "Documents/sub", "sub", ".config"}) {
+    for (const auto* d : {"Desktop", "Downloads", "Documents", "Documents/sub", "sub", ".config",
+                          ".local/share/quorvell/localstorage"}) {
       fs::create_directories(home / d);
     }
     fs::create_directories(outside / "deep");
@@ -60,7 +61,9 @@ struct TestHome {
     fs::create_symlink(outside, home / "linkdir");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
   }
+  fs::path data() const { return home / ".local/share/quorvell"; }
 };
 
 const TestHome& test_home() {
@@ -78,13 +81,15 @@ nlohmann::json fs_global_scope() {
 
 struct PathCase {
   const char* why;
-  std::string path; // "~" stands for the test home, "@" for the folder outside
+  std::string path; // "~" stands for the test home, "@" for the folder outside, "%" for the
+                    // program's data folder
   const char* error; // null: allowed
 };
 
 std::string expand(const std::string& p) {
   if (p.starts_with("~")) return test_home().home.string() + p.substr(1);
   if (p.starts_with("@")) return test_home().outside.string() + p.substr(1);
+  if (p.starts_with("%")) return test_home().data().string() + p.substr(1);
   if (p.starts_with("file://~")) return "file://" + test_home().home.string() + p.substr(8);
   return p;
 }
@@ -137,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"a new file in a picked folder", "@/deep/new.json", nullptr},
         PathCase{"below a picked folder's entries", "@/deep/more/new.json", "forbidden"},
         PathCase{"another letter case of a file in home", "~/FILE.TXT", nullptr},
-        PathCase{"another letter case of a picked file", "@/PICKED.json", "forbidden"}),
+        PathCase{"another letter case of a picked file", "@/PICKED.json", "forbidden"},
+        PathCase{"a new file directly in the program's data folder", "%/kept.json", nullptr},
+        PathCase{"the site data below the program's data folder", "%/localstorage/x.sqlite3", "forbidden"},
+        PathCase{"the user's data folder around it", "~/.local/share/other.json", "forbidden"}),
     [](const auto& info) {
       std::string name = info.param.why;
       for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -252,6 +260,53 @@ TEST_F(FileService, WritesAtomicallyAndReadsBackWithoutTheByteOrderMark) {
   const auto read = call("plugin:fs|read_text_file", {{"path", path.string()}});
   ASSERT_TRUE(read.ok) << read.text;
   EXPECT_EQ(nlohmann::json::parse(read.text), "{\n  \"name\": \"Caf\xC3\xA9\"\n}");
+}
+
+struct FolderCase {
+  const char* directory; // the argument as the page's JSON text has it
+  bool ok;
+  std::string text;      // the folder, or the error
+};
+
+class FolderLookUp : public FileService, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderLookUp, AnswersTheFolderOrTheError) {
+  const auto& p = GetParam();
+  const auto answer =
+      call("plugin:path|resolve_directory", {{"directory", nlohmann::json::parse(p.directory)}});
+  EXPECT_EQ(answer.ok, p.ok) << answer.text;
+  EXPECT_EQ(answer.ok ? nlohmann::json::parse(answer.text).get<std::string>() : answer.text, p.text);
+}
+
+const std::string kDirectoryArgument =
+    "invalid args `directory` for command `plugin:path|resolve_directory`: invalid type: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, FolderLookUp,
+    testing::Values(FolderCase{"14", true, test_home().data().string()},
+                    FolderCase{"21", true, test_home().home.string()},
+                    FolderCase{"6", true, (test_home().home / "Documents").string()},
+                    FolderCase{"0", false, "unknown path"}, FolderCase{"19", false, "unknown path"},
+                    FolderCase{"24", false, "unknown path"},
+                    FolderCase{"1000000000000", false, "unknown path"},
+                    FolderCase{"-1", false, kDirectoryArgument + "integer `-1`, expected u32"},
+                    FolderCase{"\"14\"", false, kDirectoryArgument + "string \"14\", expected u32"}),
+    [](const auto& info) {
+      std::string name = std::string("directory_") + info.param.directory;
+      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// What the page does with a list it cannot read: it asks for the data folder
+// and keeps the text in a file there.
+TEST_F(FileService, KeepsAFileInTheDataFolderItAnswers) {
+  const auto folder = call("plugin:path|resolve_directory", {{"directory", 14u}});
+  ASSERT_TRUE(folder.ok) << folder.text;
+  const auto path = nlohmann::json::parse(folder.text).get<std::string>() + "/kept-20250101T000000.000Z.json";
+  const auto written = call("plugin:fs|write_text_file", {{"path", path}, {"data", "[{broken"}});
+  ASSERT_TRUE(written.ok) << written.text;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[{broken");
 }
 
 TEST_F(FileService, RefusesWithoutTouchingTheDisk) {
