@@ -2,12 +2,6 @@
 import { execFileSync } from "node:child_process";
 import { ownProgramPid, typeInWindow } from "./page";
 
-export function programPid(): number {
-  // The newest program started by the driver.
-  const out = execFileSync("pgrep", ["-n", "-f", "quorvell --automation"]).toString().trim();
-  return Number(out);
-}
-
 export function visibleWindows(pid: number): string[] {
   try {
     return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)])

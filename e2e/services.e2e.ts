@@ -2,7 +2,8 @@
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { programPid, pressKeys, waitForWindows } from "./desktop";
+import { pressKeys, waitForWindows } from "./desktop";
+import { ownProgramPid, startDriver } from "./page";
 import { Driver, INVOKE, type Session } from "./webdriver";
 
 const binary = process.env.QUORVELL_BIN!;
@@ -14,11 +15,12 @@ let pid: number;
 let mainWindow: string;
 
 beforeAll(async () => {
-  driver = await Driver.start();
+  // A data folder of this file's own lets it find its program among others.
+  driver = await startDriver("services");
   session = await driver.newSession(binary);
   await session.setScriptTimeout(20_000);
   await session.waitFor("return document.readyState === 'complete'");
-  pid = programPid();
+  pid = ownProgramPid();
   [mainWindow] = await waitForWindows(pid, 1);
 });
 
