@@ -165,13 +165,24 @@ describe("the bridge's boundary", () => {
     await stillAnswers();
   });
 
-  it("refuses a message nested 200,000 levels deep and goes on answering", async () => {
-    const levels = 200_000;
-    const text = `{"cmd":"plugin:dialog|message","args":{"message":"x","kind":${"[".repeat(levels)}${"]".repeat(levels)}}}`;
-    const reply = await session.executeAsync<string>(RAW_CALL, [900_001, text]);
-    expect(reply).toBe("0the message is nested more than 512 levels deep");
-    // The same depth through the page's own call is refused too, by the page
-    // or by the bridge, never by ending the program.
+  const nested = (levels: number) => "[".repeat(levels) + "]".repeat(levels);
+  const kindOf = (kind: string) => `{"cmd":"plugin:dialog|message","args":{"message":"x","kind":${kind}}}`;
+
+  it.each([
+    ["200,000 levels deep", kindOf(nested(200_000)), "0the message is nested more than 512 levels deep"],
+    ["unclosed, 200,000 levels deep", kindOf("{".repeat(200_000)), "0the message is nested more than 512 levels deep"],
+    [
+      "500 levels deep, within the limit",
+      kindOf(nested(500)),
+      "0invalid args `kind` for command `plugin:dialog|message`: invalid type: sequence, expected a string",
+    ],
+  ])("answers a message %s and goes on answering", async (_, text, reply) => {
+    expect(await session.executeAsync<string>(RAW_CALL, [900_001, text])).toBe(reply);
+    await stillAnswers();
+  });
+
+  it("refuses a deeply nested argument of the page's own call", async () => {
+    // The page cannot even encode it; whichever side refuses it, the program goes on.
     const answer = await session.executeAsync<Settled>(
       `const [levels, done] = arguments;
       let kind = 0;
@@ -179,7 +190,7 @@ describe("the bridge's boundary", () => {
       window.__QUORVELL__.invoke("plugin:dialog|message", { message: "x", kind }).then(
         (value) => done({ ok: true, value }),
         (error) => done({ ok: false, error: String(error) }));`,
-      [levels],
+      [200_000],
     );
     expect(answer.ok).toBe(false);
     await stillAnswers();

@@ -101,7 +101,8 @@ void Shell::invoke(CommandCall call, const CallOrigin& origin) {
     Plugin* owner = plugin(target->plugin);
     PluginCall plugin_call{std::move(taken), target->command, std::move(target->grants),
                            std::move(target->global_scope), runtime_.get()};
-    if (!owner || !owner->handle(plugin_call)) return "Command " + plugin_call.command + " not found";
+    if (!owner || !owner->handle(plugin_call))
+      return "Command " + plugin_call.command + " not found";
     return std::nullopt;
   });
 }

@@ -79,7 +79,8 @@ Result<FileDialogOptions> read_dialog_options(const CommandCall& call, bool save
 // a plain message.
 Result<MessageKind> read_kind(const CommandCall& call) {
   std::string kind;
-  if (auto read = optional_text_argument(call, "kind", kind); !read) return fail(read.error().message);
+  if (auto read = optional_text_argument(call, "kind", kind); !read)
+    return fail(read.error().message);
   if (kind == "warning") return MessageKind::Warning;
   if (kind == "error") return MessageKind::Error;
   return MessageKind::Info;
@@ -143,7 +144,8 @@ private:
     options.message = std::move(*message);
     options.ask = ask;
     options.kind = *kind;
-    for (auto [key, out] : {std::pair{"title", &options.title}, std::pair{"okLabel", &options.ok_label},
+    for (auto [key, out] : {std::pair{"title", &options.title},
+                            std::pair{"okLabel", &options.ok_label},
                             std::pair{"cancelLabel", &options.cancel_label}}) {
       if (auto read = optional_text_argument(c.call, key, *out); !read) {
         return c.call.responder.reject(read.error().message);

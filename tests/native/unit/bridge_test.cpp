@@ -142,8 +142,8 @@ TEST(JsonNestingDepth, StopsCountingOncePastTheGivenDepth) {
 // A message whose arguments nest `levels` lists deep; the message's own
 // object is one level more.
 std::string nested_message(std::size_t levels, const std::string& cmd = "x") {
-  return R"({"cmd":")" + cmd + R"(","args":)" + std::string(levels, '[') + std::string(levels, ']') +
-         "}";
+  return R"({"cmd":")" + cmd + R"(","args":)" + std::string(levels, '[') +
+         std::string(levels, ']') + "}";
 }
 
 TEST(BridgeMessage, RefusesAMessageNestedPastTheLimitBeforeReadingIt) {
@@ -164,7 +164,8 @@ TEST(BridgeMessage, RefusesAMessageNestedPastTheLimitBeforeReadingIt) {
 
 TEST(BridgeMessage, AcceptsBracketsInATextAtAnyCount) {
   const std::string data(200'000, '[');
-  const auto read = parse_bridge_message(nlohmann::json{{"cmd", "w"}, {"args", {{"data", data}}}}.dump());
+  const nlohmann::json message{{"cmd", "w"}, {"args", {{"data", data}}}};
+  const auto read = parse_bridge_message(message.dump());
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(read->args["data"], data);
 }

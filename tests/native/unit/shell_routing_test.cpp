@@ -236,7 +236,8 @@ TEST_P(FailingCall, IsAnsweredWithTheFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Boundary, FailingCall,
     testing::Values(
-        FailureCase{"throws", "plugin:probe|throws", nlohmann::json::object(), false, "the probe broke"},
+        FailureCase{"throws", "plugin:probe|throws", nlohmann::json::object(), false,
+                    "the probe broke"},
         FailureCase{"unchecked_read", "plugin:probe|reads_badly", {{"kind", 5}}, false,
                     "[json.exception.type_error.302] type must be string, but is number"},
         FailureCase{"answer_dropped_on_the_way_out", "plugin:probe|throws_after_handing_on",
@@ -246,22 +247,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_an_exception", "plugin:probe|throws_a_number", nlohmann::json::object(),
                     false, "The command failed"},
         // The message box reads every argument by its type: none throws.
-        FailureCase{"message_kind_number", "plugin:dialog|message", {{"message", "hi"}, {"kind", 5}},
-                    false,
+        FailureCase{"message_kind_number", "plugin:dialog|message",
+                    {{"message", "hi"}, {"kind", 5}}, false,
                     "invalid args `kind` for command `plugin:dialog|message`: invalid type: "
                     "integer `5`, expected a string"},
-        FailureCase{"confirm_kind_list", "plugin:dialog|confirm", {{"message", "hi"}, {"kind", {1}}},
-                    false,
+        FailureCase{"confirm_kind_list", "plugin:dialog|confirm",
+                    {{"message", "hi"}, {"kind", {1}}}, false,
                     "invalid args `kind` for command `plugin:dialog|confirm`: invalid type: "
                     "sequence, expected a string"},
-        FailureCase{"message_title_number", "plugin:dialog|message", {{"message", "hi"}, {"title", 1.5}},
-                    false,
+        FailureCase{"message_title_number", "plugin:dialog|message",
+                    {{"message", "hi"}, {"title", 1.5}}, false,
                     "invalid args `title` for command `plugin:dialog|message`: invalid type: "
                     "floating point `1.5`, expected a string"},
         FailureCase{"message_ok_label_object", "plugin:dialog|message",
                     {{"message", "hi"}, {"okLabel", nlohmann::json::object()}}, false,
-                    "invalid args `okLabel` for command `plugin:dialog|message`: invalid type: map, "
-                    "expected a string"},
+                    "invalid args `okLabel` for command `plugin:dialog|message`: invalid type: "
+                    "map, expected a string"},
         FailureCase{"message_not_text", "plugin:dialog|message", {{"message", false}}, false,
                     "invalid args `message` for command `plugin:dialog|message`: invalid type: "
                     "boolean `false`, expected a string"}),
@@ -322,11 +323,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"program_command_from_another_page", R"({"cmd":"verify_user"})", kForeignPage,
                     "Command verify_user not allowed from a page other than the program's own"},
         MessageCase{"not_json", "{\"cmd\":", kOwnPage, "malformed bridge message"},
-        MessageCase{"kind_number", R"({"cmd":"plugin:dialog|message","args":{"message":"x","kind":5}})",
-                    kOwnPage,
+        MessageCase{"kind_number",
+                    R"({"cmd":"plugin:dialog|message","args":{"message":"x","kind":5}})", kOwnPage,
                     "invalid args `kind` for command `plugin:dialog|message`: invalid type: "
                     "integer `5`, expected a string"},
-        MessageCase{"kind_deep_within_the_limit", deep_message("plugin:dialog|message", 500), kOwnPage,
+        MessageCase{"kind_deep_within_the_limit", deep_message("plugin:dialog|message", 500),
+                    kOwnPage,
                     "invalid args `message` for command `plugin:dialog|message`: command "
                     "plugin:dialog|message missing required key message"}),
     [](const auto& info) { return std::string(info.param.name); });
