@@ -7,6 +7,7 @@
 namespace quorvell {
 namespace {
 
+// Takes the value into `out` when it is of `out`'s type; never throws.
 bool holds(const nlohmann::json& value, std::string& out) {
   if (!value.is_string()) return false;
   out = value.get_ref<const std::string&>();
