@@ -131,3 +131,68 @@ describe("the bridge", () => {
     expect(seen.sameOrigin.split("/").slice(0, 2)).toEqual(["undefined", "undefined"]);
   });
 });
+
+describe("the bridge's boundary", () => {
+  // Posts a message text as the page's global would, bypassing its encoding,
+  // and gives back the raw reply: "1" and the answer, or "0" and the error.
+  const RAW_CALL = `
+    const [id, text, done] = arguments;
+    const heard = (event) => {
+      if (typeof event.detail !== "string" || !event.detail.startsWith(id + ":")) return;
+      document.removeEventListener("quorvell:reply", heard);
+      done(event.detail.slice(String(id).length + 1));
+    };
+    document.addEventListener("quorvell:reply", heard);
+    document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + text }));`;
+
+  const stillAnswers = async () => {
+    const answer = await session.executeAsync<Settled>(INVOKE, ["plugin:app|version", {}]);
+    expect(answer.ok, JSON.stringify(answer)).toBe(true);
+    expect(answer.value).toMatch(/^\d+\.\d+\.\d+/);
+  };
+
+  it("answers a message box of a kind that is not a text with the argument message", async () => {
+    const answer = await session.executeAsync<Settled>(INVOKE, [
+      "plugin:dialog|message",
+      { message: "never shown", kind: 5 },
+    ]);
+    expect(answer).toEqual({
+      ok: false,
+      error:
+        "invalid args `kind` for command `plugin:dialog|message`: invalid type: integer `5`, expected a string",
+      type: "string",
+    });
+    await stillAnswers();
+  });
+
+  const nested = (levels: number) => "[".repeat(levels) + "]".repeat(levels);
+  const kindOf = (kind: string) => `{"cmd":"plugin:dialog|message","args":{"message":"x","kind":${kind}}}`;
+
+  it.each([
+    ["200,000 levels deep", kindOf(nested(200_000)), "0the message is nested more than 512 levels deep"],
+    ["unclosed, 200,000 levels deep", kindOf("{".repeat(200_000)), "0the message is nested more than 512 levels deep"],
+    [
+      "500 levels deep, within the limit",
+      kindOf(nested(500)),
+      "0invalid args `kind` for command `plugin:dialog|message`: invalid type: sequence, expected a string",
+    ],
+  ])("answers a message %s and goes on answering", async (_, text, reply) => {
+    expect(await session.executeAsync<string>(RAW_CALL, [900_001, text])).toBe(reply);
+    await stillAnswers();
+  });
+
+  it("refuses a deeply nested argument of the page's own call", async () => {
+    // The page cannot even encode it; whichever side refuses it, the program goes on.
+    const answer = await session.executeAsync<Settled>(
+      `const [levels, done] = arguments;
+      let kind = 0;
+      for (let i = 0; i < levels; i++) kind = [kind];
+      window.__QUORVELL__.invoke("plugin:dialog|message", { message: "x", kind }).then(
+        (value) => done({ ok: true, value }),
+        (error) => done({ ok: false, error: String(error) }));`,
+      [200_000],
+    );
+    expect(answer.ok).toBe(false);
+    await stillAnswers();
+  });
+});

@@ -29,13 +29,7 @@ constexpr std::array kCommands{
 namespace detail {
 
 void run_guarded(void (*run)(CommandCall&), CommandCall& call) {
-  try {
-    run(call);
-  } catch (const std::exception& e) {
-    call.responder.reject(e.what());
-  } catch (...) {
-    call.responder.reject("The command failed");
-  }
+  run_command_task(call, run);
 }
 
 } // namespace detail
@@ -44,9 +38,7 @@ bool dispatch_command(CommandCall call) {
   for (const auto& entry : kCommands) {
     if (entry.name.size() == call.name.size() && entry.name == call.name) {
       // The task reads its own arguments; the dispatcher only moves the call.
-      spawn_command_task([run = entry.run, call = std::move(call)]() mutable {
-        detail::run_guarded(run, call);
-      });
+      spawn_command_task(std::move(call), entry.run);
       return true;
     }
   }

@@ -1,5 +1,8 @@
 #include "shell/command_call.hpp"
 
+#include <memory>
+#include <mutex>
+
 #include "util/json_describe.hpp"
 
 namespace quorvell {
@@ -16,7 +19,15 @@ Responder::~Responder() {
   if (sink_) answer(false, kDroppedMessage);
 }
 
-void Responder::resolve(const nlohmann::json& value) { answer(true, value.dump()); }
+void Responder::resolve(const nlohmann::json& value) {
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::exception& e) {
+    return answer(false, std::string("the answer cannot be written as JSON: ") + e.what());
+  }
+  answer(true, std::move(text));
+}
 
 void Responder::resolve_json_text(std::string json_text) { answer(true, std::move(json_text)); }
 
@@ -32,27 +43,97 @@ std::string invalid_args_message(const std::string& key, const std::string& comm
   return "invalid args `" + key + "` for command `" + command + "`: " + detail;
 }
 
-Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key) {
+const nlohmann::json& call_arguments(const CommandCall& call) {
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const auto* args = std::get_if<nlohmann::json>(&call.payload);
+  return args ? *args : kNone;
+}
+
+namespace {
+
+// The argument itself, left where it is, or the shell's argument message.
+Result<const nlohmann::json*> find_argument(const CommandCall& call, const std::string& key) {
   if (std::holds_alternative<RawBytes>(call.payload)) {
     return fail(invalid_args_message(key, call.name,
                                      "command " + call.name + " expected a value for key " + key +
                                          " but the IPC call used a bytes payload"));
   }
-  const auto& args = std::get<nlohmann::json>(call.payload);
+  const auto& args = call_arguments(call);
   if (args.is_object()) {
-    if (auto it = args.find(key); it != args.end()) return *it;
+    if (auto it = args.find(key); it != args.end()) return &*it;
   }
   return fail(
       invalid_args_message(key, call.name, "command " + call.name + " missing required key " + key));
 }
 
-Result<std::string> read_string_argument(const CommandCall& call, const std::string& key) {
-  auto value = read_command_argument(call, key);
-  if (!value) return Unexpected<Error>{std::move(value).error()};
-  if (!value->is_string()) {
-    return fail(invalid_args_message(key, call.name, invalid_type_detail(*value, "a string")));
-  }
-  return value->get<std::string>();
+} // namespace
+
+Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key) {
+  auto found = find_argument(call, key);
+  if (!found) return Unexpected<Error>{std::move(found).error()};
+  return **found;
 }
+
+Result<std::string> read_string_argument(const CommandCall& call, const std::string& key) {
+  auto found = find_argument(call, key);
+  if (!found) return Unexpected<Error>{std::move(found).error()};
+  const auto& value = **found;
+  if (!value.is_string()) {
+    return fail(invalid_args_message(key, call.name, invalid_type_detail(value, "a string")));
+  }
+  return value.get_ref<const std::string&>();
+}
+
+std::string failure_text(const std::exception_ptr& failure) {
+  if (!failure) return "The command failed";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to finish the command";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "The command failed";
+  }
+}
+
+namespace detail {
+
+void guard_call(CommandCall call, const CallStep& step) {
+  struct Gate {
+    std::mutex mutex;
+    bool stepping = true;
+    bool dropped = false;
+    Responder page;
+  };
+  auto gate = std::make_shared<Gate>();
+  gate->page = std::move(call.responder);
+  // Answers pass on at once, under the lock, since a task's thread may answer
+  // while the step is still on its own. A drop during the step waits: the
+  // step's outcome says what the page hears instead.
+  call.responder = Responder([gate](bool ok, std::string text) {
+    std::lock_guard lock(gate->mutex);
+    if (gate->stepping && !ok && text == Responder::kDroppedMessage) {
+      gate->dropped = true;
+    } else if (ok) {
+      gate->page.resolve_json_text(std::move(text));
+    } else {
+      gate->page.reject(std::move(text));
+    }
+  });
+  CallOutcome refusal;
+  try {
+    refusal = step(std::move(call));
+  } catch (...) {
+    refusal = failure_text(std::current_exception());
+  }
+  std::lock_guard lock(gate->mutex);
+  gate->stepping = false;
+  // Refusing a call that was answered does nothing: it answers once.
+  if (refusal) gate->page.reject(std::move(*refusal));
+  else if (gate->dropped) gate->page.reject(Responder::kDroppedMessage);
+}
+
+} // namespace detail
 
 } // namespace quorvell

@@ -4,7 +4,9 @@
 // No GTK types here: the dispatcher and the commands include this header.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,6 +36,8 @@ public:
   Responder& operator=(const Responder&) = delete;
   ~Responder();
 
+  // A value that cannot be written as JSON (a text that is not UTF-8)
+  // rejects the call with the reason instead.
   void resolve(const nlohmann::json& value);
   void resolve_json_text(std::string json_text);
   void reject(std::string message);
@@ -57,6 +61,10 @@ struct CommandCall {
 std::string invalid_args_message(const std::string& key, const std::string& command,
                                  const std::string& detail);
 
+// The call's JSON arguments; a bytes payload reads as an empty object, so an
+// optional argument of such a call is simply absent.
+const nlohmann::json& call_arguments(const CommandCall& call);
+
 // Reads one named argument of a call as any JSON value. A missing key,
 // arguments that are not an object, or a bytes payload fail with the shell's
 // argument message.
@@ -64,5 +72,26 @@ Result<nlohmann::json> read_command_argument(const CommandCall& call, const std:
 
 // The same, but the value must be a JSON text.
 Result<std::string> read_string_argument(const CommandCall& call, const std::string& key);
+
+namespace detail {
+
+// What a step of a call came to: nothing when it took the call (it is, or
+// will be, answered), else the text that refuses the call it released.
+using CallOutcome = std::optional<std::string>;
+using CallStep = std::function<CallOutcome(CommandCall call)>;
+
+// A boundary of the program's calls: the bridge's routing and each command
+// task run their call through here. Whatever the step throws becomes the
+// call's error text; so does a refusal, in place of the answer of the call
+// the step released or dropped on the way out. Any other answer reaches the
+// page as it is given, from any thread.
+void guard_call(CommandCall call, const CallStep& step);
+
+} // namespace detail
+
+// The error text of a failure that escaped a handler. The bridge and every
+// command task turn such a failure into its call's answer through this one
+// filter, given std::current_exception() in their catch block.
+std::string failure_text(const std::exception_ptr& failure);
 
 } // namespace quorvell

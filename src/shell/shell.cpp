@@ -1,10 +1,9 @@
 #include "shell/shell.hpp"
 
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 
 #include "shell/access.hpp"
+#include "shell/bridge.hpp"
 #include "shell/plugins/core_plugins.hpp"
 
 namespace quorvell {
@@ -12,38 +11,11 @@ namespace quorvell {
 namespace detail {
 
 void call_command_handler(const CommandHandler& handler, CommandCall call) {
-  // The handler releases a call it does not take, which answers it with the
-  // dropped-call text; hold answers back until the handler has decided.
-  struct Gate {
-    std::mutex mutex;
-    bool deciding = true;
-    std::optional<std::pair<bool, std::string>> early;
-    Responder page;
-  };
-  auto gate = std::make_shared<Gate>();
-  gate->page = std::move(call.responder);
-  call.responder = Responder([gate](bool ok, std::string text) {
-    std::unique_lock lock(gate->mutex);
-    if (gate->deciding) {
-      gate->early.emplace(ok, std::move(text));
-      return;
-    }
-    lock.unlock();
-    if (ok) gate->page.resolve_json_text(std::move(text));
-    else gate->page.reject(std::move(text));
+  guard_call(std::move(call), [&handler](CommandCall taken) -> CallOutcome {
+    const std::string name = taken.name;
+    if (handler && handler(std::move(taken))) return std::nullopt;
+    return "Command " + name + " not found";
   });
-  const std::string name = call.name;
-  const bool taken = handler && handler(std::move(call));
-  std::unique_lock lock(gate->mutex);
-  gate->deciding = false;
-  auto early = std::move(gate->early);
-  lock.unlock();
-  if (!taken) {
-    gate->page.reject("Command " + name + " not found");
-  } else if (early) {
-    if (early->first) gate->page.resolve_json_text(std::move(early->second));
-    else gate->page.reject(std::move(early->second));
-  }
 }
 
 } // namespace detail
@@ -100,22 +72,41 @@ Plugin* Shell::plugin(std::string_view name) const {
   return nullptr;
 }
 
+void Shell::receive(std::string_view message, const CallOrigin& origin, Responder responder) {
+  try {
+    auto read = parse_bridge_message(message);
+    if (!read) return responder.reject(std::move(read).error().message);
+    if (!origin.local && !read->cmd.starts_with("plugin:")) {
+      return responder.reject("Command " + read->cmd +
+                              " not allowed from a page other than the program's own");
+    }
+    invoke(CommandCall{std::move(read->cmd), std::move(read->args), origin.window_label,
+                       std::move(responder)},
+           origin);
+  } catch (...) {
+    // Only reading the message can get here; the call has not left yet.
+    responder.reject(failure_text(std::current_exception()));
+  }
+}
+
 void Shell::invoke(CommandCall call, const CallOrigin& origin) {
   if (!call.name.starts_with("plugin:")) {
     detail::call_command_handler(command_handler_, std::move(call));
     return;
   }
-  auto target = check_plugin_call(context_.authority, call.name, origin);
-  if (!target) {
-    call.responder.reject(target.error().message);
-    return;
-  }
-  Plugin* owner = plugin(target->plugin);
-  PluginCall plugin_call{std::move(call), target->command, std::move(target->grants),
-                         std::move(target->global_scope), runtime_.get()};
-  if (!owner || !owner->handle(plugin_call)) {
-    plugin_call.call.responder.reject("Command " + plugin_call.command + " not found");
-  }
+  detail::guard_call(std::move(call), [&](CommandCall taken) -> detail::CallOutcome {
+    auto target = check_plugin_call(context_.authority, taken.name, origin);
+    if (!target) {
+      taken.responder.reject(target.error().message);
+      return std::nullopt;
+    }
+    Plugin* owner = plugin(target->plugin);
+    PluginCall plugin_call{std::move(taken), target->command, std::move(target->grants),
+                           std::move(target->global_scope), runtime_.get()};
+    if (!owner || !owner->handle(plugin_call))
+      return "Command " + plugin_call.command + " not found";
+    return std::nullopt;
+  });
 }
 
 void Shell::files_dropped(const std::vector<std::string>& paths) {

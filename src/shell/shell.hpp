@@ -81,8 +81,15 @@ public:
   }
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
 
+  // Reads one message of the page and routes the call it holds. Only the
+  // program's own page may reach the program's commands. A message that
+  // cannot be read is refused with the reason.
+  void receive(std::string_view message, const CallOrigin& origin, Responder responder);
+
   // Routes one call of the page: "plugin:" names through the permission
-  // check to their plug-in, every other name to the command handler.
+  // check to their plug-in, every other name to the command handler. This is
+  // the bridge's boundary: whatever fails on the way becomes the call's
+  // error text.
   void invoke(CommandCall call, const CallOrigin& origin);
 
   // Tells every plug-in of paths dropped onto a window.

@@ -2,23 +2,26 @@
 // The asynchronous runtime of the shell: each command task gets a thread of its
 // own. There is no fixed pool, so a slow account call can never starve a send.
 
-#include <thread>
-#include <utility>
+#include <functional>
+
+#include "platform/thread.hpp"
+#include "shell/command_call.hpp"
 
 namespace quorvell {
 
-// Starts the task (any callable, move-only ones included) on a new detached
-// thread and returns at once. An exception that escapes the task stops there;
-// the task's Responder has then been released and has rejected the call.
-template <class Task> void spawn_command_task(Task&& task) {
-  std::thread([task = std::forward<Task>(task)]() mutable {
-    try {
-      task();
-    } catch (...) {
-      // Deliberately swallowed: this is the task boundary, and the page has
-      // already had its answer from the Responder's destructor.
-    }
-  }).detach();
-}
+using CommandTask = std::function<void(CommandCall& call)>;
+
+// Starts `task` with the call on a new detached thread and returns at once.
+// This is the task boundary: whatever the task throws becomes the call's error
+// text, and a thread the system refuses answers the call with the reason.
+void spawn_command_task(CommandCall call, CommandTask task,
+                        ThreadCreateFn create = &pthread_create);
+
+namespace detail {
+
+// Runs the task on this thread inside the task boundary.
+void run_command_task(CommandCall& call, const CommandTask& task);
+
+} // namespace detail
 
 } // namespace quorvell

@@ -276,12 +276,13 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   // Where the call comes from is read from the view itself, never from the message.
   const char* current = webkit_web_view_get_uri(w->view);
   const std::string uri = current ? current : "";
-  GCharPtr text(jsc_value_to_string(value));
-  auto message = parse_bridge_message(text ? text.get() : "");
-  if (!message) {
-    return_bridge_reply(w, jsc_value_get_context(value), reply, false, message.error().message);
+  // The isolated world posts texts only. A text crosses as it is; any other
+  // value would be walked by the engine, so it is refused unread.
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "a bridge message must be a text");
     return TRUE;
   }
+  GCharPtr text(jsc_value_to_string(value));
   webkit_script_message_reply_ref(reply);
   std::weak_ptr<bool> alive = w->alive;
   // Reply values are made in the context of the message they answer: values
@@ -297,14 +298,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
       g_object_unref(ctx);
     });
   });
-  CallOrigin origin{w->label, w->label, is_own_page(uri), uri};
-  if (!origin.local && !message->cmd.starts_with("plugin:")) {
-    // Only the program's own page may reach its commands.
-    responder.reject("Command " + message->cmd + " not allowed from a page other than the program's own");
-    return TRUE;
-  }
-  CommandCall call{message->cmd, std::move(message->args), w->label, std::move(responder)};
-  w->shell->invoke(std::move(call), origin);
+  const CallOrigin origin{w->label, w->label, is_own_page(uri), uri};
+  w->shell->receive(text ? text.get() : "", origin, std::move(responder));
   return TRUE;
 }
 

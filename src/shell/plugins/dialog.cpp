@@ -7,25 +7,42 @@
 namespace quorvell {
 namespace {
 
-// Reads an optional member of the options object with its expected type.
+// Takes the value into `out` when it is of `out`'s type; never throws.
+bool holds(const nlohmann::json& value, std::string& out) {
+  if (!value.is_string()) return false;
+  out = value.get_ref<const std::string&>();
+  return true;
+}
+
+bool holds(const nlohmann::json& value, bool& out) {
+  if (!value.is_boolean()) return false;
+  out = value.get<bool>();
+  return true;
+}
+
+// Reads an optional member of the options object with its expected type;
+// a missing or null member leaves `out` as it was.
 template <class T>
 Result<void> optional_member(const CommandCall& call, const nlohmann::json& options,
                              const char* key, const char* expected, T& out) {
   const auto it = options.find(key);
-  if (it == options.end() || it->is_null()) return {};
-  try {
-    out = it->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return fail(invalid_args_message("options", call.name, invalid_type_detail(*it, expected) +
-                                                             " at `" + key + "`"));
-  }
-  return {};
+  if (it == options.end() || it->is_null() || holds(*it, out)) return {};
+  return fail(invalid_args_message("options", call.name,
+                                   invalid_type_detail(*it, expected) + " at `" + key + "`"));
+}
+
+// Reads an optional text argument of a message box.
+Result<void> optional_text_argument(const CommandCall& call, const char* key, std::string& out) {
+  const auto& args = call_arguments(call);
+  const auto it = args.is_object() ? args.find(key) : args.end();
+  if (it == args.end() || it->is_null() || holds(*it, out)) return {};
+  return fail(invalid_args_message(key, call.name, invalid_type_detail(*it, "a string")));
 }
 
 Result<FileDialogOptions> read_dialog_options(const CommandCall& call, bool save) {
   FileDialogOptions out;
   out.save = save;
-  const auto& args = std::get<nlohmann::json>(call.payload);
+  const auto& args = call_arguments(call);
   if (!args.is_object() || !args.contains("options") || args["options"].is_null()) return out;
   const auto& o = args["options"];
   if (!o.is_object()) {
@@ -59,8 +76,12 @@ Result<FileDialogOptions> read_dialog_options(const CommandCall& call, bool save
   return out;
 }
 
-MessageKind read_kind(const nlohmann::json& args) {
-  const auto kind = args.is_object() ? args.value("kind", std::string()) : std::string();
+// The box's kind: "warning" and "error" have their own, any other text is
+// a plain message.
+Result<MessageKind> read_kind(const CommandCall& call) {
+  std::string kind;
+  if (auto read = optional_text_argument(call, "kind", kind); !read)
+    return fail(read.error().message);
   if (kind == "warning") return MessageKind::Warning;
   if (kind == "error") return MessageKind::Error;
   return MessageKind::Info;
@@ -118,18 +139,19 @@ private:
   void box(PluginCall& c, bool ask) {
     auto message = read_string_argument(c.call, "message");
     if (!message) return c.call.responder.reject(message.error().message);
-    const auto& args = std::get<nlohmann::json>(c.call.payload);
+    auto kind = read_kind(c.call);
+    if (!kind) return c.call.responder.reject(kind.error().message);
     MessageDialogOptions options;
-    options.message = *message;
+    options.message = std::move(*message);
     options.ask = ask;
-    options.kind = read_kind(args);
-    auto text = [&](const char* key) {
-      const auto it = args.find(key);
-      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    options.title = text("title");
-    options.ok_label = text("okLabel");
-    options.cancel_label = text("cancelLabel");
+    options.kind = *kind;
+    for (auto [key, out] : {std::pair{"title", &options.title},
+                            std::pair{"okLabel", &options.ok_label},
+                            std::pair{"cancelLabel", &options.cancel_label}}) {
+      if (auto read = optional_text_argument(c.call, key, *out); !read) {
+        return c.call.responder.reject(read.error().message);
+      }
+    }
     auto responder = std::make_shared<Responder>(std::move(c.call.responder));
     c.shell->show_message_dialog(c.call.window_label, options, [responder, ask](bool ok) {
       if (ask) responder->resolve(ok);

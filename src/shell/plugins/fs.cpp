@@ -179,11 +179,10 @@ private:
     if (!path) return c.call.responder.reject(path.error().message);
     auto resolved = scope_->check_for_open(*path, c.global_scope);
     if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task([responder = std::move(c.call.responder),
-                        file = std::move(*resolved)]() mutable {
+    spawn_command_task(std::move(c.call), [file = std::move(*resolved)](CommandCall& call) {
       auto text = detail::read_text_file(file);
-      if (!text) return responder.reject(text.error().message);
-      responder.resolve(*text);
+      if (!text) return call.responder.reject(text.error().message);
+      call.responder.resolve(*text);
     });
   }
 
@@ -194,11 +193,11 @@ private:
     if (!data) return c.call.responder.reject(data.error().message);
     auto resolved = scope_->check_for_open(*path, c.global_scope);
     if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task([responder = std::move(c.call.responder), file = std::move(*resolved),
-                        text = std::move(*data)]() mutable {
+    spawn_command_task(std::move(c.call), [file = std::move(*resolved),
+                                           text = std::move(*data)](CommandCall& call) {
       auto written = detail::write_file_atomically(file, text);
-      if (!written) return responder.reject(written.error().message);
-      responder.resolve(nullptr);
+      if (!written) return call.responder.reject(written.error().message);
+      call.responder.resolve(nullptr);
     });
   }
 

@@ -37,7 +37,7 @@ private:
   void open_url(PluginCall& c) {
     auto url = read_string_argument(c.call, "url");
     if (!url) return c.call.responder.reject(url.error().message);
-    const auto& args = std::get<nlohmann::json>(c.call.payload);
+    const auto& args = call_arguments(c.call);
     std::string with;
     if (auto it = args.find("with"); it != args.end() && !it->is_null()) {
       if (!it->is_string()) {

@@ -110,5 +110,65 @@ TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
   EXPECT_FALSE(parse_bridge_message("{"));
 }
 
+struct DepthCase {
+  const char* name;
+  std::string text;
+  std::size_t depth;
+};
+
+class JsonNestingDepth : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(JsonNestingDepth, CountsListsAndObjectsOutsideStrings) {
+  EXPECT_EQ(json_nesting_depth(GetParam().text), GetParam().depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonNestingDepth,
+    testing::Values(DepthCase{"scalar", "12", 0}, DepthCase{"empty_list", "[]", 1},
+                    DepthCase{"siblings_do_not_add", R"([[1],[2],{"a":[3]}])", 3},
+                    DepthCase{"mixed", R"({"a":[{"b":[[]]}]})", 5},
+                    DepthCase{"brackets_in_a_string", R"(["[[{{", "]]"])", 1},
+                    DepthCase{"escaped_quote_keeps_the_string_open", R"(["\"[[", "x"])", 1},
+                    DepthCase{"escaped_backslash_ends_it", R"(["\\", ["x"]])", 2},
+                    DepthCase{"stray_closers_do_not_go_below_zero", "]]]}[[", 2},
+                    DepthCase{"unclosed", std::string(300, '['), 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonNestingDepth, StopsCountingOncePastTheGivenDepth) {
+  const std::string deep(200'000, '[');
+  EXPECT_EQ(json_nesting_depth(deep, 512), 513u);
+}
+
+// A message whose arguments nest `levels` lists deep; the message's own
+// object is one level more.
+std::string nested_message(std::size_t levels, const std::string& cmd = "x") {
+  return R"({"cmd":")" + cmd + R"(","args":)" + std::string(levels, '[') +
+         std::string(levels, ']') + "}";
+}
+
+TEST(BridgeMessage, RefusesAMessageNestedPastTheLimitBeforeReadingIt) {
+  const auto at_limit = parse_bridge_message(nested_message(kBridgeMessageDepthLimit - 1));
+  ASSERT_TRUE(at_limit) << at_limit.error().message;
+  EXPECT_EQ(json_nesting_depth(at_limit->args.dump()), kBridgeMessageDepthLimit - 1);
+  const std::string refusal = "the message is nested more than 512 levels deep";
+  for (const std::size_t levels : {kBridgeMessageDepthLimit, std::size_t{200'000}}) {
+    const auto read = parse_bridge_message(nested_message(levels));
+    ASSERT_FALSE(read) << levels;
+    EXPECT_EQ(read.error().message, refusal);
+  }
+  // Unclosed, and so not JSON at all: still refused for its depth, unread.
+  const auto unclosed = parse_bridge_message(R"({"cmd":"x","args":)" + std::string(200'000, '{'));
+  ASSERT_FALSE(unclosed);
+  EXPECT_EQ(unclosed.error().message, refusal);
+}
+
+TEST(BridgeMessage, AcceptsBracketsInATextAtAnyCount) {
+  const std::string data(200'000, '[');
+  const nlohmann::json message{{"cmd", "w"}, {"args", {{"data", data}}}};
+  const auto read = parse_bridge_message(message.dump());
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->args["data"], data);
+}
+
 } // namespace
 } // namespace quorvell

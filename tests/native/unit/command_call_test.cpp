@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <future>
+
+#include "shell/task.hpp"
+
 namespace quorvell {
 namespace {
 
@@ -95,6 +101,66 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"null", nlohmann::json{{"email", nullptr}},
                 "invalid args `email` for command `verify_user`: invalid type: null, expected a "
                 "string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Responder, RejectsAnAnswerThatCannotBeWrittenAsJson) {
+  Captured c;
+  {
+    Responder r = capture(c);
+    r.resolve(std::string("\xff\xfe"));
+  }
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_FALSE(c.ok);
+  EXPECT_TRUE(c.text.starts_with("the answer cannot be written as JSON: ")) << c.text;
+}
+
+// A thread for the task that the system refuses, as it does when the
+// process has run out of threads or memory for their stacks.
+int refuse_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+struct TaskCase {
+  const char* name;
+  CommandTask task;
+  ThreadCreateFn create;
+  bool ok;
+  const char* answer;
+};
+
+class CommandTaskBoundary : public testing::TestWithParam<TaskCase> {};
+
+TEST_P(CommandTaskBoundary, AnswersTheCallWhateverTheTaskDoes) {
+  const auto& p = GetParam();
+  auto done = std::make_shared<std::promise<Captured>>();
+  auto answered = done->get_future();
+  CommandCall call{"probe", nlohmann::json::object(), "main",
+                   Responder([done](bool ok, std::string text) {
+                     done->set_value({1, ok, std::move(text)});
+                   })};
+  spawn_command_task(std::move(call), p.task, p.create);
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const auto answer = answered.get();
+  EXPECT_EQ(answer.ok, p.ok);
+  EXPECT_EQ(answer.text, p.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, CommandTaskBoundary,
+    testing::Values(
+        TaskCase{"answers", [](CommandCall& c) { c.responder.resolve(c.name); }, &pthread_create,
+                 true, "\"probe\""},
+        TaskCase{"throws", [](CommandCall&) { throw std::runtime_error("disk gone"); },
+                 &pthread_create, false, "disk gone"},
+        TaskCase{"throws_after_handing_its_answer_on",
+                 [](CommandCall& c) {
+                   auto kept = std::make_unique<Responder>(std::move(c.responder));
+                   static_cast<void>(nlohmann::json(5).get<std::string>());
+                 },
+                 &pthread_create, false,
+                 "[json.exception.type_error.302] type must be string, but is number"},
+        TaskCase{"ends_without_answering", [](CommandCall&) {}, &pthread_create, false,
+                 Responder::kDroppedMessage},
+        TaskCase{"no_thread", [](CommandCall& c) { c.responder.resolve("never"); }, &refuse_thread,
+                 false, "the command probe could not start: Resource temporarily unavailable"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,8 @@
 // The shell's builder and its routing of the page's calls.
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "lib/run.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/plugins/plugins.hpp"
@@ -165,6 +167,186 @@ INSTANTIATE_TEST_SUITE_P(
         FetchCase{"ftp://example.com/", false, "scheme ftp not supported"},
         FetchCase{"data:text/plain,hello%20there", true, "hello there"},
         FetchCase{"data:;base64,aGk=", true, "hi"}));
+
+// A plug-in whose commands fail in the ways a handler can.
+class Failing final : public Plugin {
+public:
+  std::string_view name() const override { return "probe"; }
+  bool handle(PluginCall& call) override {
+    if (call.command == "throws") throw std::runtime_error("the probe broke");
+    if (call.command == "reads_badly") {
+      // What an unchecked argument read does with a number where a text belongs.
+      const auto& args = call_arguments(call.call);
+      call.call.responder.resolve(args.at("kind").get<std::string>());
+      return true;
+    }
+    if (call.command == "throws_after_handing_on") {
+      auto kept = std::make_shared<Responder>(std::move(call.call.responder));
+      static_cast<void>(kept);
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "thread");
+    }
+    if (call.command == "answers_then_throws") {
+      call.call.responder.resolve("done");
+      throw std::runtime_error("too late to matter");
+    }
+    if (call.command == "throws_a_number") throw 7;
+    return false;
+  }
+};
+
+std::unique_ptr<Shell> make_probe_shell(CommandHandler handler = nullptr) {
+  auto ctx = build_app_context();
+  ctx.authority = grant({"plugin:probe|throws", "plugin:probe|reads_badly",
+                         "plugin:probe|throws_after_handing_on", "plugin:probe|answers_then_throws",
+                         "plugin:probe|throws_a_number", "plugin:dialog|message",
+                         "plugin:dialog|confirm"});
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(std::make_unique<Failing>());
+  plugins.push_back(make_dialog_plugin(std::make_shared<FsScope>()));
+  return std::make_unique<Shell>(std::move(ctx), std::move(plugins), nullptr, std::move(handler),
+                                 make_gtk_runtime({}));
+}
+
+struct FailureCase {
+  const char* name;
+  const char* command;
+  nlohmann::json args;
+  bool ok;
+  const char* answer;
+};
+
+class FailingCall : public testing::TestWithParam<FailureCase> {};
+
+// Whatever a plug-in throws becomes that call's answer, and the next call
+// is routed as usual.
+TEST_P(FailingCall, IsAnsweredWithTheFailure) {
+  auto shell = make_probe_shell();
+  const auto& p = GetParam();
+  PendingAnswer a;
+  shell->invoke(a.call(p.command, p.args), kOwnPage);
+  const auto answer = a.get();
+  EXPECT_EQ(answer.ok, p.ok);
+  EXPECT_EQ(answer.text, p.answer);
+  PendingAnswer next;
+  shell->invoke(next.call("plugin:probe|answers_then_throws"), kOwnPage);
+  EXPECT_EQ(next.get().text, "\"done\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, FailingCall,
+    testing::Values(
+        FailureCase{"throws", "plugin:probe|throws", nlohmann::json::object(), false,
+                    "the probe broke"},
+        FailureCase{"unchecked_read", "plugin:probe|reads_badly", {{"kind", 5}}, false,
+                    "[json.exception.type_error.302] type must be string, but is number"},
+        FailureCase{"answer_dropped_on_the_way_out", "plugin:probe|throws_after_handing_on",
+                    nlohmann::json::object(), false, "thread: Resource temporarily unavailable"},
+        FailureCase{"answered_first", "plugin:probe|answers_then_throws", nlohmann::json::object(),
+                    true, "\"done\""},
+        FailureCase{"not_an_exception", "plugin:probe|throws_a_number", nlohmann::json::object(),
+                    false, "The command failed"},
+        // The message box reads every argument by its type: none throws.
+        FailureCase{"message_kind_number", "plugin:dialog|message",
+                    {{"message", "hi"}, {"kind", 5}}, false,
+                    "invalid args `kind` for command `plugin:dialog|message`: invalid type: "
+                    "integer `5`, expected a string"},
+        FailureCase{"confirm_kind_list", "plugin:dialog|confirm",
+                    {{"message", "hi"}, {"kind", {1}}}, false,
+                    "invalid args `kind` for command `plugin:dialog|confirm`: invalid type: "
+                    "sequence, expected a string"},
+        FailureCase{"message_title_number", "plugin:dialog|message",
+                    {{"message", "hi"}, {"title", 1.5}}, false,
+                    "invalid args `title` for command `plugin:dialog|message`: invalid type: "
+                    "floating point `1.5`, expected a string"},
+        FailureCase{"message_ok_label_object", "plugin:dialog|message",
+                    {{"message", "hi"}, {"okLabel", nlohmann::json::object()}}, false,
+                    "invalid args `okLabel` for command `plugin:dialog|message`: invalid type: "
+                    "map, expected a string"},
+        FailureCase{"message_not_text", "plugin:dialog|message", {{"message", false}}, false,
+                    "invalid args `message` for command `plugin:dialog|message`: invalid type: "
+                    "boolean `false`, expected a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Routing, AProgramCommandThatThrowsIsAnsweredWithTheFailure) {
+  auto shell = make_probe_shell([](CommandCall call) -> bool {
+    // A task that cannot be started after the call was handed to it.
+    auto task = [call = std::move(call)] {};
+    static_cast<void>(task);
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread for the command");
+  });
+  PendingAnswer a;
+  shell->invoke(a.call("verify_user"), kOwnPage);
+  const auto answer = a.get();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "no thread for the command: Resource temporarily unavailable");
+}
+
+struct MessageCase {
+  const char* name;
+  std::string message;
+  CallOrigin origin;
+  const char* answer;
+};
+
+class ReceivedMessage : public testing::TestWithParam<MessageCase> {};
+
+// Every message is answered, a refused one with the reason: the depth is
+// checked before anything else reads the message, the origin included.
+TEST_P(ReceivedMessage, IsAnsweredWithTheReasonItIsRefused) {
+  auto shell = make_probe_shell([](CommandCall call) {
+    call.responder.resolve(call.name);
+    return true;
+  });
+  const auto& p = GetParam();
+  PendingAnswer a;
+  auto call = a.call("unused");
+  shell->receive(p.message, p.origin, std::move(call.responder));
+  const auto answer = a.get();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, p.answer);
+}
+
+std::string deep_message(const char* cmd, std::size_t levels) {
+  return std::string(R"({"cmd":")") + cmd + R"(","args":{"kind":)" + std::string(levels, '[') +
+         std::string(levels, ']') + "}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, ReceivedMessage,
+    testing::Values(
+        MessageCase{"deep_from_own_page", deep_message("plugin:dialog|message", 200'000), kOwnPage,
+                    "the message is nested more than 512 levels deep"},
+        MessageCase{"deep_from_another_page", deep_message("verify_user", 200'000), kForeignPage,
+                    "the message is nested more than 512 levels deep"},
+        MessageCase{"program_command_from_another_page", R"({"cmd":"verify_user"})", kForeignPage,
+                    "Command verify_user not allowed from a page other than the program's own"},
+        MessageCase{"not_json", "{\"cmd\":", kOwnPage, "malformed bridge message"},
+        MessageCase{"kind_number",
+                    R"({"cmd":"plugin:dialog|message","args":{"message":"x","kind":5}})", kOwnPage,
+                    "invalid args `kind` for command `plugin:dialog|message`: invalid type: "
+                    "integer `5`, expected a string"},
+        MessageCase{"kind_deep_within_the_limit", deep_message("plugin:dialog|message", 500),
+                    kOwnPage,
+                    "invalid args `message` for command `plugin:dialog|message`: command "
+                    "plugin:dialog|message missing required key message"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Routing, AReceivedMessageReachesItsCommandWithItsArguments) {
+  std::string seen;
+  auto shell = make_probe_shell([&](CommandCall call) {
+    seen = call.name + " " + call_arguments(call).dump() + " @" + call.window_label;
+    call.responder.resolve(true);
+    return true;
+  });
+  PendingAnswer a;
+  auto call = a.call("unused");
+  shell->receive(R"({"cmd":"verify_user","args":{"email":"a@b.c"}})", kOtherWindow,
+                 std::move(call.responder));
+  EXPECT_EQ(a.get().text, "true");
+  EXPECT_EQ(seen, R"(verify_user {"email":"a@b.c"} @second)");
+}
 
 } // namespace
 } // namespace quorvell
