@@ -69,8 +69,8 @@ describe("across a restart", () => {
     // A press on the handle and a release at x = 400 give 400 - 60 pixels.
     await page.drag("//*[@aria-label='Resize side panel']", 400, 300);
     await page.waitFor("return localStorage.getItem('quorvell-sidebar-width') === '340'");
-    // The settings screen that chooses the mode is not built yet; the word
-    // it would store stands in for it.
+    // The stored word stands for a choice made on the settings screen, which
+    // the settings file drives itself.
     await page.execute("localStorage.setItem('quorvell-theme-mode', 'dark-grey');");
 
     await page.restart();

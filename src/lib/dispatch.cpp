@@ -45,6 +45,4 @@ bool dispatch_command(CommandCall call) {
   return false;
 }
 
-bool dispatch_command_shim(CommandCall call) { return dispatch_command(std::move(call)); }
-
 } // namespace quorvell

@@ -11,9 +11,6 @@ namespace quorvell {
 // the shell rejects it with "Command NAME not found".
 bool dispatch_command(CommandCall call);
 
-// The entry by which the shell invokes the handler; reaches the same dispatch.
-bool dispatch_command_shim(CommandCall call);
-
 namespace detail {
 
 // The task boundary: a command that throws is answered with its text, and the

@@ -29,7 +29,7 @@ void run_with(StartupSeams seams) {
   ShellBuilder builder;
   register_plugins(builder);
   builder.set_setup_hook(seams.setup_hook ? std::move(seams.setup_hook) : SetupHook(&setup_hook));
-  builder.set_command_handler(&dispatch_command_shim);
+  builder.set_command_handler(&dispatch_command);
 
   const auto build = seams.build_context ? seams.build_context
                                          : std::function<ApplicationContext()>(&build_app_context);

@@ -2,7 +2,8 @@
 
 namespace quorvell {
 
-// The sign-in link relay subscribes here; until it lands there is nothing to do.
+// Runs once the main window exists. Nothing needs subscribing yet, as no
+// native event is relayed to the page.
 Result<void> setup_hook(Shell&) { return {}; }
 
 } // namespace quorvell

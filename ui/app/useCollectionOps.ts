@@ -23,14 +23,14 @@ import type { RequestState } from "./useRequest";
 import type { Settings } from "./useSettings";
 import type { WorkspaceState } from "./useWorkspace";
 
-interface Parts {
+interface CollectionOpsInputs {
   space: WorkspaceState;
   current: RequestState;
   dialogs: Dialogs;
   settings: Settings;
 }
 
-export function useCollectionOps({ space, current, dialogs, settings }: Parts) {
+export function useCollectionOps({ space, current, dialogs, settings }: CollectionOpsInputs) {
   const { setCollections, setHistory } = space;
   const { replaceRequest, setRequest } = current;
   const { promptThen, confirmThen, setSaveDialog, closeSaveDialog } = dialogs;

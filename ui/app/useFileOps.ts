@@ -7,14 +7,14 @@ import { newId } from "../store/ids";
 import { useLatest } from "./useLatest";
 import type { WorkspaceState } from "./useWorkspace";
 
-interface Parts {
+interface FileOpsInputs {
   space: WorkspaceState;
   toast: (options: ToastOptions) => string;
 }
 
 // The workspace and collections files, bound to the shell's dialog and file
 // services and to the page's state.
-export function useFileOps({ space, toast }: Parts) {
+export function useFileOps({ space, toast }: FileOpsInputs) {
   const latest = useLatest(space.workspace);
   const { setWorkspace } = space;
   return useMemo(

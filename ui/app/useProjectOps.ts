@@ -16,7 +16,7 @@ import type { RequestState } from "./useRequest";
 import type { Settings } from "./useSettings";
 import type { WorkspaceState } from "./useWorkspace";
 
-interface Parts {
+interface ProjectOpsInputs {
   space: WorkspaceState;
   current: RequestState;
   dialogs: Dialogs;
@@ -24,7 +24,7 @@ interface Parts {
   settings: Settings;
 }
 
-export function useProjectOps({ space, current, dialogs, navigation, settings }: Parts) {
+export function useProjectOps({ space, current, dialogs, navigation, settings }: ProjectOpsInputs) {
   const { setWorkspace } = space;
   const { promptThen, confirmThen } = dialogs;
   const { replaceRequest } = current;

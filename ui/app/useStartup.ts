@@ -15,7 +15,7 @@ import { writeLater, type WriteLater } from "./writeLater";
 export const PERSIST_QUIET_MS = 300;
 export const PERSIST_MAX_WAIT_MS = 2000;
 
-interface Parts {
+interface StartupInputs {
   space: WorkspaceState;
   settings: Settings;
   activeTheme: Theme;
@@ -30,7 +30,7 @@ function crowded(write: ProjectsWrite): boolean {
 
 // The start-up load after the first display, and the write-back of the
 // project list, casing and width after their changes.
-export function useStartup({ space, settings, activeTheme, setUser, report }: Parts) {
+export function useStartup({ space, settings, activeTheme, setUser, report }: StartupInputs) {
   const { setWorkspace, projects } = space;
   const { setSidebarWidth, setMethodCasing, methodCasing, sidebarWidth } = settings;
   // Set while a copy of a stored list that could not be read is being made:

@@ -16,7 +16,7 @@ import type { RequestState } from "./useRequest";
 import type { Settings } from "./useSettings";
 import type { WorkspaceState } from "./useWorkspace";
 
-interface Parts {
+interface WorkbenchOpsInputs {
   space: WorkspaceState;
   current: RequestState;
   dialogs: Dialogs;
@@ -27,7 +27,7 @@ interface Parts {
 // The request workbench's operations, bound to the page's state: the send
 // flow, the row edits of the current request, the cURL import and the side
 // panel's width drag.
-export function useWorkbenchOps({ space, current, dialogs, settings, toast }: Parts) {
+export function useWorkbenchOps({ space, current, dialogs, settings, toast }: WorkbenchOpsInputs) {
   const { request, setRequest } = current;
 
   const send = useSendFlow({

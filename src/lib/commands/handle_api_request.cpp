@@ -145,7 +145,7 @@ std::string with_default_scheme(const std::string& url) {
 
 namespace {
 
-// Steps 2 to 8: builds the client, checks the method and sends. The client
+// Builds the client, checks the method and sends. The client
 // and its connection are gone when this returns, before the body is decoded.
 Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits) {
   const auto url = with_default_scheme(req.url);

@@ -1,6 +1,7 @@
 #pragma once
-// Account and master-key commands whose work is not in this build yet. Each
-// reads its arguments as the finished command will, then refuses plainly.
+// Account and master-key commands that this program does not carry. Each
+// reads its arguments exactly, so a malformed call is told so, then refuses
+// plainly.
 
 #include "shell/command_call.hpp"
 

@@ -86,7 +86,7 @@ TEST(Dispatch, ThrowingCommandIsRejectedWithItsText) {
 TEST(Dispatch, KnownNameStartsATaskThatReadsItsOwnArguments) {
   std::promise<Answer> done;
   auto answered = done.get_future();
-  EXPECT_TRUE(dispatch_command_shim(make_call("handle_api_request", {{"other", 1}}, done)));
+  EXPECT_TRUE(dispatch_command(make_call("handle_api_request", {{"other", 1}}, done)));
   ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   auto answer = answered.get();
   EXPECT_FALSE(answer.ok);
