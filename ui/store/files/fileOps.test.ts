@@ -310,6 +310,42 @@ describe.each([
   });
 });
 
+describe("exporting a list stored nested deeper than a file may be", () => {
+  function chain(levels: number) {
+    let inner: ReturnType<typeof folder>[] = [];
+    for (let level = levels; level >= 1; level--) inner = [folder(`0.${level}`, { folders: inner })];
+    return inner;
+  }
+
+  it.each([
+    { operation: "exportWorkspace", levels: 101, refused: true },
+    { operation: "exportCollections", levels: 101, refused: true },
+    { operation: "exportWorkspace", levels: 100, refused: false },
+    { operation: "exportCollections", levels: 100, refused: false },
+  ] as const)("$operation of $levels levels: refused is $refused", async ({ operation, levels, refused }) => {
+    // The workspace export counts a deep list in a project that is not shown as well.
+    const deep = project("deep", { collections: chain(levels) });
+    const start = operation === "exportWorkspace" ? workspace([project("a"), deep]) : workspace([deep]);
+    const shell = setup(start);
+    await shell.ops[operation]();
+    if (refused) {
+      expect(shown(shell.toasts)).toEqual([
+        {
+          type: "error",
+          title: "Export Failed",
+          description:
+            "Folders nested more than 100 levels deep cannot be exported, as Quorvell would not import the file again. Delete the folders shown at the deepest level first.",
+          action: undefined,
+        },
+      ]);
+      expect(shell.deps.pickFileToSave).not.toHaveBeenCalled();
+    } else {
+      expect(shell.toasts.map((t) => t.type)).toEqual(["success"]);
+      expect(shell.files.has(PATH)).toBe(true);
+    }
+  });
+});
+
 describe.each([
   ["importWorkspace", "The selected file is not a valid Quorvell workspace.", 0],
   ["importCollections", "Invalid JSON file or read error.", 1],

@@ -44,8 +44,13 @@ class NestedTooDeep extends Error {}
 
 const TOO_DEEP = `The selected file holds folders nested more than ${MAX_FOLDER_DEPTH} levels deep; Quorvell opens at most ${MAX_FOLDER_DEPTH} levels.`;
 
-function refuseDeepNesting(collections: Folder[]): void {
-  if (nestedDeeperThan(collections)) throw new NestedTooDeep(TOO_DEEP);
+// A list stored before there was a limit may nest deeper. Its file would be
+// refused on import, and indenting every level would make it many times the
+// size of the list, so it is not written.
+const TOO_DEEP_TO_EXPORT = `Folders nested more than ${MAX_FOLDER_DEPTH} levels deep cannot be exported, as Quorvell would not import the file again. Delete the folders shown at the deepest level first.`;
+
+function refuseDeepNesting(collections: Folder[], message = TOO_DEEP): void {
+  if (nestedDeeperThan(collections)) throw new NestedTooDeep(message);
 }
 
 // The dialog and file services reject with plain text.
@@ -71,12 +76,14 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
   return {
     async exportWorkspace() {
       try {
+        for (const project of deps.getWorkspace().projects) refuseDeepNesting(collectionsOf(project), TOO_DEEP_TO_EXPORT);
         const path = await deps.pickFileToSave(workspaceFileName(deps.now()), JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, workspaceFileText(deps.getWorkspace().projects));
         deps.toast({ type: "success", title: "Workspace Exported", description: `Saved to: ${path}`, action: viewLocation(path) });
-      } catch {
-        deps.toast({ type: "error", title: "Export Failed", description: "Could not export workspace data." });
+      } catch (reason) {
+        const description = reason instanceof NestedTooDeep ? reason.message : "Could not export workspace data.";
+        deps.toast({ type: "error", title: "Export Failed", description });
       }
     },
 
@@ -102,6 +109,7 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
 
     async exportCollections() {
       try {
+        refuseDeepNesting(shownCollections(), TOO_DEEP_TO_EXPORT);
         const path = await deps.pickFileToSave(COLLECTIONS_FILE_NAME, JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, fileText(shownCollections()));
