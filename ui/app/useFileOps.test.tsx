@@ -5,6 +5,7 @@ import { ToastProvider } from "../shell/ToastProvider";
 import { projectListText } from "../store/orderedJson";
 import { STORAGE_KEYS } from "../store/storage";
 import { folder, project } from "../test/builders";
+import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
 import { useAppModel, type AppModel } from "./useAppModel";
 import { flushStoredState } from "../test/flushStorage";
 
@@ -12,7 +13,12 @@ let model!: AppModel;
 
 function Probe() {
   model = useAppModel();
-  return null;
+  return (
+    <>
+      <ConfirmAndSaveDialogs model={model} />
+      <AppPrompt model={model} />
+    </>
+  );
 }
 
 // A small shell behind the real bridge wrappers: the dialogs answer the next
@@ -77,6 +83,49 @@ describe("the file operations of the app model", () => {
     flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
     expect(screen.getByText("Successfully imported 1 projects.")).toBeInTheDocument();
+  });
+
+  it("import folders without an id, which the folder operations then reach one at a time", async () => {
+    // Three folders of one name and no id, one inside another, and a request.
+    const file = [
+      { name: "Twin", requests: [{ id: "r1", name: "Old", method: "GET", url: "/a" }], folders: [{ name: "Twin" }] },
+      { name: "Twin" },
+    ];
+    installShell(new Map([["/tmp/c.json", JSON.stringify(file)]]), ["/tmp/c.json"]);
+    start([project("p1", { collections: [folder("old")] })]);
+    await act(() => model.importCollections());
+    const [first, second] = model.collections;
+    const inner = first.folders[0];
+    expect(new Set([first.id, second.id, inner.id, undefined, ""]).size).toBe(5);
+
+    const answerPrompt = async (text: string) => {
+      const input = screen.getByRole("textbox");
+      await userEvent.clear(input);
+      await userEvent.type(input, `${text}{Enter}`);
+    };
+    act(() => model.renameCollection(first.id, "Twin"));
+    await answerPrompt("Renamed");
+    act(() => model.addSubfolder(inner.id));
+    await answerPrompt("Child");
+    act(() => model.createInCollection(second.id));
+    await answerPrompt("Made");
+    act(() => model.deleteCollectionRequest(first.id, "r1", "Old"));
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(model.collections.map((f) => [f.name, f.requests.map((r) => r.name), f.folders.map((g) => g.name)])).toEqual([
+      ["Renamed", [], ["Twin"]],
+      ["Twin", ["Made"], []],
+    ]);
+    expect(model.collections[0].folders[0].folders.map((f) => f.name)).toEqual(["Child"]);
+    // The new request is stored, and its later edits go to it.
+    act(() => model.setRequest((r) => ({ ...r, url: "/made" })));
+    expect(storedProjects()[0].collections[1].requests[0]).toMatchObject({ name: "Made", url: "/made" });
+
+    act(() => model.deleteCollection(inner.id, "Twin"));
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    act(() => model.deleteCollection(second.id, "Twin"));
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(model.collections).toEqual([{ ...first, name: "Renamed", requests: [], folders: [] }]);
+    expect(storedProjects()[0].collections).toEqual(model.collections);
   });
 
   it("import collections from a file that starts with a byte-order mark", async () => {

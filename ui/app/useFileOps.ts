@@ -3,7 +3,7 @@ import { pickFileToOpen, pickFileToSave } from "../native/dialog";
 import { loadTextFile, revealFile, saveTextFile } from "../native/fs";
 import type { ToastOptions } from "../shell/toastContext";
 import { makeFileOps } from "../store/files/fileOps";
-import { newId } from "../store/ids";
+import { newFolderId, newId } from "../store/ids";
 import { useLatest } from "./useLatest";
 import type { WorkspaceState } from "./useWorkspace";
 
@@ -28,6 +28,7 @@ export function useFileOps({ space, toast }: FileOpsInputs) {
         toast,
         now: () => new Date(),
         newId,
+        newFolderId,
         getWorkspace: () => latest.current,
         updateWorkspace: setWorkspace,
       }),

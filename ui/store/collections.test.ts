@@ -1,7 +1,12 @@
-import { deepFreeze, folder, request } from "../test/builders";
+import { deepFreeze, folder, project, request } from "../test/builders";
 import {
   addSubfolder,
   deleteFolder,
+  folderIdsIn,
+  MAX_FOLDER_DEPTH,
+  nestedDeeperThan,
+  withFolderIds,
+  withProjectFolderIds,
   deleteRequest,
   newCollectionRequest,
   newFolder,
@@ -104,19 +109,134 @@ describe("tree operations", () => {
     expect(operation(start)).toBe(start);
   });
 
-  it("an absent id addresses none of the folders that lack one", () => {
-    const start = deepFreeze([folder("a"), { name: "no id 1", requests: [], folders: [] }, { name: "no id 2", requests: [], folders: [] }]);
-    expect(deleteFolder(start, undefined)).toBe(start);
-    expect(putRequestFirst(start, undefined, request())).toBe(start);
+  it("an absent or empty id addresses no folder", () => {
+    const start = deepFreeze([folder("a", { folders: [{ name: "inside", requests: [], folders: [] }] }), { id: "", name: "empty id", requests: [request()], folders: [] }]);
+    for (const id of [undefined, ""]) {
+      expect(toggleFolder(start, id)).toBe(start);
+      expect(renameFolder(start, id, "X")).toBe(start);
+      expect(deleteFolder(start, id)).toBe(start);
+      expect(addSubfolder(start, id, newFolder("0.9", "Child"))).toBe(start);
+      expect(putRequestFirst(start, id, request())).toBe(start);
+      expect(deleteRequest(start, id, "r")).toBe(start);
+    }
+  });
+});
+
+// A collection with `levels` levels of folders, each holding one request;
+// the folder at level n has the id "n".
+function chain(levels: number): Folder[] {
+  let inner: Folder[] = [];
+  for (let level = levels; level >= 1; level--) {
+    inner = [folder(String(level), { isOpen: true, folders: inner, requests: [request({ id: `r${level}`, name: `R${level}` })] })];
+  }
+  return inner;
+}
+
+function levelOf(folders: Folder[], level: number): Folder {
+  let at = folders[0];
+  for (let n = 1; n < level; n++) at = at.folders[0];
+  return at;
+}
+
+function depthOf(folders: Folder[]): number {
+  let depth = 0;
+  for (let at = folders; at.length > 0; at = at[0].folders) depth++;
+  return depth;
+}
+
+describe("nesting", () => {
+  it.each([
+    { case: "no collections", folders: [], limit: 3, deeper: false },
+    { case: "exactly the limit", folders: chain(3), limit: 3, deeper: false },
+    { case: "one level past it", folders: chain(4), limit: 3, deeper: true },
+    { case: "past it in a later collection", folders: [folder("flat"), ...chain(4)], limit: 3, deeper: true },
+    { case: "an empty list of folders at the limit", folders: [folder("1", { folders: [folder("2", { folders: [] })] })], limit: 2, deeper: false },
+    { case: "4,000 levels", folders: chain(4000), limit: MAX_FOLDER_DEPTH, deeper: true },
+  ])("$case: nested deeper than $limit is $deeper", ({ folders, limit, deeper }) => {
+    expect(nestedDeeperThan(folders, limit)).toBe(deeper);
   });
 
-  it("a toggle with an absent id opens the closed folders that lack one, so their content can be reached", () => {
-    const nested: Folder = { name: "no id inside", requests: [], folders: [] };
-    const start = deepFreeze([folder("a", { folders: [nested] }), { name: "no id", requests: [request()], folders: [] }]);
-    const next = toggleFolder(start, undefined);
-    expect(next.map((f) => f.isOpen)).toEqual([start[0].isOpen, true]);
-    expect(next[0].folders[0].isOpen).toBe(true);
-    expect(toggleFolder(next, undefined)[1].isOpen).toBe(false);
+  it("a folder at the deepest level takes no subfolder; the one above it still does", () => {
+    const start = deepFreeze(chain(MAX_FOLDER_DEPTH));
+    const child = newFolder("0.5", "Child");
+    expect(addSubfolder(start, String(MAX_FOLDER_DEPTH), child)).toBe(start);
+    const next = addSubfolder(start, String(MAX_FOLDER_DEPTH - 1), child);
+    expect(levelOf(next, MAX_FOLDER_DEPTH - 1).folders[0]).toBe(child);
+    expect(nestedDeeperThan(next)).toBe(false);
+  });
+
+  // A list stored before there was a limit: every operation works on the
+  // levels the tree shows and keeps the rest as it is.
+  it("operations on a 4,000-level list reach the shown levels and keep the deeper ones whole", () => {
+    const start = deepFreeze(chain(4000));
+    const renamed = renameFolder(start, "100", "Hundred");
+    expect(levelOf(renamed, 100).name).toBe("Hundred");
+    expect(levelOf(renamed, 101)).toBe(levelOf(start, 101));
+    expect(renameFolder(start, "101", "Too deep")).toBe(start);
+    expect(toggleFolder(start, "4000")).toBe(start);
+
+    const requestRenamed = renameRequest(start, "r100", "Shown");
+    expect(levelOf(requestRenamed, 100).requests[0].name).toBe("Shown");
+    expect(renameRequest(start, "r101", "Hidden")).toBe(start);
+
+    const cut = deleteFolder(start, "50");
+    expect(depthOf(cut)).toBe(49);
+    expect(deleteFolder(start, "3999")).toBe(start);
+    expect(depthOf(start)).toBe(4000);
+  });
+});
+
+describe("fresh folder ids", () => {
+  const counter = () => {
+    let n = 0;
+    return () => `0.${++n}`;
+  };
+
+  it("give each folder without an id one that no folder holds, at any depth, and keep every id that is there", () => {
+    const start = deepFreeze([
+      { name: "top without", requests: [], folders: [folder("0.1"), { id: "", name: "empty id", requests: [], folders: [] }] },
+      folder("0.3", { folders: [{ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true }] }),
+    ]);
+    const taken = folderIdsIn(start);
+    const next = withFolderIds(start, counter(), taken);
+    // 0.1 and 0.3 are held already, so the first three fresh ids are 0.2, 0.4 and 0.5.
+    expect(next[0].id).toMatch(/^0\.[245]$/);
+    expect(next[0].folders.map((f) => f.id)).toEqual(["0.1", expect.stringMatching(/^0\.[245]$/)]);
+    expect(next[1].folders[0]).toEqual({ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true, id: expect.stringMatching(/^0\.[245]$/) });
+    expect(next[0].folders[0]).toBe(start[0].folders[0]);
+    const ids = [...folderIdsIn(next)];
+    expect(new Set(ids).size).toBe(5);
+    expect(taken).toEqual(new Set(ids));
+  });
+
+  it("answer the list itself when every folder has an id", () => {
+    const start = deepFreeze([folder("a", { folders: [folder("b")] }), folder("c")]);
+    expect(withFolderIds(start, counter(), folderIdsIn(start))).toBe(start);
+  });
+
+  it("reach a folder without an id 4,000 levels down and change nothing above but the path to it", () => {
+    const start = chain(4000);
+    const bottom = levelOf(start, 4000);
+    delete bottom.id;
+    deepFreeze(start);
+    const next = withFolderIds(start, counter(), folderIdsIn(start));
+    expect(levelOf(next, 4000)).toEqual({ ...bottom, id: "0.1" });
+    expect(depthOf(next)).toBe(4000);
+    expect(levelOf(next, 1).requests).toBe(levelOf(start, 1).requests);
+  });
+
+  it("avoid the ids of other projects and give each project's folders their own", () => {
+    const others = [project("p0", { collections: [folder("0.1")] })];
+    const imported = deepFreeze([
+      project("p1", { collections: [{ name: "A", requests: [], folders: [] }] }),
+      project("p2", { collections: [{ name: "B", requests: [], folders: [] }] }),
+      project("p3"),
+    ]);
+    const next = withProjectFolderIds(imported, counter(), others);
+    expect(next.map((p) => p.collections.map((f) => f.id))).toEqual([["0.2"], ["0.3"], []]);
+    expect(next[2]).toBe(imported[2]);
+    const whole = deepFreeze([project("p1", { collections: [folder("x")] })]);
+    expect(withProjectFolderIds(whole, counter())).toBe(whole);
   });
 });
 

@@ -1,27 +1,34 @@
-import { createDefaultRequest, type Folder, type KeyValue, type Request } from "./records";
+import { createDefaultRequest, type Folder, type KeyValue, type Project, type Request } from "./records";
+
+// How deep folders may nest: a collection is level 1 and its folders level 2.
+// No tree built by hand comes near it, and it keeps the tree the side panel
+// draws, and every walk below, small. A file nested deeper is refused; a
+// stored list that already is deeper is kept whole, but the tree shows and
+// the operations reach only this many levels.
+export const MAX_FOLDER_DEPTH = 100;
 
 // Folders are found by id through the collections and, inside each folder that
 // does not match, through its folders; the content of a matching folder is not
-// searched further. An absent id addresses no folder: imported folders may
-// lack one, and one press must not change all of them.
-export function mapFolders(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder): Folder[] {
+// searched further. An absent id addresses no folder.
+export function mapFolders(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder, levels = MAX_FOLDER_DEPTH): Folder[] {
   if (!id) return folders;
-  return mapMatching(folders, id, change);
+  return mapMatching(folders, id, change, levels);
 }
 
-function mapMatching(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder): Folder[] {
+function mapMatching(folders: Folder[], id: string, change: (folder: Folder) => Folder, levels: number): Folder[] {
+  if (levels <= 0) return folders;
   let changed = false;
   const next = folders.map((folder) => {
-    const after = folder.id === id ? change(folder) : mapChildren(folder, id, change);
+    const after = folder.id === id ? change(folder) : mapChildren(folder, id, change, levels - 1);
     if (after !== folder) changed = true;
     return after;
   });
   return changed ? next : folders;
 }
 
-function mapChildren(folder: Folder, id: string | undefined, change: (folder: Folder) => Folder): Folder {
-  const children = Array.isArray(folder.folders) ? folder.folders : [];
-  const after = mapMatching(children, id, change);
+function mapChildren(folder: Folder, id: string, change: (folder: Folder) => Folder, levels: number): Folder {
+  const children = childrenOf(folder);
+  const after = mapMatching(children, id, change, levels);
   return after === children ? folder : { ...folder, folders: after };
 }
 
@@ -46,15 +53,14 @@ export function appendCollection(collections: Folder[], folder: Folder): Folder[
   return [...collections, folder];
 }
 
-// Unlike the other operations, a toggle with an absent id flips every folder
-// that lacks one: a closed imported folder without an id could otherwise never
-// be opened, and flipping more than one loses nothing.
 export function toggleFolder(collections: Folder[], id: string | undefined): Folder[] {
-  return mapMatching(collections, id, (folder) => ({ ...folder, isOpen: !folder.isOpen }));
+  return mapFolders(collections, id, (folder) => ({ ...folder, isOpen: !folder.isOpen }));
 }
 
+// A folder at the deepest level takes no subfolder.
 export function addSubfolder(collections: Folder[], parentId: string | undefined, folder: Folder): Folder[] {
-  return mapFolders(collections, parentId, (parent) => ({ ...opened(parent), folders: [folder, ...childrenOf(parent)] }));
+  const parentLevels = MAX_FOLDER_DEPTH - 1;
+  return mapFolders(collections, parentId, (parent) => ({ ...opened(parent), folders: [folder, ...childrenOf(parent)] }), parentLevels);
 }
 
 export function renameFolder(collections: Folder[], id: string | undefined, name: string): Folder[] {
@@ -62,9 +68,9 @@ export function renameFolder(collections: Folder[], id: string | undefined, name
 }
 
 // Removes every folder with that id, at the top and inside every remaining
-// folder at any depth.
-export function deleteFolder(collections: Folder[], id: string | undefined): Folder[] {
-  if (!id) return collections;
+// folder down to the deepest level.
+export function deleteFolder(collections: Folder[], id: string | undefined, levels = MAX_FOLDER_DEPTH): Folder[] {
+  if (!id || levels <= 0) return collections;
   let changed = false;
   const next: Folder[] = [];
   for (const folder of collections) {
@@ -73,7 +79,7 @@ export function deleteFolder(collections: Folder[], id: string | undefined): Fol
       continue;
     }
     const children = childrenOf(folder);
-    const after = deleteFolder(children, id);
+    const after = deleteFolder(children, id, levels - 1);
     if (after !== children) {
       changed = true;
       next.push({ ...folder, folders: after });
@@ -95,15 +101,16 @@ export function saveRequestInto(collections: Folder[], folderId: string | undefi
   return [{ ...first, requests: [request, ...requestsOf(first)] }, ...rest];
 }
 
-// Changes requests in every folder at any depth; answers the input itself
-// when `change` returns every request unchanged.
-export function mapAllRequests(collections: Folder[], change: (request: Request) => Request): Folder[] {
+// Changes requests in every folder down to the deepest level; answers the
+// input itself when `change` returns every request unchanged.
+export function mapAllRequests(collections: Folder[], change: (request: Request) => Request, levels = MAX_FOLDER_DEPTH): Folder[] {
+  if (levels <= 0) return collections;
   let changed = false;
   const next = collections.map((folder) => {
     const requests = requestsOf(folder);
     const children = childrenOf(folder);
     const requestsAfter = requests.map(change);
-    const childrenAfter = mapAllRequests(children, change);
+    const childrenAfter = mapAllRequests(children, change, levels - 1);
     const requestsChanged = requestsAfter.some((r, i) => r !== requests[i]);
     if (!requestsChanged && childrenAfter === children) return folder;
     changed = true;
@@ -143,4 +150,98 @@ export function newCollectionRequest(id: string, name: string, defaultHeaders: K
     preRequestScript: "",
     postResponseScript: "",
   };
+}
+
+// Whether a folder lies deeper than `limit` levels. It walks without
+// recursion, so it measures any depth a file can hold.
+export function nestedDeeperThan(collections: Folder[], limit = MAX_FOLDER_DEPTH): boolean {
+  const todo: [Folder[], number][] = [[collections, 1]];
+  while (todo.length > 0) {
+    const [folders, level] = todo.pop()!;
+    if (folders.length === 0) continue;
+    if (level > limit) return true;
+    for (const folder of folders) todo.push([childrenOf(folder), level + 1]);
+  }
+  return false;
+}
+
+// Rebuilds a folder list from the deepest folders up, without recursion, so
+// a stored list nested deeper than the tree shows is still handled whole.
+// `visit` gets each folder with its rebuilt folders (undefined when none of
+// them changed) and answers the folder itself to change nothing; a list in
+// which nothing changed is answered as it is.
+function rebuildFromBelow(folders: Folder[], visit: (folder: Folder, children: Folder[] | undefined) => Folder): Folder[] {
+  interface Level {
+    list: Folder[];
+    index: number;
+    // A copy of `list` up to `index`, made at its first change.
+    changed: Folder[] | null;
+    owner: Folder | null;
+  }
+  const put = (level: Level, folder: Folder) => {
+    if (level.changed === null && folder !== level.list[level.index]) level.changed = level.list.slice(0, level.index);
+    level.changed?.push(folder);
+    level.index++;
+  };
+  const stack: Level[] = [{ list: folders, index: 0, changed: null, owner: null }];
+  for (;;) {
+    const level = stack[stack.length - 1];
+    if (level.index < level.list.length) {
+      const folder = level.list[level.index];
+      const children = childrenOf(folder);
+      if (children.length > 0) stack.push({ list: children, index: 0, changed: null, owner: folder });
+      else put(level, visit(folder, undefined));
+      continue;
+    }
+    stack.pop();
+    if (level.owner === null) return level.changed ?? level.list;
+    put(stack[stack.length - 1], visit(level.owner, level.changed ?? undefined));
+  }
+}
+
+function lacksId(folder: Folder): boolean {
+  return typeof folder.id !== "string" || folder.id === "";
+}
+
+// Every folder id in the collections, at any depth, added to `into`.
+export function folderIdsIn(collections: Folder[], into = new Set<string>()): Set<string> {
+  const todo = [collections];
+  while (todo.length > 0) {
+    for (const folder of todo.pop()!) {
+      if (!lacksId(folder)) into.add(folder.id as string);
+      todo.push(childrenOf(folder));
+    }
+  }
+  return into;
+}
+
+// Every operation finds a folder by its id, so a folder read without one
+// (an imported file may hold such folders) gets a fresh one that is not in
+// `taken`; ids that are there are never changed. Each fresh id is added to
+// `taken`, which must hold every id of the list the collections go into.
+export function withFolderIds(collections: Folder[], makeId: () => string, taken: Set<string>): Folder[] {
+  return rebuildFromBelow(collections, (folder, children) => {
+    if (!lacksId(folder)) return children === undefined ? folder : { ...folder, folders: children };
+    let id: string;
+    do id = makeId();
+    while (taken.has(id));
+    taken.add(id);
+    return children === undefined ? { ...folder, id } : { ...folder, id, folders: children };
+  });
+}
+
+// The same for whole projects, with fresh ids unlike any folder id in
+// `others` or in the projects themselves.
+export function withProjectFolderIds(projects: Project[], makeId: () => string, others: readonly Project[] = []): Project[] {
+  const taken = new Set<string>();
+  for (const project of [...others, ...projects]) if (Array.isArray(project.collections)) folderIdsIn(project.collections, taken);
+  let changed = false;
+  const next = projects.map((project) => {
+    if (!Array.isArray(project.collections)) return project;
+    const collections = withFolderIds(project.collections, makeId, taken);
+    if (collections === project.collections) return project;
+    changed = true;
+    return { ...project, collections };
+  });
+  return changed ? next : projects;
 }

@@ -70,6 +70,34 @@ describe("the start-up load of the project list", () => {
   });
 });
 
+describe("the start-up load of folders", () => {
+  it("gives each folder stored without an id a fresh one, unlike every other folder's, and keeps the ids there", () => {
+    const text = JSON.stringify([
+      { id: "p1", name: "One", collections: [{ id: "0.5", name: "Kept", folders: [{ name: "Inner" }] }] },
+      { id: "p2", name: "Two", collections: [{ name: "Top" }, { id: "", name: "Empty id" }] },
+    ]);
+    stored(STORAGE_KEYS.projects, text);
+    const [one, two] = loadStoredState().projects!;
+    expect(one.collections[0].id).toBe("0.5");
+    const fresh = [one.collections[0].folders[0].id, two.collections[0].id, two.collections[1].id];
+    for (const id of fresh) expect(id).toMatch(/^0\.\d+$/);
+    expect(new Set(["0.5", ...fresh]).size).toBe(4);
+  });
+
+  it("keeps a stored list nested 4,000 levels deep whole", () => {
+    let text = `{"id":"0.4000","name":"bottom","requests":[{"id":"r","name":"R","method":"GET","url":"/deep"}]}`;
+    for (let level = 3999; level >= 1; level--) text = `{"id":"0.${level}","name":"L${level}","isOpen":true,"folders":[${text}]}`;
+    stored(STORAGE_KEYS.projects, `[{"id":"p","name":"Deep","collections":[${text}]}]`);
+    const state = loadStoredState();
+    expect(state.unreadableProjects).toBeUndefined();
+    let folder = state.projects![0].collections[0];
+    let levels = 1;
+    for (; folder.folders.length > 0; levels++) folder = folder.folders[0];
+    expect(levels).toBe(4000);
+    expect(folder).toMatchObject({ id: "0.4000", requests: [{ id: "r", url: "/deep", bodyType: "json" }] });
+  });
+});
+
 describe("the start-up load of the other keys", () => {
   it.each([
     ["a fraction is cut off", "614.4", 614],

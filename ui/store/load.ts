@@ -1,3 +1,5 @@
+import { withProjectFolderIds } from "./collections";
+import { newFolderId } from "./ids";
 import { parseProjectList } from "./orderedJson";
 import { normalizeDefaultHeaders, normalizeProjects, normalizeUser } from "./normalize";
 import { builtInDefaultHeaders, firstProject, type KeyValue, type MethodCasing, type Project, type User } from "./records";
@@ -71,6 +73,8 @@ export function loadStoredState(): StoredState {
   const casing = readStorage(STORAGE_KEYS.casing);
   if (casing) state.methodCasing = casing;
   loadProjects(readStorage(STORAGE_KEYS.projects), state);
+  // Folders stored without an id get one, so every operation can reach them.
+  if (state.projects) state.projects = withProjectFolderIds(state.projects, newFolderId);
   const user = readStorage(STORAGE_KEYS.user);
   if (user) {
     const value = parse(user);

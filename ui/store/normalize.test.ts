@@ -81,6 +81,27 @@ describe("normalizeProject and normalizeFolder", () => {
     expect(normalizeProject({ id: "p", name: "P", ...fields })).not.toHaveProperty(missing);
   });
 
+  // A stored list may nest folders deeper than the engine's stack reaches.
+  it("normalises folders 20,000 levels deep, reporting only what it replaced", () => {
+    let inner: unknown = { name: "bottom", requests: [{ method: "GET" }], folders: "junk" };
+    for (let level = 0; level < 20_000; level++) inner = { id: `0.${level}`, name: level, folders: [inner, 7] };
+    const dropped = vi.fn();
+    let folder = normalizeFolder(inner, dropped)!;
+    let levels = 0;
+    let whole = true;
+    while (folder.name !== "bottom") {
+      whole &&= folder.folders.length === 1 && folder.requests.length === 0 && folder.name === String(19_999 - levels);
+      folder = folder.folders[0];
+      levels++;
+    }
+    expect({ levels, whole }).toEqual({ levels: 20_000, whole: true });
+    expect(folder.name).toBe("bottom");
+    expect(folder.folders).toEqual([]);
+    expect(folder.requests[0]).toMatchObject({ method: "GET", bodyType: "json" });
+    // Each level drops the 7 beside its folder, and the bottom drops its junk.
+    expect(dropped).toHaveBeenCalledTimes(20_001);
+  });
+
   it("keeps a folder's id and open flag as they are", () => {
     expect(normalizeFolder({ id: "0.25", name: "F", isOpen: false })).toEqual({
       id: "0.25",

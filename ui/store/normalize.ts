@@ -97,14 +97,36 @@ export function normalizeRequest(input: unknown, onDrop: DropReport = ignore): R
   return request as Request;
 }
 
-export function normalizeFolder(input: unknown, onDrop: DropReport = ignore): Folder | null {
+// A folder's copy with everything but its folders made whole; "folders"
+// still holds what the input held there.
+function folderWithoutFolders(input: unknown, onDrop: DropReport): Json | null {
   if (!isRecord(input)) return null;
   const folder: Json = { ...input };
   keepText(folder, "id", undefined, onDrop);
   folder.name = "name" in input ? text(input.name, "", onDrop) : "";
   folder.requests = "requests" in input ? list(input.requests, (r) => normalizeRequest(r, onDrop), onDrop) : [];
-  folder.folders = "folders" in input ? list(input.folders, (f) => normalizeFolder(f, onDrop), onDrop) : [];
-  return folder as Folder;
+  folder.folders = "folders" in input ? input.folders : [];
+  return folder;
+}
+
+// Works through the folders without recursion: a stored list may nest them
+// deeper than the engine's stack would reach.
+export function normalizeFolder(input: unknown, onDrop: DropReport = ignore): Folder | null {
+  const top = folderWithoutFolders(input, onDrop);
+  const todo = top ? [top] : [];
+  while (todo.length > 0) {
+    const folder = todo.pop()!;
+    folder.folders = list(
+      folder.folders,
+      (item) => {
+        const child = folderWithoutFolders(item, onDrop);
+        if (child) todo.push(child);
+        return child;
+      },
+      onDrop,
+    );
+  }
+  return top as Folder | null;
 }
 
 // The members of a JSON object as read: a Map where the order had to be

@@ -17,6 +17,7 @@ function setup(start: Workspace, options: { dialog?: () => Promise<string | null
   const files = new Map(Object.entries(options.files ?? {}));
   const toasts: ToastOptions[] = [];
   let counter = 0;
+  let folderCounter = 0;
   const dialog = options.dialog ?? (() => Promise.resolve(PATH));
   const deps = {
     pickFileToOpen: vi.fn((_filters: unknown) => dialog()),
@@ -33,6 +34,7 @@ function setup(start: Workspace, options: { dialog?: () => Promise<string | null
     toast: (toast: ToastOptions) => String(toasts.push(toast)),
     now: () => new Date("2024-05-06T07:08:09Z"),
     newId: vi.fn(() => `new${++counter}`),
+    newFolderId: vi.fn(() => `0.${++folderCounter}`),
     getWorkspace: () => state,
     updateWorkspace: (change: (ws: Workspace) => Workspace) => {
       state = change(state);
@@ -268,13 +270,14 @@ describe("importing a workspace", () => {
 });
 
 describe("importing collections", () => {
-  it("replaces only the shown project's collections, keeping the file's ids", async () => {
+  it("replaces only the shown project's collections, keeping the file's ids and giving a folder without one a fresh one", async () => {
     const file = [{ id: "0.1", name: "Auth", requests: [{ id: "r", name: "Login", method: "POST", url: "/login" }] }, { name: "No id" }];
     const start = workspace([project("a", { collections: [folder("old")] }), project("b", { collections: [folder("kept")] })], "a");
     const shell = setup(start, { files: { [PATH]: JSON.stringify(file) } });
     await shell.ops.importCollections();
     const [a, b] = shell.workspace.projects;
-    expect(a.collections.map((f) => [f.id, f.name])).toEqual([["0.1", "Auth"], [undefined, "No id"]]);
+    // The first id drawn, 0.1, is the file's own.
+    expect(a.collections.map((f) => [f.id, f.name])).toEqual([["0.1", "Auth"], ["0.2", "No id"]]);
     expect(a.collections[0].requests[0]).toMatchObject({ id: "r", bodyType: "json", formData: [{ key: "", value: "", enabled: true }] });
     expect(b).toBe(start.projects[1]);
     expect(shown(shell.toasts)).toEqual([
@@ -297,6 +300,77 @@ describe("importing collections", () => {
     expect(shown(shell.toasts)).toEqual([
       { type: "error", title: "Import Failed", description: "There is no project to import the collections into.", action: undefined },
     ]);
+  });
+});
+
+// The text of one collection of `levels` levels of folders, the innermost
+// without an id. Written by hand: the test runner's JSON.stringify recurses
+// and runs out of stack long before 4,000 levels.
+function nestedFile(levels: number): string {
+  let text = `[{"name":"level ${levels}"}]`;
+  for (let level = levels - 1; level >= 1; level--) text = `[{"id":"0.${level}","name":"level ${level}","folders":${text}}]`;
+  return text;
+}
+
+const TOO_DEEP =
+  "The selected file holds folders nested more than 100 levels deep; Quorvell opens at most 100 levels.";
+
+describe.each([
+  { operation: "importCollections", file: (levels: number) => nestedFile(levels), logged: 1 },
+  { operation: "importWorkspace", file: (levels: number) => `[{"id":"w","name":"W","collections":${nestedFile(levels)}}]`, logged: 0 },
+] as const)("$operation and nesting", ({ operation, file, logged }) => {
+  it.each([101, 4000])("refuses a file nested %i levels deep, naming the limit", async (levels) => {
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: file(levels) } });
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Import Failed", description: TOO_DEEP, action: undefined }]);
+    expect(consoleError).toHaveBeenCalledTimes(logged);
+  });
+
+  it("takes a file nested 100 levels deep, and its innermost folder gets an id", async () => {
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: file(100) } });
+    await shell.ops[operation]();
+    expect(shell.toasts.map((t) => t.type)).toEqual(["success"]);
+    let level = shell.workspace.projects.at(-1)!.collections;
+    for (let n = 1; n < 100; n++) level = level[0].folders;
+    expect(level).toEqual([{ id: "0.100", name: "level 100", requests: [], folders: [] }]);
+  });
+});
+
+describe("exporting a list stored nested deeper than a file may be", () => {
+  function chain(levels: number) {
+    let inner: ReturnType<typeof folder>[] = [];
+    for (let level = levels; level >= 1; level--) inner = [folder(`0.${level}`, { folders: inner })];
+    return inner;
+  }
+
+  it.each([
+    { operation: "exportWorkspace", levels: 101, refused: true },
+    { operation: "exportCollections", levels: 101, refused: true },
+    { operation: "exportWorkspace", levels: 100, refused: false },
+    { operation: "exportCollections", levels: 100, refused: false },
+  ] as const)("$operation of $levels levels: refused is $refused", async ({ operation, levels, refused }) => {
+    // The workspace export counts a deep list in a project that is not shown as well.
+    const deep = project("deep", { collections: chain(levels) });
+    const start = operation === "exportWorkspace" ? workspace([project("a"), deep]) : workspace([deep]);
+    const shell = setup(start);
+    await shell.ops[operation]();
+    if (refused) {
+      expect(shown(shell.toasts)).toEqual([
+        {
+          type: "error",
+          title: "Export Failed",
+          description:
+            "Folders nested more than 100 levels deep cannot be exported, as Quorvell would not import the file again. Delete the folders shown at the deepest level first.",
+          action: undefined,
+        },
+      ]);
+      expect(shell.deps.pickFileToSave).not.toHaveBeenCalled();
+    } else {
+      expect(shell.toasts.map((t) => t.type)).toEqual(["success"]);
+      expect(shell.files.has(PATH)).toBe(true);
+    }
   });
 });
 

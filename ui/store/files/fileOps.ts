@@ -1,5 +1,6 @@
 import type { FileFilter } from "../../native/dialog";
 import type { ToastAction, ToastOptions } from "../../shell/toastContext";
+import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
 import type { Folder } from "../records";
@@ -25,6 +26,7 @@ export interface FileOpsDeps {
   toast(options: ToastOptions): string;
   now(): Date;
   newId(): string;
+  newFolderId(): string;
   // The workspace of the last display, and a change applied to the latest one.
   getWorkspace(): Workspace;
   updateWorkspace(change: (workspace: Workspace) => Workspace): void;
@@ -35,6 +37,20 @@ export interface FileOps {
   importWorkspace(): Promise<void>;
   exportCollections(): Promise<void>;
   importCollections(): Promise<void>;
+}
+
+// A file whose folders nest deeper than the tree shows is refused whole.
+class NestedTooDeep extends Error {}
+
+const TOO_DEEP = `The selected file holds folders nested more than ${MAX_FOLDER_DEPTH} levels deep; Quorvell opens at most ${MAX_FOLDER_DEPTH} levels.`;
+
+// A list stored before there was a limit may nest deeper. Its file would be
+// refused on import, and indenting every level would make it many times the
+// size of the list, so it is not written.
+const TOO_DEEP_TO_EXPORT = `Folders nested more than ${MAX_FOLDER_DEPTH} levels deep cannot be exported, as Quorvell would not import the file again. Delete the folders shown at the deepest level first.`;
+
+function refuseDeepNesting(collections: Folder[], message = TOO_DEEP): void {
+  if (nestedDeeperThan(collections)) throw new NestedTooDeep(message);
 }
 
 // The dialog and file services reject with plain text.
@@ -60,12 +76,14 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
   return {
     async exportWorkspace() {
       try {
+        for (const project of deps.getWorkspace().projects) refuseDeepNesting(collectionsOf(project), TOO_DEEP_TO_EXPORT);
         const path = await deps.pickFileToSave(workspaceFileName(deps.now()), JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, workspaceFileText(deps.getWorkspace().projects));
         deps.toast({ type: "success", title: "Workspace Exported", description: `Saved to: ${path}`, action: viewLocation(path) });
-      } catch {
-        deps.toast({ type: "error", title: "Export Failed", description: "Could not export workspace data." });
+      } catch (reason) {
+        const description = reason instanceof NestedTooDeep ? reason.message : "Could not export workspace data.";
+        deps.toast({ type: "error", title: "Export Failed", description });
       }
     },
 
@@ -74,19 +92,24 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
         const projects = readRecordList(await deps.loadTextFile(path), normalizeProject, parseProjectList);
-        deps.updateWorkspace((workspace) => addImportedProjects(workspace, projects, deps.newId));
+        for (const project of projects) refuseDeepNesting(project.collections);
+        deps.updateWorkspace((workspace) =>
+          addImportedProjects(workspace, withProjectFolderIds(projects, deps.newFolderId, workspace.projects), deps.newId),
+        );
         deps.toast({
           type: "success",
           title: "Workspace Imported",
           description: `Successfully imported ${projects.length} projects.`,
         });
-      } catch {
-        deps.toast({ type: "error", title: "Import Failed", description: "The selected file is not a valid Quorvell workspace." });
+      } catch (reason) {
+        const description = reason instanceof NestedTooDeep ? reason.message : "The selected file is not a valid Quorvell workspace.";
+        deps.toast({ type: "error", title: "Import Failed", description });
       }
     },
 
     async exportCollections() {
       try {
+        refuseDeepNesting(shownCollections(), TOO_DEEP_TO_EXPORT);
         const path = await deps.pickFileToSave(COLLECTIONS_FILE_NAME, JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, fileText(shownCollections()));
@@ -103,9 +126,11 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
         folders = readRecordList(await deps.loadTextFile(path), normalizeFolder);
+        refuseDeepNesting(folders);
       } catch (reason) {
         console.error("Collections import failed:", reason);
-        deps.toast({ type: "error", title: "Import Failed", description: "Invalid JSON file or read error." });
+        const description = reason instanceof NestedTooDeep ? reason.message : "Invalid JSON file or read error.";
+        deps.toast({ type: "error", title: "Import Failed", description });
         return;
       }
       // Without a project the collections would go nowhere; saying they were
@@ -116,7 +141,13 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         deps.toast({ type: "error", title: "Import Failed", description: "There is no project to import the collections into." });
         return;
       }
-      deps.updateWorkspace((workspace) => setCollections(workspace, folders));
+      // Fresh ids avoid those of every project, so none is shared after a
+      // later duplicate or workspace import either.
+      deps.updateWorkspace((workspace) => {
+        const taken = folderIdsIn(folders);
+        for (const project of workspace.projects) folderIdsIn(collectionsOf(project), taken);
+        return setCollections(workspace, withFolderIds(folders, deps.newFolderId, taken));
+      });
       deps.toast({ type: "success", title: "Collection Imported", description: "Your collections have been updated." });
     },
   };

@@ -176,6 +176,19 @@ describe("CollectionTree menu closing", () => {
     expect(menuEntries()).toContain(" New Subfolder");
   });
 
+  it.each([
+    { case: "the folder above it", press: () => screen.getByText("API") },
+    { case: "a request of the folder above", press: () => screen.getByText("Ping") },
+  ])("closes a subfolder's menu on a press on $case, keeping that folder's own menu", ({ press }) => {
+    renderTree();
+    fireEvent.click(menuButton("API"));
+    fireEvent.click(menuButton("Users"));
+    expect(screen.getAllByRole("menu")).toHaveLength(2);
+    fireEvent.mouseDown(press());
+    expect(screen.getAllByRole("menu")).toHaveLength(1);
+    expect(within(folderRow("API")).getByRole("menu")).toBeInTheDocument();
+  });
+
   it("a request's button toggles its menu, and the next Menu press opens the folder's own", () => {
     renderTree();
     fireEvent.click(requestButton("Ping"));
@@ -244,5 +257,59 @@ describe("CollectionTree drawing", () => {
       />,
     );
     expect(requestRow("Bare")).toHaveTextContent("/bare");
+  });
+});
+
+describe("CollectionTree depth", () => {
+  // One collection of `levels` open levels, each with one request.
+  function chain(levels: number): Folder {
+    let inner: Folder[] = [];
+    for (let level = levels; level >= 1; level--) {
+      inner = [{ id: `0.${level}`, name: `L${level}`, isOpen: true, folders: inner, requests: [saved(`r${level}`, `R${level}`, "GET", "/")] }];
+    }
+    return inner[0];
+  }
+
+  function renderChain(levels: number) {
+    const noop = () => {};
+    render(
+      <CollectionTree
+        item={chain(levels)}
+        depth={0}
+        methodCasing="upper"
+        getMethodClass={getMethodClass}
+        {...(Object.fromEntries(HANDLERS.map((name) => [name, noop])) as unknown as Pick<TreeCallbacks, Handler>)}
+      />,
+    );
+  }
+
+  const ancestors = (element: Element) => {
+    let count = 0;
+    for (let at = element.parentElement; at; at = at.parentElement) count++;
+    return count;
+  };
+
+  it("draws deep folders as flat rows, so the page does not nest with them", () => {
+    renderChain(30);
+    const items = screen.getAllByTestId("tree-item");
+    expect(items).toHaveLength(30);
+    expect(new Set(items.map(ancestors)).size).toBe(1);
+    // Subfolders above requests still, level by level.
+    const order = [...document.querySelectorAll("[data-testid=tree-item] span.truncate, [data-testid=request-row] .truncate.text-xs")].map((e) => e.textContent);
+    expect(order.slice(0, 3)).toEqual(["L1", "L2", "L3"]);
+    expect(order.slice(-3)).toEqual(["R3", "R2", "R1"]);
+  });
+
+  it("shows 100 levels of a 4,000-level collection, says that more lie below, and offers no subfolder at the last level", () => {
+    renderChain(4000);
+    expect(screen.getAllByTestId("tree-item")).toHaveLength(100);
+    expect(screen.getByText("1 folder nested too deep to show")).toBeInTheDocument();
+    expect(screen.getAllByTestId("request-row")).toHaveLength(100);
+    expect(screen.queryByText("L101")).toBeNull();
+    fireEvent.click(menuButton("L100"));
+    expect(menuEntries()).toEqual([" New Request", " Save Current", " Rename", " Delete"]);
+    fireEvent.click(menuButton("L100"));
+    fireEvent.click(menuButton("L99"));
+    expect(menuEntries()).toContain(" New Subfolder");
   });
 });

@@ -1,7 +1,8 @@
 import type { Folder, MethodCasing, Request } from "../../store/records";
 import type { GetMethodClass } from "../sidepanel/MethodChip";
 
-// Folders read from a file may lack an id; the id is handed on as it is.
+// The record allows a folder without an id, though the start-up load and the
+// imports give every folder one; the id is handed on as it is.
 export type FolderId = Folder["id"];
 export type RequestId = Request["id"];
 
