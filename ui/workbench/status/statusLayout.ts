@@ -46,16 +46,17 @@ interface Candidate {
   width: number;
 }
 
-// In order of importance: what is also shown elsewhere in the window yields
-// first (the answer's time and size are in the response pane, the version
-// in the settings' About card).
+// In order of importance: the last answer first, since the response pane's
+// own status chip yields early; what is also shown elsewhere in the window
+// yields first (the environment is in the request bar, the answer's time and
+// size in the response pane, the version in the settings' About card).
 function candidates(content: StatusContent): Candidate[] {
   const { pageWidth, activeEnv, upload, answer } = content;
   const list: Candidate[] = [];
-  if (pageWidth >= 768) list.push({ item: "address", side: "right", width: ADDRESS });
   if (answer) list.push({ item: "answer", side: "left", width: LEAD + 34 + answer.label.length * STATUS_CHAR });
   list.push({ item: "environment", side: "left", width: LEAD + 24 + Math.min(labelWidth(activeEnv), LONGEST_ENV) });
   if (upload !== null && pageWidth >= 640) list.push({ item: "upload", side: "left", width: LEAD + 34 + labelWidth(upload) });
+  if (pageWidth >= 768) list.push({ item: "address", side: "right", width: ADDRESS });
   if (pageWidth >= 1024) list.push({ item: "version", side: "right", width: VERSION });
   if (answer && pageWidth >= 768) {
     list.push({ item: "answerDetail", side: "left", width: 56 + (answer.time.length + answer.size.length) * DETAIL_CHAR });
