@@ -249,11 +249,14 @@ describe("nothing drawn over anything else", () => {
   const requestRoom = () =>
     page.execute<number>("return document.querySelector('[data-testid=\"request-tab-content\"]').getBoundingClientRect().height;");
 
-  // The widest panel is 600 pixels, which is also 60 % of the least window.
+  // The widest panel is 600 pixels, which is also 60 % of the least window;
+  // 320 is the width it starts with.
   it.each([
     [1000, 650, 150],
+    [1000, 650, 320],
     [1000, 650, 600],
     [1200, 800, 150],
+    [1200, 800, 320],
     [1200, 800, 600],
   ])("at %i by %i with a side panel %i wide", async (width, height, panel) => {
     await layOut(width, height, panel);
@@ -263,6 +266,21 @@ describe("nothing drawn over anything else", () => {
     expect(report.overlaps).toEqual([]);
     expect(report.cut).toEqual([]);
     expect(await requestRoom()).toBeGreaterThanOrEqual(140);
+  });
+
+  it.each([
+    ["projects", "lucide-box"],
+    ["history", "lucide-history"],
+    ["environments", "lucide-globe"],
+    ["themes", "lucide-palette"],
+  ])("shows the %s page whole in the narrowest panel", async (name, icon) => {
+    await page.click(`(//nav)[1]//button[.//*[contains(@class,'${icon}')]]`);
+    await page.find(`//*[@data-testid='side-panel-header'][./h2[normalize-space(.)='${name}']]`);
+    await layOut(1000, 650, 150);
+    await page.screenshot(`layout-1000x650-panel-150-${name}.png`);
+    const report = await checkLayout(page);
+    expect(report.overlaps).toEqual([]);
+    expect(report.cut).toEqual([]);
   });
 
   it("keeps room for the request editor with the response pane pulled to the top", async () => {
