@@ -1,6 +1,6 @@
 import { Copy, Send, Trash2 } from "lucide-react";
 import { useEffect, useMemo } from "react";
-import { joinClassNames } from "../../shell/classNames";
+import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { RESPONSE_EDITOR } from "../code/editorUses";
 import { warmUpCodeEditor } from "../code/warmUp";
@@ -25,7 +25,7 @@ export interface ResponsePaneProps {
 }
 
 function Divider() {
-  return <span className="h-3 w-px bg-border" />;
+  return <span className="h-3 w-px shrink-0 bg-border" />;
 }
 
 function NoResponse() {
@@ -161,7 +161,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
               title={layout.actionLabels ? undefined : "Copy Body"}
               aria-label={layout.actionLabels ? undefined : "Copy Body"}
               onClick={() => copyBody(answer.body)}
-              className={joinClassNames(ACTION, !layout.actionLabels && "px-1.5")}
+              className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
             >
               <Copy className="h-3 w-3 shrink-0" />
               {layout.actionLabels && "Copy Body"}
@@ -171,7 +171,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
               title={layout.actionLabels ? undefined : "Clear Console"}
               aria-label={layout.actionLabels ? undefined : "Clear Console"}
               onClick={() => setResponse(null)}
-              className={joinClassNames(ACTION, !layout.actionLabels && "px-1.5")}
+              className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
             >
               <Trash2 className="h-3 w-3 shrink-0" />
               {layout.actionLabels && "Clear Console"}
