@@ -236,11 +236,12 @@ export class Page {
     await this.waitFor(`return window.innerWidth === ${width}`);
   }
 
-  // Saves a picture of the window into e2e/out/ and answers its path.
+  // Saves a picture of the window into e2e/out/, or the folder that
+  // QUORVELL_E2E_SHOTS names, and answers its path.
   async screenshot(name: string): Promise<string> {
     await this.settled();
     const png = await this.call<string>("GET", "/screenshot");
-    const folder = path.join(path.dirname(new URL(import.meta.url).pathname), "out");
+    const folder = process.env.QUORVELL_E2E_SHOTS || path.join(path.dirname(new URL(import.meta.url).pathname), "out");
     fs.mkdirSync(folder, { recursive: true });
     const file = path.join(folder, name);
     fs.writeFileSync(file, Buffer.from(png, "base64"));

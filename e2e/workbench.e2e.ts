@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { pressKeys, waitForWindows } from "./desktop";
 import { startServer, type FixtureServer } from "./fixtures/server";
+import { checkLayout } from "./layout";
 import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, Page, startDriver } from "./page";
 import type { Driver } from "./webdriver";
 
@@ -42,6 +43,8 @@ beforeAll(async () => {
   server = await startServer({
     "/page": (_req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
     "/probe": (_req, res) => res.writeHead(204).end(),
+    "/hello": (_req, res) =>
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end("<!doctype html><h1>Hello</h1><p>A small page.</p>"),
     "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
   });
   driver = await startDriver("workbench");
@@ -214,5 +217,79 @@ describe("the layout at 1200 by 800", () => {
     const least = await sendBox();
     expect(least.right, JSON.stringify(least)).toBeLessThanOrEqual(least.inner);
     expect(least.url).toBeGreaterThanOrEqual(300);
+  });
+});
+
+describe("nothing drawn over anything else", () => {
+  const PANEL_HANDLE = "//*[@aria-label='Resize side panel']";
+
+  // During launch week, with an HTML answer in its preview and the side panel
+  // open: the fullest the workspace gets.
+  beforeAll(async () => {
+    await page.execute("localStorage.setItem('quorvell-automation-clock', '2026-02-06T12:00:00');");
+    await page.reload();
+    await page.openProject("My First Project");
+    await chooseMethod("GET");
+    await setUrl(`${server.origin}/hello`);
+    await page.click(byTestId("send-button"));
+    await page.click(`${RESPONSE}${byText("Preview", "button[@role='tab']")}`);
+    await page.find(`${RESPONSE}//iframe[@title='HTML Preview']`);
+    await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
+    await page.find(byText("Create your first collection"));
+    await page.find(byText("Launch Week 🎉"));
+  });
+
+  async function layOut(width: number, height: number, panel: number) {
+    await page.setWindowSize(width, height);
+    // The width follows the pointer less the 60-pixel activity bar.
+    await page.drag(PANEL_HANDLE, 60 + panel, 300);
+    await page.waitFor(`return localStorage.getItem('quorvell-sidebar-width') === '${panel}'`);
+  }
+
+  const requestRoom = () =>
+    page.execute<number>("return document.querySelector('[data-testid=\"request-tab-content\"]').getBoundingClientRect().height;");
+
+  // The widest panel is 600 pixels, which is also 60 % of the least window;
+  // 320 is the width it starts with.
+  it.each([
+    [1000, 650, 150],
+    [1000, 650, 320],
+    [1000, 650, 600],
+    [1200, 800, 150],
+    [1200, 800, 320],
+    [1200, 800, 600],
+  ])("at %i by %i with a side panel %i wide", async (width, height, panel) => {
+    await layOut(width, height, panel);
+    await page.screenshot(`layout-${width}x${height}-panel-${panel}.png`);
+    const report = await checkLayout(page);
+    expect(report.looked).toBeGreaterThan(30);
+    expect(report.overlaps).toEqual([]);
+    expect(report.cut).toEqual([]);
+    expect(await requestRoom()).toBeGreaterThanOrEqual(140);
+  });
+
+  it.each([
+    ["projects", "lucide-box"],
+    ["history", "lucide-history"],
+    ["environments", "lucide-globe"],
+    ["themes", "lucide-palette"],
+  ])("shows the %s page whole in the narrowest panel", async (name, icon) => {
+    await page.click(`(//nav)[1]//button[.//*[contains(@class,'${icon}')]]`);
+    await page.find(`//*[@data-testid='side-panel-header'][./h2[normalize-space(.)='${name}']]`);
+    await layOut(1000, 650, 150);
+    await page.screenshot(`layout-1000x650-panel-150-${name}.png`);
+    const report = await checkLayout(page);
+    expect(report.overlaps).toEqual([]);
+    expect(report.cut).toEqual([]);
+  });
+
+  it("keeps room for the request editor with the response pane pulled to the top", async () => {
+    await layOut(1000, 650, 600);
+    await page.drag(byTestId("pane-drag-handle"), 500, 0);
+    await page.screenshot("layout-1000x650-panel-600-pane-pulled-up.png");
+    const report = await checkLayout(page);
+    expect(report.overlaps).toEqual([]);
+    expect(report.cut).toEqual([]);
+    expect(await requestRoom()).toBeGreaterThanOrEqual(140);
   });
 });

@@ -32,21 +32,25 @@ export function RequestBar(props: RequestBarProps) {
     // Beside an open side panel the bar can be narrower than its parts at
     // their least widths; the URL box and the Send button then move together
     // onto a row of their own, and the button below the box when even that
-    // row is too narrow, instead of being pushed out of the window.
-    <header className="glass-header flex flex-wrap items-center gap-3 px-4 py-3">
-      <ProjectPicker
-        projects={props.projects}
-        activeProjectId={props.activeProjectId}
-        onSelectProject={props.onSelectProject}
-        onCreateProject={props.onCreateProject}
-        onDeleteProject={props.onDeleteProject}
-      />
-      <span className="h-6 w-px shrink-0 bg-border" />
-      <EnvironmentPicker
-        environments={environmentNames}
-        activeEnv={props.activeEnv}
-        onSelect={props.setActiveEnv}
-      />
+    // row is too narrow, instead of being pushed out of the window. The two
+    // pickers stay on one row, and in the narrowest bar give up their least
+    // widths and shorten their names.
+    <header className="glass-header @container/bar flex flex-wrap items-center gap-3 px-4 py-3">
+      <div className="flex min-w-0 max-w-full items-center gap-3">
+        <ProjectPicker
+          projects={props.projects}
+          activeProjectId={props.activeProjectId}
+          onSelectProject={props.onSelectProject}
+          onCreateProject={props.onCreateProject}
+          onDeleteProject={props.onDeleteProject}
+        />
+        <span className="h-6 w-px shrink-0 bg-border" />
+        <EnvironmentPicker
+          environments={environmentNames}
+          activeEnv={props.activeEnv}
+          onSelect={props.setActiveEnv}
+        />
+      </div>
       {/* At least the URL box's 300 pixels, a gap and the widest Send label,
           or the whole row where that is less. */}
       <div className="flex min-w-[min(100%,500px)] flex-[1_1_0%] flex-wrap items-center justify-end gap-3">

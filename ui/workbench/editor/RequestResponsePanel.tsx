@@ -70,13 +70,20 @@ export function RequestResponsePanel(props: RequestResponsePanelProps) {
   };
 
   return (
-    <div className="flex min-h-0 flex-1 flex-col">
-      <nav role="tablist" className="flex h-11 shrink-0 items-stretch gap-6 border-b border-border/50 px-6">
+    <div className="@container/panel flex min-h-0 flex-1 flex-col">
+      {/* Beside the widest side panel the four tabs need closer spacing to
+          stay on their one line. */}
+      <nav
+        role="tablist"
+        className="flex h-11 shrink-0 items-stretch gap-6 border-b border-border/50 px-6 @max-[400px]/panel:gap-4 @max-[400px]/panel:px-4"
+      >
         {REQUEST_TABS.map((tab) => (
           <TabButton key={tab.key} label={tab.label} active={activeTab === tab.key} onClick={() => setActiveTab(tab.key)} />
         ))}
       </nav>
-      <div className="min-h-0 flex-1 overflow-y-auto p-6">
+      {/* The request tab keeps room for a heading and a few rows however tall
+          the response pane is asked to be: the pane gives way instead. */}
+      <div data-testid="request-tab-content" className="min-h-[150px] flex-1 overflow-y-auto p-6">
         {/* Keyed by tab, so the slide-in plays each time a tab is shown. */}
         <div key={activeTab} className="max-w-[56rem] animate-slide-in">
           {content()}

@@ -14,14 +14,14 @@ export const EnvironmentPicker = memo(function EnvironmentPicker({ environments,
   const { open, toggle, close, blockRef } = usePickerMenu<HTMLDivElement>();
 
   return (
-    <div ref={blockRef} className="relative">
+    <div ref={blockRef} className="relative min-w-0">
       <PickerButton
         icon={<Globe className="h-4 w-4" />}
         label="Env"
         value={activeEnv}
         open={open}
         onClick={toggle}
-        className="min-w-[140px]"
+        className="min-w-[140px] @max-[440px]/bar:min-w-0"
       />
       {open && (
         <div className="absolute top-full right-0 z-50 mt-2 w-56 overflow-hidden rounded-xl border border-border bg-popover shadow-2xl">

@@ -20,13 +20,13 @@ export function PickerButton({ icon, label, value, open, onClick, className }: P
       aria-expanded={open}
       onClick={onClick}
       className={joinClassNames(
-        "flex h-10 items-center gap-2.5 rounded-xl border border-border/50 bg-secondary/30 px-3 text-left transition-colors hover:bg-secondary/60",
+        "flex h-10 w-full items-center gap-2.5 rounded-xl border border-border/50 bg-secondary/30 px-3 text-left transition-colors hover:bg-secondary/60",
         className,
       )}
     >
       <span className="shrink-0 text-primary">{icon}</span>
       <span className="flex min-w-0 flex-1 flex-col">
-        <span className="text-[8px] font-black uppercase tracking-widest text-muted-foreground">{label}</span>
+        <span className="truncate text-[8px] font-black uppercase tracking-widest text-muted-foreground">{label}</span>
         <span data-testid="picker-value" className="truncate text-xs font-bold text-foreground">
           {value}
         </span>

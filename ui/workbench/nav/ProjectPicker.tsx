@@ -28,14 +28,14 @@ export const ProjectPicker = memo(function ProjectPicker({
   const deletable = projects.length > 1;
 
   return (
-    <div ref={blockRef} className="relative">
+    <div ref={blockRef} className="relative min-w-0">
       <PickerButton
         icon={<Box className="h-4 w-4" />}
         label="Active Project"
         value={current ? current.name : "Select Project"}
         open={open}
         onClick={toggle}
-        className="max-w-[280px] min-w-[200px]"
+        className="max-w-[280px] min-w-[200px] @max-[440px]/bar:min-w-0"
       />
       {open && (
         <div className="absolute top-full left-0 z-50 mt-2 w-72 overflow-hidden rounded-xl border border-border bg-popover shadow-2xl">

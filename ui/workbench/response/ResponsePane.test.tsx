@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { editorIn } from "../code/testing";
+import { measureBoxesAs } from "../layout/testing";
 import type { ShownResponse } from "../types";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
 
@@ -287,5 +288,31 @@ describe("large bodies", () => {
     expect(bodyEditor(container).state.doc.length).toBeGreaterThan(0);
     expect(parse).not.toHaveBeenCalled();
     parse.mockRestore();
+  });
+});
+
+describe("a narrow pane", () => {
+  let restore = () => {};
+  afterEach(() => restore());
+
+  it("keeps both actions as named icons and leaves the chip, time and size out", async () => {
+    restore = measureBoxesAs(336);
+    const { setResponse } = drawPane(answer({ headers: { "content-type": "text/html" } }));
+    expect(tabLabels()).toEqual(["Response Body", "Preview", "Headers"]);
+    expect(screen.queryByTestId("status-chip")).not.toBeInTheDocument();
+    expect(screen.queryByTestId("response-time")).not.toBeInTheDocument();
+    const copy = screen.getByRole("button", { name: "Copy Body" });
+    expect(copy).toHaveAttribute("title", "Copy Body");
+    expect(copy).toHaveTextContent(/^$/);
+    await userEvent.click(screen.getByRole("button", { name: "Clear Console" }));
+    expect(setResponse).toHaveBeenCalledWith(null);
+  });
+
+  it("writes the actions out again once there is room", () => {
+    restore = measureBoxesAs(1140);
+    drawPane(answer());
+    expect(screen.getByRole("button", { name: "Copy Body" })).toHaveTextContent("Copy Body");
+    expect(screen.getByRole("button", { name: "Copy Body" })).not.toHaveAttribute("title");
+    expect(screen.getByTestId("response-time")).toHaveTextContent("Time 12ms");
   });
 });

@@ -1,12 +1,14 @@
 import { Copy, Send, Trash2 } from "lucide-react";
 import { useEffect, useMemo } from "react";
-import { joinClassNames } from "../../shell/classNames";
+import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { RESPONSE_EDITOR } from "../code/editorUses";
 import { warmUpCodeEditor } from "../code/warmUp";
 import { TabButton } from "../editor/TabButton";
 import type { ShownResponse } from "../types";
+import { useBoxWidth } from "../layout/useBoxWidth";
 import { HeadersTable } from "./HeadersTable";
+import { headerLayout } from "./headerLayout";
 import { PromotionCard } from "./PromotionCard";
 import { bodyMode, readResponse, type ShownAnswer } from "./readResponse";
 import { StatusChip } from "./StatusChip";
@@ -23,7 +25,7 @@ export interface ResponsePaneProps {
 }
 
 function Divider() {
-  return <span className="h-3 w-px bg-border" />;
+  return <span className="h-3 w-px shrink-0 bg-border" />;
 }
 
 function NoResponse() {
@@ -66,6 +68,12 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
     ...(answer?.html ? [{ key: "preview" as const, label: "Preview" }] : []),
     { key: "headers", label: "Headers" },
   ];
+  const [rowRef, paneWidth] = useBoxWidth<HTMLDivElement>();
+  const layout = headerLayout({
+    paneWidth,
+    tabLabels: tabs.map((tab) => tab.label),
+    answer: answer && { chip: `${answer.status} ${answer.ok ? "OK" : "Error"}`, time: answer.time, size: answer.size },
+  });
 
   const copyBody = (body: string) => {
     // Nothing waits on the write, so a refusal must not surface as an unhandled rejection.
@@ -92,7 +100,10 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
     <section
       aria-label="Response"
       style={{ height }}
-      className="relative flex shrink-0 flex-col border-t border-border/50 bg-card/40"
+      // The height asked for is kept, but where the window is too low for it
+      // and the request tab's room above, the pane is drawn lower, down to
+      // the least height a drag gives.
+      className="relative flex min-h-[100px] shrink flex-col border-t border-border/50 bg-card/40"
     >
       <div
         data-testid="pane-drag-handle"
@@ -105,9 +116,15 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
           dragging ? "bg-primary" : "hover:bg-primary/50",
         )}
       />
-      <div className="flex h-11 shrink-0 items-center justify-between gap-4 border-b border-border/50 px-4 text-[10px] uppercase">
-        <div className="flex h-full min-w-0 items-center gap-4">
-          <nav role="tablist" className="flex h-full items-stretch gap-4">
+      <div
+        ref={rowRef}
+        className={joinClassNames(
+          "flex h-11 shrink-0 items-center justify-between whitespace-nowrap border-b border-border/50 px-4 text-[10px] uppercase",
+          layout.compact ? "gap-2" : "gap-4",
+        )}
+      >
+        <div className={joinClassNames("flex h-full min-w-0 items-center", layout.compact ? "gap-2" : "gap-4")}>
+          <nav role="tablist" className={joinClassNames("flex h-full shrink-0 items-stretch", layout.compact ? "gap-2" : "gap-4")}>
             {tabs.map((tab) => (
               <TabButton
                 key={tab.key}
@@ -115,32 +132,49 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
                 active={activeResponseTab === tab.key}
                 onClick={() => setActiveResponseTab(tab.key)}
                 inactiveClassName="text-muted-foreground/60"
+                className={layout.compact ? "px-0 tracking-wider" : undefined}
               />
             ))}
           </nav>
-          {answer && (
-            <div className="flex items-center gap-3 font-heading font-bold tracking-widest text-muted-foreground">
+          {answer && layout.chip && (
+            <div className="flex min-w-0 items-center gap-3 font-heading font-bold tracking-widest text-muted-foreground">
               <StatusChip status={answer.status} ok={answer.ok} />
-              <Divider />
-              <span data-testid="response-time">
-                Time <span className="font-mono text-foreground">{answer.time}</span>
-              </span>
-              <Divider />
-              <span data-testid="response-size">
-                Size <span className="font-mono text-foreground">{answer.size}</span>
-              </span>
+              {layout.timeAndSize && (
+                <>
+                  <Divider />
+                  <span data-testid="response-time" className="min-w-0 truncate">
+                    Time <span className="font-mono text-foreground">{answer.time}</span>
+                  </span>
+                  <Divider />
+                  <span data-testid="response-size" className="min-w-0 truncate">
+                    Size <span className="font-mono text-foreground">{answer.size}</span>
+                  </span>
+                </>
+              )}
             </div>
           )}
         </div>
         {answer && (
           <div className="flex shrink-0 items-center gap-2 font-heading font-bold tracking-widest text-muted-foreground">
-            <button type="button" onClick={() => copyBody(answer.body)} className={ACTION}>
-              <Copy className="h-3 w-3" />
-              Copy Body
+            <button
+              type="button"
+              title={layout.actionLabels ? undefined : "Copy Body"}
+              aria-label={layout.actionLabels ? undefined : "Copy Body"}
+              onClick={() => copyBody(answer.body)}
+              className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
+            >
+              <Copy className="h-3 w-3 shrink-0" />
+              {layout.actionLabels && "Copy Body"}
             </button>
-            <button type="button" onClick={() => setResponse(null)} className={ACTION}>
-              <Trash2 className="h-3 w-3" />
-              Clear Console
+            <button
+              type="button"
+              title={layout.actionLabels ? undefined : "Clear Console"}
+              aria-label={layout.actionLabels ? undefined : "Clear Console"}
+              onClick={() => setResponse(null)}
+              className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
+            >
+              <Trash2 className="h-3 w-3 shrink-0" />
+              {layout.actionLabels && "Clear Console"}
             </button>
           </div>
         )}

@@ -42,7 +42,9 @@ export function ProjectList({
           >
             <div className="min-w-0 flex-1">
               <div className="truncate text-sm font-bold">{project.name}</div>
-              <div className="mt-1 flex items-center gap-3 text-[10px] text-muted-foreground">
+              {/* In the narrowest panel the room left beside the row's buttons
+                  takes one counter a line. */}
+              <div className="mt-1 flex flex-wrap items-center gap-x-3 gap-y-0.5 text-[10px] text-muted-foreground">
                 <span className="flex items-center gap-1">
                   <Folder className="h-3 w-3" aria-label="collections" />
                   {count(project.collections)}

@@ -16,10 +16,12 @@ export interface SidePanelHeaderProps {
 }
 
 const ICON = "h-4 w-4";
+// In the narrowest panel the buttons close up, to leave the heading a few letters.
+const BUTTON_SIZE = "h-8 w-8 shrink-0 @max-[220px]/header:h-7 @max-[220px]/header:w-7";
 
 function HeaderButton({ title, onClick, children }: { title: string; onClick: () => void; children: ReactNode }) {
   return (
-    <Button variant="ghost" size="icon" className="h-8 w-8" title={title} onClick={onClick}>
+    <Button variant="ghost" size="icon" className={BUTTON_SIZE} title={title} onClick={onClick}>
       {children}
     </Button>
   );
@@ -41,7 +43,7 @@ function ManageCollections({ onImport, onExport }: { onImport: () => void; onExp
         size="icon"
         title="Manage Collections"
         aria-pressed={open}
-        className={joinClassNames("h-8 w-8", open && "bg-secondary text-primary")}
+        className={joinClassNames(BUTTON_SIZE, open && "bg-secondary text-primary")}
         onClick={() => setOpen((current) => !current)}
       >
         <ArrowUpDown className={ICON} />
@@ -66,9 +68,12 @@ export function SidePanelHeader({
   onCreateEnv,
 }: SidePanelHeaderProps) {
   return (
-    <div data-testid="side-panel-header" className="flex h-14 shrink-0 items-center justify-between border-b border-border/50 px-4">
-      <h2 className="font-heading text-[10px] font-bold tracking-widest text-muted-foreground uppercase">{page}</h2>
-      <div className="flex items-center gap-1">
+    <div
+      data-testid="side-panel-header"
+      className="@container/header flex h-14 shrink-0 items-center justify-between gap-2 border-b border-border/50 px-4"
+    >
+      <h2 className="min-w-0 truncate font-heading text-[10px] font-bold tracking-widest text-muted-foreground uppercase">{page}</h2>
+      <div className="flex shrink-0 items-center gap-1">
         {page === "projects" ? (
           <HeaderButton title="New Project" onClick={onCreateProject}>
             <Plus className={ICON} />

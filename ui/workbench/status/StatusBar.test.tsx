@@ -1,4 +1,5 @@
 import { render, screen } from "@testing-library/react";
+import { measureBoxesAs } from "../layout/testing";
 import { StatusBar, type StatusBarProps } from "./StatusBar";
 
 const OUTSIDE_LAUNCH = new Date(2025, 5, 1, 12, 0, 0);
@@ -111,4 +112,28 @@ it("shows the product name with its version and the local address", () => {
   renderBar();
   expect(screen.getByText("Quorvell v0.1.0")).toBeInTheDocument();
   expect(screen.getByText("Localhost: 1420")).toBeInTheDocument();
+});
+
+describe("a narrow bar", () => {
+  let restore = () => {};
+  afterEach(() => restore());
+  const LAUNCH = new Date(2026, 1, 6, 12, 0, 0);
+
+  it("keeps the readiness and the launch notice and lets the rest yield", () => {
+    restore = measureBoxesAs(336);
+    renderBar({ response: answer(200), clock: () => LAUNCH });
+    expect(screen.getByText("System Ready")).toBeInTheDocument();
+    expect(screen.getByText("Launch Week 🎉")).toBeInTheDocument();
+    for (const text of ["No Environment", "Localhost: 1420", "Quorvell v0.1.0", "14ms"]) {
+      expect(screen.queryByText(text)).not.toBeInTheDocument();
+    }
+    expect(screen.queryByTestId("last-answer")).not.toBeInTheDocument();
+  });
+
+  it("shows the last answer first when the notice is not there", () => {
+    restore = measureBoxesAs(336);
+    renderBar({ response: answer(404) });
+    expect(screen.getByTestId("last-answer")).toHaveTextContent("404 Error");
+    expect(screen.queryByText("No Environment")).not.toBeInTheDocument();
+  });
 });

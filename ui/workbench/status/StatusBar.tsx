@@ -4,7 +4,9 @@ import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { PAGE_VERSION } from "../../shell/home/version";
 import type { User } from "../../store/records";
 import type { ApiResponse } from "../../store/records";
-import { isErrorStatus, isLaunchPeriod } from "./statusRules";
+import { useBoxWidth } from "../layout/useBoxWidth";
+import { barClock, isErrorStatus, isLaunchPeriod } from "./statusRules";
+import { shownStatusItems } from "./statusLayout";
 
 export interface StatusBarProps {
   activeEnv: string;
@@ -23,47 +25,53 @@ const LABEL = "text-[8px] font-black uppercase tracking-widest";
 // dangling line behind.
 function Item({ className, children }: { className?: string; children: ReactNode }) {
   return (
-    <div className={mergeClasses("flex items-center gap-3", className)}>
-      <span aria-hidden="true" className="h-4 w-px bg-border" />
+    <div className={mergeClasses("flex shrink-0 items-center gap-3", className)}>
+      <span aria-hidden="true" className="h-4 w-px shrink-0 bg-border" />
       {children}
     </div>
   );
 }
 
+// The one item that never yields: in a narrow bar its label is shortened.
 function Readiness({ loading }: { loading: boolean }) {
   return (
-    <div className="flex items-center gap-1.5 rounded-full bg-foreground/5 px-2 py-0.5">
+    <div className="flex min-w-0 items-center gap-1.5 rounded-full bg-foreground/5 px-2 py-0.5">
       <span
         data-testid="readiness-dot"
-        className={joinClassNames("h-1.5 w-1.5 rounded-full", loading ? "animate-pulse bg-primary" : "bg-[#10B981]")}
+        className={joinClassNames("h-1.5 w-1.5 shrink-0 rounded-full", loading ? "animate-pulse bg-primary" : "bg-[#10B981]")}
       />
-      <span className={LABEL}>System Ready</span>
+      <span className={joinClassNames(LABEL, "truncate")}>System Ready</span>
     </div>
   );
 }
 
-function UploadState({ syncing, lastSynced }: { syncing: boolean; lastSynced: string | null }) {
-  const text = syncing ? "Syncing..." : lastSynced ? `Synced ${lastSynced}` : "Cloud Active";
+function uploadText(syncing: boolean, lastSynced: string | null): string {
+  return syncing ? "Syncing..." : lastSynced ? `Synced ${lastSynced}` : "Cloud Active";
+}
+
+function UploadState({ syncing, text }: { syncing: boolean; text: string }) {
   return (
     <div data-testid="upload-state" className="flex items-center gap-1.5 rounded-full bg-primary/10 px-2 py-0.5 text-primary">
       {syncing ? (
-        <RefreshCw data-testid="syncing-icon" className="h-3 w-3 animate-spin" />
+        <RefreshCw data-testid="syncing-icon" className="h-3 w-3 shrink-0 animate-spin" />
       ) : (
-        <Cloud className="h-3 w-3" />
+        <Cloud className="h-3 w-3 shrink-0" />
       )}
-      <span className={LABEL}>{text}</span>
+      <span className={joinClassNames(LABEL, "whitespace-nowrap")}>{text}</span>
     </div>
   );
 }
 
-function LastAnswer({ response }: { response: Pick<ApiResponse, "status" | "time" | "size"> }) {
+type Answer = Pick<ApiResponse, "status" | "time" | "size">;
+
+function LastAnswer({ response, detail }: { response: Answer; detail: boolean }) {
   const error = isErrorStatus(response.status);
   return (
     <>
       <div
         data-testid="last-answer"
         className={joinClassNames(
-          "flex items-center gap-1.5 rounded-full px-2 py-0.5 font-bold",
+          "flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-full px-2 py-0.5 font-bold",
           error ? "bg-[#EF4444]/10 text-[#F87171]" : "bg-[#10B981]/10 text-[#34D399]",
         )}
       >
@@ -73,61 +81,91 @@ function LastAnswer({ response }: { response: Pick<ApiResponse, "status" | "time
           <span className="hidden sm:inline">{error ? " Error" : " OK"}</span>
         </span>
       </div>
-      <div className="hidden items-center gap-3 opacity-60 md:flex">
-        <span className="flex items-center gap-1">
-          <Clock className="h-3 w-3" />
-          {response.time}
-        </span>
-        <span className="flex items-center gap-1">
-          <Zap className="h-3 w-3" />
-          {response.size}
-        </span>
-      </div>
+      {detail && (
+        <div data-testid="answer-detail" className="hidden min-w-0 items-center gap-3 whitespace-nowrap opacity-60 md:flex">
+          <span className="flex min-w-0 items-center gap-1">
+            <Clock className="h-3 w-3 shrink-0" />
+            <span className="truncate">{response.time}</span>
+          </span>
+          <span className="flex min-w-0 items-center gap-1">
+            <Zap className="h-3 w-3 shrink-0" />
+            <span className="truncate">{response.size}</span>
+          </span>
+        </div>
+      )}
     </>
   );
 }
 
-export function StatusBar({ activeEnv, response, loading, user, lastSynced, syncing, clock = () => new Date() }: StatusBarProps) {
+export function StatusBar({ activeEnv, response, loading, user, lastSynced, syncing, clock = barClock }: StatusBarProps) {
+  const [barRef, barWidth] = useBoxWidth<HTMLElement>();
+  const notice = isLaunchPeriod(clock());
+  const answer = response != null && !loading ? response : null;
+  const upload = user != null ? uploadText(syncing, lastSynced) : null;
+  const shown = shownStatusItems({
+    barWidth,
+    pageWidth: window.innerWidth,
+    notice,
+    activeEnv,
+    upload,
+    answer: answer && {
+      label: `${answer.status} ${isErrorStatus(answer.status) ? "Error" : "OK"}`,
+      time: String(answer.time),
+      size: String(answer.size),
+    },
+  });
+
   // No backdrop blur behind the translucent card colour: the bar lies over the
   // plain page background, where a blur looks the same but is drawn again on
   // every frame of any animation in the window.
+  //
+  // While the launch notice shows, both groups take an equal share of the
+  // width around it, which keeps it in the middle of the bar.
+  const group = notice ? "min-w-0 flex-1 basis-0" : "min-w-0";
   return (
-    <footer className="relative flex h-8 shrink-0 select-none items-center justify-between border-t border-border bg-card/30 px-4 text-[10px] text-muted-foreground">
-      <div className="flex items-center gap-3">
+    <footer
+      ref={barRef}
+      className="flex h-8 shrink-0 select-none items-center justify-between gap-4 border-t border-border bg-card/30 px-4 text-[10px] text-muted-foreground"
+    >
+      <div className={joinClassNames("flex items-center gap-3", group)}>
         <Readiness loading={loading} />
-        <Item className="group">
-          <Globe className="h-3 w-3 group-hover:text-primary" />
-          <span className={joinClassNames(LABEL, "max-w-[60px] truncate md:max-w-none md:overflow-visible")}>{activeEnv}</span>
-        </Item>
-        {user != null && (
-          <Item className="hidden sm:flex">
-            <UploadState syncing={syncing} lastSynced={lastSynced} />
+        {shown.has("environment") && (
+          <Item className="group min-w-0 shrink">
+            <Globe className="h-3 w-3 shrink-0 group-hover:text-primary" />
+            <span className={joinClassNames(LABEL, "max-w-[60px] truncate md:max-w-none")}>{activeEnv}</span>
           </Item>
         )}
-        {response != null && !loading && (
-          <Item>
-            <LastAnswer response={response} />
+        {upload !== null && shown.has("upload") && (
+          <Item className="hidden sm:flex">
+            <UploadState syncing={syncing} text={upload} />
+          </Item>
+        )}
+        {answer && shown.has("answer") && (
+          <Item className="min-w-0 shrink">
+            <LastAnswer response={answer} detail={shown.has("answerDetail")} />
           </Item>
         )}
       </div>
 
-      {isLaunchPeriod(clock()) && (
-        <div className="pointer-events-none absolute top-1/2 left-1/2 -translate-x-1/2 -translate-y-1/2">
-          <span className="animate-pulse rounded-full bg-primary/10 px-3 py-0.5 text-[9px] font-black uppercase tracking-widest text-primary">
-            Launch Week 🎉
-          </span>
-        </div>
+      {notice && (
+        <span className="pointer-events-none shrink-0 animate-pulse whitespace-nowrap rounded-full bg-primary/10 px-3 py-0.5 text-[9px] font-black uppercase tracking-widest text-primary">
+          Launch Week 🎉
+        </span>
       )}
 
-      <div className="flex items-center gap-4">
-        <span className="hidden items-center gap-1.5 hover:text-foreground lg:flex">
-          <Cpu className="h-3 w-3" />
-          <span className={LABEL}>Quorvell v{PAGE_VERSION}</span>
-        </span>
-        <span className="hidden items-center gap-1.5 hover:text-foreground md:flex">
-          <Wifi className="h-3 w-3" />
-          <span className={LABEL}>Localhost: 1420</span>
-        </span>
+      <div className={joinClassNames("flex items-center justify-end gap-4", group)}>
+        {shown.has("version") && (
+          <span className="hidden shrink-0 items-center gap-1.5 hover:text-foreground lg:flex">
+            <Cpu className="h-3 w-3" />
+            <span className={joinClassNames(LABEL, "whitespace-nowrap")}>Quorvell v{PAGE_VERSION}</span>
+          </span>
+        )}
+        {shown.has("address") && (
+          <span className="hidden shrink-0 items-center gap-1.5 hover:text-foreground md:flex">
+            <Wifi className="h-3 w-3" />
+            <span className={joinClassNames(LABEL, "whitespace-nowrap")}>Localhost: 1420</span>
+          </span>
+        )}
       </div>
     </footer>
   );

@@ -13,3 +13,21 @@ export function isLaunchPeriod(moment: Date): boolean {
   const time = moment.getTime();
   return time >= LAUNCH_START.getTime() && time < LAUNCH_END.getTime();
 }
+
+// The end-to-end tests need the launch notice on any day. Only a page driven
+// by WebDriver (the program started with --automation) reads a moment stored
+// under this key; any other page always uses the machine's clock.
+export const AUTOMATION_CLOCK_KEY = "quorvell-automation-clock";
+
+export function barClock(): Date {
+  if (navigator.webdriver === true) {
+    try {
+      const stored = window.localStorage.getItem(AUTOMATION_CLOCK_KEY);
+      const moment = stored === null ? NaN : new Date(stored).getTime();
+      if (!Number.isNaN(moment)) return new Date(moment);
+    } catch {
+      // Storage unreadable: the real clock.
+    }
+  }
+  return new Date();
+}
