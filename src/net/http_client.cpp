@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "net/curl_ptr.hpp"
@@ -99,6 +100,56 @@ std::optional<std::string> framing_problem(const HttpHeaders& headers,
     if (!body) return "Transfer-Encoding chunked needs a body";
   }
   return std::nullopt;
+}
+
+// Room for what libcurl writes around the caller's parts: the request
+// line's method and version, the Host, Accept, Content-Length and
+// Proxy-Connection lines, the closing blank line, and a proxy's credentials.
+constexpr std::size_t kHeadOverhead = 512;
+
+// What a request's head takes when sent, counted from above, and its largest
+// part as a person would name it.
+struct HeadMeasure {
+  std::size_t total = kHeadOverhead;
+  std::string largest;
+  std::size_t largest_size = 0;
+};
+
+HeadMeasure measure_head(const std::string& method, const Url& url, const HttpHeaders& headers) {
+  HeadMeasure m;
+  auto count = [&](std::size_t size, auto&& describe) {
+    m.total += size;
+    if (size > m.largest_size) {
+      m.largest_size = size;
+      m.largest = describe();
+    }
+  };
+  // Through a proxy the request line holds the whole URL, and the host
+  // comes again in the Host line; credentials in the URL become an
+  // Authorization line, longer than they are.
+  const std::size_t url_size =
+      url.href().size() + url.host.size() + 2 * (url.username.size() + url.password.size());
+  m.total += method.size();
+  count(url_size, [] { return std::string("the URL"); });
+  for (const auto& h : headers) {
+    count(h.name.size() + h.value.size() + 4, [&] {
+      constexpr std::size_t kShownName = 40;
+      const bool cut = h.name.size() > kShownName;
+      return "the header \"" + h.name.substr(0, kShownName) + (cut ? "...\"" : "\"");
+    });
+  }
+  return m;
+}
+
+// Why a head cannot be sent, or none when it fits.
+std::optional<std::string> head_problem(const std::string& method, const Url& url,
+                                        const HttpHeaders& headers) {
+  const auto m = measure_head(method, url, headers);
+  if (m.total <= kMaxRequestHeadBytes) return std::nullopt;
+  return "the URL and headers come to " + describe_byte_count(m.total) + ", more than the " +
+         std::to_string(kMaxRequestHeadBytes >> 10) +
+         " KiB a request head can hold; the largest is " + m.largest + ", " +
+         describe_byte_count(m.largest_size);
 }
 
 Error make_error(HttpErrorKind kind, std::string text) {
@@ -256,6 +307,39 @@ private:
 } // namespace
 } // namespace detail
 
+ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
+  // The lower-case variable first, as libcurl reads them; an empty one is
+  // passed over.
+  auto read = [&](const std::string& lower_name) {
+    std::string upper_name = lower_name;
+    for (auto& c : upper_name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const auto& name : {lower_name, upper_name}) {
+      auto value = lookup(name);
+      if (value && !value->empty()) return std::move(*value);
+    }
+    return std::string();
+  };
+  return ProxyEnvironment{read("http_proxy"), read("https_proxy"), read("all_proxy"),
+                          read("no_proxy")};
+}
+
+ProxyEnvironment read_proxy_environment() {
+  return read_proxy_environment([](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+const std::string& proxy_for_scheme(const ProxyEnvironment& proxies, std::string_view scheme) {
+  const std::string& own = scheme == "https"  ? proxies.https_proxy
+                           : scheme == "http" ? proxies.http_proxy
+                                              : proxies.all_proxy;
+  return own.empty() ? proxies.all_proxy : own;
+}
+
 std::optional<std::string_view> find_header(const HttpHeaders& headers,
                                             std::string_view lower_name) {
   for (const auto& h : headers) {
@@ -305,6 +389,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     if (!is_token(h.name) || !is_header_value(h.value)) return invalid();
   }
   if (auto problem = framing_problem(request.headers, request.body)) {
+    return Unexpected<Error>{
+        make_error(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem))};
+  }
+  if (auto problem = head_problem(request.method, *parsed, request.headers)) {
     return Unexpected<Error>{
         make_error(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem))};
   }
@@ -377,7 +465,11 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
         .set(CURLOPT_HEADERFUNCTION, &on_header)
         .set(CURLOPT_HEADERDATA, &hop)
         .set(CURLOPT_WRITEFUNCTION, &on_body)
-        .set(CURLOPT_WRITEDATA, &hop);
+        .set(CURLOPT_WRITEDATA, &hop)
+        // Both are always set, the empty text included, so libcurl reads no
+        // variable of its own: its reading leaves out HTTP_PROXY.
+        .set(CURLOPT_PROXY, proxy_for_scheme(options.proxies, url.scheme).c_str())
+        .set(CURLOPT_NOPROXY, options.proxies.no_proxy.c_str());
     // A body alone would make libcurl send POST, so any method but a plain GET
     // is named outright.
     if (method != "GET" || body) curl.set(CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -419,6 +511,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     }
     if (next->origin() != url.origin()) {
       remove_headers(headers, {"authorization", "cookie", "proxy-authorization"});
+    }
+    // A redirect that makes the head too long cannot be followed.
+    if (head_problem(method, *next, headers)) {
+      return failed(HttpErrorKind::connection, redirect_text(url));
     }
     url = std::move(*next);
   }

@@ -41,6 +41,37 @@ HttpErrorKind http_error_kind(const Error& error);
 // "1024 bytes", "256 MiB", "1536.5 MiB": a size as a person reads it.
 std::string describe_byte_count(std::uint64_t bytes);
 
+// The proxy settings of an environment, read once for a call so that all of
+// its hops follow the same ones. Each holds the lower-case variable, else the
+// upper-case one (HTTP_PROXY included: this program is no CGI program, where
+// a request's "Proxy" header would arrive as that variable); an empty
+// variable counts as unset. Empty settings mean direct connections.
+struct ProxyEnvironment {
+  std::string http_proxy;  // http_proxy, HTTP_PROXY: for http URLs
+  std::string https_proxy; // https_proxy, HTTPS_PROXY: for https URLs
+  std::string all_proxy;   // all_proxy, ALL_PROXY: when the scheme's own is unset
+  std::string no_proxy;    // no_proxy, NO_PROXY: hosts reached directly
+
+  bool operator==(const ProxyEnvironment&) const = default;
+};
+
+// A variable's value, or none when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup);
+// The same from this process's environment.
+ProxyEnvironment read_proxy_environment();
+
+// The proxy that a URL of `scheme` goes through unless its host is listed in
+// no_proxy; empty for none.
+const std::string& proxy_for_scheme(const ProxyEnvironment& proxies, std::string_view scheme);
+
+// The most that a request's head may take: its request line, its headers and
+// the lines libcurl adds. libcurl builds the head, and a body under 64 KiB
+// with it, in one buffer of 1 MiB, and gives up on a head that does not fit
+// only once it is connected; a head is measured before that.
+inline constexpr std::size_t kMaxRequestHeadBytes = std::size_t{960} << 10;
+
 struct ClientOptions {
   // Bounds the whole exchange: connecting, sending, redirects, head and body.
   std::optional<std::chrono::milliseconds> total_limit{};
@@ -49,6 +80,8 @@ struct ClientOptions {
   // Room kept free after a body of announced length, for a caller that
   // writes around the body in its own buffer.
   std::size_t body_headroom = 0;
+  // Read by the caller; libcurl's own reading of the environment stays off.
+  ProxyEnvironment proxies{};
 };
 
 struct ClientRequest {
@@ -75,8 +108,9 @@ struct ClientResponse {
 // (303, and 301 or 302 after a POST, go on as GET without the body), only to
 // http and https; Authorization, Cookie and Proxy-Authorization are dropped
 // when a redirect leads to another origin. TLS is always verified, no cookies
-// are kept, nothing is compressed or decompressed, and the environment's proxy
-// settings apply.
+// are kept, nothing is compressed or decompressed, and the proxy settings of
+// ClientOptions apply. A request whose head passes kMaxRequestHeadBytes is
+// refused as invalid before anything is sent.
 class HttpClient {
 public:
   static Result<HttpClient> create(ClientOptions options = {});

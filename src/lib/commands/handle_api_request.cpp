@@ -147,12 +147,14 @@ namespace {
 
 // Builds the client, checks the method and sends. The client
 // and its connection are gone when this returns, before the body is decoded.
-Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits) {
+Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits,
+                                const ProxyEnvironment& proxies) {
   const auto url = with_default_scheme(req.url);
 
   // Room after the body for the answer's other members and a few escapes,
   // so the answer can be written in the body's own buffer.
-  auto client = HttpClient::create({limits.total, limits.max_body_bytes, kAnswerHeadroom});
+  auto client =
+      HttpClient::create({limits.total, limits.max_body_bytes, kAnswerHeadroom, proxies});
   if (!client) return fail("Failed to initialize HTTP client: " + client.error().message);
 
   // The method is checked only once the client exists, as the order of the
@@ -180,8 +182,9 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
 
 } // namespace
 
-Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits) {
-  auto sent = exchange(req, limits);
+Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits,
+                                       const ProxyEnvironment& proxies) {
+  auto sent = exchange(req, limits, proxies);
   if (!sent) return Unexpected<Error>{std::move(sent).error()};
   auto& response = *sent;
   ApiResponse answer;
@@ -361,7 +364,7 @@ void run_handle_api_request(CommandCall& call) {
   }
   std::string text;
   {
-    auto answer = handle_api_request(*req);
+    auto answer = handle_api_request(*req, {}, read_proxy_environment());
     if (!answer) {
       call.responder.reject(answer.error().message);
       return;

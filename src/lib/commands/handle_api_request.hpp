@@ -48,7 +48,10 @@ Result<HttpRequest> read_req_argument(const CommandCall& call);
 // in any letter case.
 std::string with_default_scheme(const std::string& url);
 
-Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits = {});
+// Sends through the proxies given; with none given, every connection is
+// direct. The command reads them from the process environment once per call.
+Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits = {},
+                                       const ProxyEnvironment& proxies = {});
 
 // Keys in the order status, body, headers, time, size.
 std::string serialize_api_response(const ApiResponse& response);

@@ -3,6 +3,7 @@
 #include "lib/commands/handle_api_request.hpp"
 
 #include <future>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -575,6 +576,167 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerBoundCase{"bad_utf8_grows_past", "text/plain", std::string(342, '\xFF'),
                         "Failed to read response body: the body is too large to show "
                         "(more than 1024 bytes as text)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Which proxy a request goes through, from the variables as the process
+// would hold them. "{first}" and "{second}" in a value stand for two proxies
+// on 127.0.0.1; each answers a plain request itself and refuses a tunnel.
+struct ProxyCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  const char* scheme;  // of the request's URL
+  const char* reached; // "first", "second" or "target"
+};
+
+class ProxyChoice : public testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyChoice, FollowsTheVariables) {
+  const auto& c = GetParam();
+  auto proxy_reply = [](const char* name) {
+    return [name](const RawRequest& req) {
+      if (req.request_line().starts_with("CONNECT")) {
+        return RawReply{http_reply("403 Forbidden", {}, "")};
+      }
+      return RawReply{http_reply("200 OK", {}, std::string("via ") + name)};
+    };
+  };
+  RawServer first(proxy_reply("first"));
+  RawServer second(proxy_reply("second"));
+  RawServer target(ok_reply);
+  const auto authority = "127.0.0.1:" + std::to_string(target.port());
+  auto environment = c.environment;
+  for (auto& [name, value] : environment) {
+    if (value == "{first}") value = first.url("");
+    if (value == "{second}") value = second.url("");
+  }
+  const auto proxies = read_proxy_environment(
+      [&](const std::string& name) -> std::optional<std::string> {
+        const auto it = environment.find(name);
+        if (it == environment.end()) return std::nullopt;
+        return it->second;
+      });
+
+  const std::string url = std::string(c.scheme) + "://" + authority + "/x";
+  auto answer = handle_api_request(request("GET", url), {.total = 10s}, proxies);
+
+  const std::string reached = c.reached;
+  EXPECT_EQ(first.connections(), reached == "first" ? 1 : 0);
+  EXPECT_EQ(second.connections(), reached == "second" ? 1 : 0);
+  EXPECT_EQ(target.connections(), reached == "target" ? 1 : 0);
+  if (reached == "target") {
+    ASSERT_TRUE(answer) << failure(answer);
+    EXPECT_EQ(target.requests().at(0).request_line(), "GET /x HTTP/1.1");
+    return;
+  }
+  const auto& proxy = reached == "first" ? first : second;
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  const auto line = proxy.requests()[0].request_line();
+  if (std::string(c.scheme) == "https") {
+    // Through a tunnel, which this proxy refuses.
+    EXPECT_EQ(line, "CONNECT " + authority + " HTTP/1.1");
+    EXPECT_TRUE(failure(answer).starts_with("Connection error: ")) << failure(answer);
+  } else {
+    // A proxy is asked for the whole URL.
+    EXPECT_EQ(line, "GET " + url + " HTTP/1.1");
+    ASSERT_TRUE(answer) << failure(answer);
+    EXPECT_EQ(answer->body, "via " + reached);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleApiRequest, ProxyChoice,
+    testing::Values(
+        ProxyCase{"none", {}, "http", "target"},
+        ProxyCase{"upper_http_proxy", {{"HTTP_PROXY", "{first}"}}, "http", "first"},
+        ProxyCase{"lower_http_proxy", {{"http_proxy", "{first}"}}, "http", "first"},
+        ProxyCase{"lower_wins_over_upper",
+                  {{"http_proxy", "{first}"}, {"HTTP_PROXY", "{second}"}}, "http", "first"},
+        ProxyCase{"empty_lower_counts_as_unset",
+                  {{"http_proxy", ""}, {"HTTP_PROXY", "{second}"}}, "http", "second"},
+        ProxyCase{"upper_all_proxy", {{"ALL_PROXY", "{first}"}}, "http", "first"},
+        ProxyCase{"scheme_proxy_beats_all_proxy",
+                  {{"all_proxy", "{second}"}, {"HTTP_PROXY", "{first}"}}, "http", "first"},
+        ProxyCase{"https_proxy_not_for_http", {{"HTTPS_PROXY", "{first}"}}, "http", "target"},
+        ProxyCase{"upper_no_proxy", {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "127.0.0.1"}},
+                  "http", "target"},
+        ProxyCase{"no_proxy_star", {{"ALL_PROXY", "{first}"}, {"no_proxy", "*"}}, "http",
+                  "target"},
+        ProxyCase{"no_proxy_for_other_hosts",
+                  {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "localhost,example.com"}}, "http",
+                  "first"},
+        ProxyCase{"lower_no_proxy_wins_over_upper",
+                  {{"HTTP_PROXY", "{first}"},
+                   {"no_proxy", "example.com"},
+                   {"NO_PROXY", "127.0.0.1"}},
+                  "http", "first"},
+        ProxyCase{"https_takes_its_own",
+                  {{"HTTP_PROXY", "{second}"}, {"HTTPS_PROXY", "{first}"}}, "https", "first"},
+        ProxyCase{"https_falls_back_to_all_proxy",
+                  {{"HTTP_PROXY", "{second}"}, {"ALL_PROXY", "{first}"}}, "https", "first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A head that libcurl would give up on only once connected is an invalid
+// request, refused before anything reaches the server or a proxy.
+struct LongHeadCase {
+  const char* name;
+  std::string path;
+  HttpHeaders headers;
+  std::string reason; // after "Invalid URL or Request structure: builder error: "
+};
+
+class LongHeads : public testing::TestWithParam<LongHeadCase> {};
+
+TEST_P(LongHeads, AreRefusedWithNothingOnTheWire) {
+  const auto& c = GetParam();
+  RawServer server(ok_reply);
+  RawServer proxy(ok_reply);
+  for (const bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "through a proxy" : "direct");
+    ProxyEnvironment proxies;
+    if (proxied) proxies.http_proxy = proxy.url("");
+    auto answer = handle_api_request(request("POST", server.url(c.path), c.headers, "body"), {},
+                                     proxies);
+    EXPECT_EQ(failure(answer), "Invalid URL or Request structure: builder error: " + c.reason);
+  }
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(proxy.connections(), 0);
+}
+
+const std::size_t kMebibyte = std::size_t{1} << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleApiRequest, LongHeads,
+    testing::Values(
+        LongHeadCase{"header_value_over_a_mebibyte",
+                     "/",
+                     {{"X-Small", "1"}, {"X-Big", std::string(kMebibyte + 1, 'v')}},
+                     "the URL and headers come to 1.0 MiB, more than the 960 KiB a request head "
+                     "can hold; the largest is the header \"X-Big\", 1.0 MiB"},
+        LongHeadCase{"url_over_a_mebibyte",
+                     "/" + std::string(kMebibyte, 'p'),
+                     {{"X-Small", "1"}},
+                     "the URL and headers come to 1.0 MiB, more than the 960 KiB a request head "
+                     "can hold; the largest is the URL, 1.0 MiB"},
+        // Over 1.2 MiB in all, though no header reaches 100 KiB.
+        LongHeadCase{"many_headers_together",
+                     "/",
+                     [] {
+                       HttpHeaders headers;
+                       for (int i = 0; i < 13; ++i) {
+                         headers.push_back({"X-" + std::to_string(i),
+                                            std::string((i == 7 ? 100'000 : 99'000), 'v')});
+                       }
+                       return headers;
+                     }(),
+                     "the URL and headers come to 1.2 MiB, more than the 960 KiB a request head "
+                     "can hold; the largest is the header \"X-7\", 100007 bytes"},
+        // A name too long to show whole is cut.
+        LongHeadCase{"long_name",
+                     "/",
+                     {{std::string(kMebibyte, 'n'), "v"}},
+                     "the URL and headers come to 1.0 MiB, more than the 960 KiB a request head "
+                     "can hold; the largest is the header \"" +
+                         std::string(40, 'n') + "...\", 1.0 MiB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A self-signed certificate for 127.0.0.1: TLS is verified, so it is refused.

@@ -2,6 +2,8 @@
 // failures and what the client reports of a response.
 #include "net/http_client.hpp"
 
+#include <map>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -336,6 +338,102 @@ TEST(Client, ReportsTheFinalHeadAsItCame) {
   // Nothing is decompressed.
   EXPECT_EQ(result->body, "not gzip");
   EXPECT_EQ(find_header(result->headers, "b"), "1");
+}
+
+// Each setting is its lower-case variable, else its upper-case one; an empty
+// variable counts as unset.
+TEST(ProxyEnvironment, ReadsEitherCaseLowerFirst) {
+  struct Case {
+    std::map<std::string, std::string> variables;
+    ProxyEnvironment expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{{"HTTP_PROXY", "h"}, {"HTTPS_PROXY", "s"}, {"ALL_PROXY", "a"}, {"NO_PROXY", "n"}},
+       {"h", "s", "a", "n"}},
+      {{{"http_proxy", "h"}, {"https_proxy", "s"}, {"all_proxy", "a"}, {"no_proxy", "n"},
+        {"HTTP_PROXY", "H"}, {"HTTPS_PROXY", "S"}, {"ALL_PROXY", "A"}, {"NO_PROXY", "N"}},
+       {"h", "s", "a", "n"}},
+      {{{"http_proxy", ""}, {"https_proxy", ""}, {"all_proxy", ""}, {"no_proxy", ""},
+        {"HTTP_PROXY", "H"}, {"HTTPS_PROXY", "S"}, {"ALL_PROXY", "A"}, {"NO_PROXY", "N"}},
+       {"H", "S", "A", "N"}},
+      // Only these exact spellings count.
+      {{{"Http_Proxy", "x"}, {"HTTP_PROXY ", "x"}, {"FTP_PROXY", "x"}}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_proxy_environment([&](const std::string& name) {
+      const auto it = c.variables.find(name);
+      return it == c.variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    EXPECT_EQ(read, c.expected) << nlohmann::json(c.variables).dump();
+  }
+  const ProxyEnvironment both{"h", "s", "a", ""};
+  EXPECT_EQ(proxy_for_scheme(both, "http"), "h");
+  EXPECT_EQ(proxy_for_scheme(both, "https"), "s");
+  EXPECT_EQ(proxy_for_scheme(ProxyEnvironment{"", "", "a", ""}, "https"), "a");
+}
+
+// The longest head the client lets through, with a body just short of the
+// 64 KiB that libcurl builds into the head's buffer, arrives whole, directly
+// and through a proxy; one byte more is refused before connecting. The
+// boundary is found against a refusing port, where a let-through request
+// fails to connect and a refused one never tries.
+TEST(Client, LongestHeadLetThroughArrivesWhole) {
+  RawServer server([](const RawRequest&) { return RawReply{http_reply("200 OK", {}, "ok")}; });
+  test::RefusingPort nowhere;
+  const std::string body(65535, 'b');
+  for (const bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "through a proxy" : "direct");
+    auto attempt = [&](std::size_t value_size, const std::string& via) {
+      ClientOptions options;
+      if (proxied) options.proxies.http_proxy = via;
+      ClientRequest request = get(server.url("/x"));
+      request.method = "POST";
+      request.body = body;
+      request.headers = {{"X-Big", std::string(value_size, 'v')}};
+      return send(request, options);
+    };
+    auto refused = [&](std::size_t value_size) {
+      auto result = attempt(value_size, nowhere.url(""));
+      return !result && http_error_kind(result.error()) == HttpErrorKind::invalid_request;
+    };
+    std::size_t fits = 0;
+    std::size_t too_long = std::size_t{1} << 20;
+    ASSERT_TRUE(refused(too_long));
+    while (too_long - fits > 1) {
+      const std::size_t middle = fits + (too_long - fits) / 2;
+      (refused(middle) ? too_long : fits) = middle;
+    }
+    // Ordinary heads are far from the bound; it may not be much below 1 MiB.
+    EXPECT_GE(fits, std::size_t{900} << 10);
+
+    const int before = server.connections();
+    ASSERT_TRUE(refused(fits + 1));
+    EXPECT_EQ(server.connections(), before);
+    auto sent = attempt(fits, server.url(""));
+    ASSERT_TRUE(sent) << sent.error().message.substr(0, 200);
+    const auto arrived = server.requests().back();
+    EXPECT_EQ(arrived.request_line().starts_with("POST http://"), proxied);
+    const auto big = arrived.lines_named("x-big");
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_TRUE(big[0] == "x-big: " + std::string(fits, 'v'));
+    EXPECT_TRUE(arrived.body == body);
+  }
+}
+
+// A redirect whose target would make the head too long is not followed.
+TEST(Client, RedirectToAHeadTooLongIsNotFollowed) {
+  const std::string location = "?" + std::string(80'000, 'q');
+  RawServer server([&](const RawRequest&) {
+    return RawReply{http_reply("302 Found", {"Location: " + location}, "")};
+  });
+  const auto url = server.url("/" + std::string(950'000, 'p'));
+  auto result = send(get(url));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(http_error_kind(result.error()), HttpErrorKind::connection);
+  // Compared whole but not printed: the text holds the whole URL.
+  EXPECT_TRUE(result.error().message == "error following redirect for url (" + url + ")");
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 class InvalidRequests : public testing::TestWithParam<ClientRequest> {};
