@@ -20,48 +20,6 @@ std::string page_url(std::string_view configured) {
   return std::string(kPageOrigin) + "/" + path;
 }
 
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size() && deepest <= stop_after; ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i; // the escaped character cannot end the string
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    switch (c) {
-    case '"': in_string = true; break;
-    case '[':
-    case '{': deepest = std::max(deepest, ++depth); break;
-    case ']':
-    case '}':
-      if (depth > 0) --depth;
-      break;
-    default: break;
-    }
-  }
-  return deepest;
-}
-
-Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  if (json_nesting_depth(text, kBridgeMessageDepthLimit) > kBridgeMessageDepthLimit) {
-    return fail("the message is nested more than " + std::to_string(kBridgeMessageDepthLimit) +
-                " levels deep");
-  }
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return fail("malformed bridge message");
-  const auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) return fail("the command name must be a text");
-  BridgeMessage out;
-  out.cmd = std::move(cmd->get_ref<std::string&>());
-  // The arguments are moved out of the parsed message, never copied.
-  const auto args = parsed.find("args");
-  out.args = args == parsed.end() ? nlohmann::json::object() : std::move(*args);
-  return out;
-}
-
 std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view text,
                                                              std::size_t most) {
   // A UTF-8 sequence is at most four bytes, so a piece of four can always end

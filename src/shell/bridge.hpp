@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/call_message.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
@@ -44,26 +45,6 @@ bool is_navigable_in_page(std::string_view uri);
 
 // The address the window opens for a configured page ("index.html").
 std::string page_url(std::string_view configured);
-
-// The deepest nesting of lists and objects a message may have. The page's own
-// calls hold a few levels; files travel as texts, whatever their depth. A
-// deeper message is refused before it is parsed, since copying, comparing or
-// writing out a deep value recurses once per level.
-inline constexpr std::size_t kBridgeMessageDepthLimit = 512;
-
-// How deeply the lists and objects of a JSON text nest, counted without
-// recursion and without parsing; brackets inside strings do not count. The
-// count stops once it passes `stop_after`.
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after = SIZE_MAX);
-
-struct BridgeMessage {
-  std::string cmd;
-  nlohmann::json args;
-};
-
-// Reads one message of the isolated world: {"cmd": text, "args": any}. A
-// message nested deeper than the limit is refused unread.
-Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // Byte ranges {offset, length} of at most `most` bytes each (at least 4)
 // that together make `text`, never cut inside a UTF-8 sequence, so that each
