@@ -89,6 +89,33 @@ std::optional<std::string> LargeAnswers::take(const PieceRequest& request) {
   return piece;
 }
 
+Result<std::variant<std::uint64_t, std::string>> CallParts::add(std::string_view message) {
+  const auto colon = message.find(':');
+  std::uint64_t call = 0;
+  const auto number = message.substr(0, colon);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), call);
+  if (colon == std::string_view::npos || number.empty() || error != std::errc{} ||
+      end != number.data() + number.size() || colon + 1 >= message.size() ||
+      (message[colon + 1] != '0' && message[colon + 1] != '1')) {
+    return fail("malformed part of a call");
+  }
+  const bool last = message[colon + 1] == '1';
+  const auto part = message.substr(colon + 2);
+  auto it = calls_.end();
+  if (call == 0) {
+    it = calls_.emplace(next_++, std::string()).first;
+  } else {
+    it = calls_.find(call);
+    if (it == calls_.end()) return fail("no such call in parts");
+  }
+  it->second.append(part);
+  using Part = std::variant<std::uint64_t, std::string>;
+  if (!last) return Part{std::in_place_index<0>, it->first};
+  std::string whole = std::move(it->second);
+  calls_.erase(it);
+  return Part{std::in_place_index<1>, std::move(whole)};
+}
+
 const std::string& bridge_world_script() {
   // A call arrives as "<id>:<message text>". Its reply leaves as
   // "<id>:1<answer text>" or "<id>:0<error message>"; a large answer, which
@@ -98,6 +125,25 @@ const std::string& bridge_world_script() {
   static const std::string script = R"js((() => {
   const handler = window.webkit.messageHandlers.quorvell;
   const pieceHandler = window.webkit.messageHandlers.quorvellPiece;
+  const partHandler = window.webkit.messageHandlers.quorvellCallPart;
+  // A long call goes in parts, each after the last was taken, so that other
+  // calls are served in between. A part never ends between the two halves
+  // of a character beyond the basic plane.
+  const PART = )js" + std::to_string(kBridgeCallPartUnits) + R"js(;
+  const send = async (text) => {
+    if (text.length <= PART) return handler.postMessage(text);
+    let call = 0;
+    for (let at = 0; ; ) {
+      let end = Math.min(text.length, at + PART);
+      const unit = text.charCodeAt(end - 1);
+      if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end--;
+      const last = end === text.length;
+      const answer = await partHandler.postMessage(call + (last ? ":1" : ":0") + text.slice(at, end));
+      if (last) return answer;
+      call = answer;
+      at = end;
+    }
+  };
   const reply = (detail) => document.dispatchEvent(new CustomEvent("quorvell:reply", { detail }));
   const failed = (id) => (error) => reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
   // Every piece is asked for at once; they are handed on in their order.
@@ -126,7 +172,7 @@ const std::string& bridge_world_script() {
     const colon = detail.indexOf(":");
     const id = detail.slice(0, colon);
     if (colon < 1 || !/^[0-9]+$/.test(id)) return;
-    handler.postMessage(detail.slice(colon + 1)).then((answer) => {
+    send(detail.slice(colon + 1)).then((answer) => {
       if (typeof answer === "string") reply(id + ":1" + answer);
       else fetchPieces(id, answer);
     }, failed(id));

@@ -78,7 +78,8 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return out;
 }
 
-Result<ReceivedMessage> read_bridge_message(std::string_view text) {
+Result<ReceivedMessage> read_bridge_message(std::string message) {
+  const std::string_view text = message;
   const auto name = plain_name(text);
   if (name.empty()) {
     auto whole = parse_bridge_message(text);
@@ -86,9 +87,10 @@ Result<ReceivedMessage> read_bridge_message(std::string_view text) {
     return ReceivedMessage{std::move(whole->cmd), std::move(whole->args)};
   }
   const std::size_t offset = kNameBefore.size() + name.size() + kArgsBefore.size();
-  UnreadArguments unread{std::make_shared<const std::string>(text), offset,
-                         text.size() - 1 - offset};
-  return ReceivedMessage{std::string(name), std::move(unread)};
+  const std::size_t length = text.size() - 1 - offset;
+  std::string cmd(name);
+  UnreadArguments unread{std::make_shared<const std::string>(std::move(message)), offset, length};
+  return ReceivedMessage{std::move(cmd), std::move(unread)};
 }
 
 Result<nlohmann::json> read_unread_arguments(const UnreadArguments& unread) {

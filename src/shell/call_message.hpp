@@ -49,7 +49,8 @@ struct ReceivedMessage {
 // writes, {"cmd":"NAME","args":...}, gives its name at the cost of the name
 // alone and keeps its arguments unread; any other text is read whole, as
 // parse_bridge_message does.
-Result<ReceivedMessage> read_bridge_message(std::string_view text);
+// The text is kept, not copied, while its arguments wait to be read.
+Result<ReceivedMessage> read_bridge_message(std::string text);
 
 // The arguments of a message that read_bridge_message left unread, or the
 // refusal that reading the whole message at once would have given.

@@ -98,11 +98,11 @@ Plugin* Shell::plugin(std::string_view name) const {
   return nullptr;
 }
 
-void Shell::receive(std::string_view message, const CallOrigin& origin, Responder responder) {
+void Shell::receive(std::string message, const CallOrigin& origin, Responder responder) {
   try {
     // Only the name is read here; the program's commands, and plug-in
     // commands that ask for it, read their arguments in their own tasks.
-    auto read = read_bridge_message(message);
+    auto read = read_bridge_message(std::move(message));
     if (!read) return responder.reject(std::move(read).error().message);
     CommandCall call{std::move(read->cmd), std::move(read->args), origin.window_label,
                      std::move(responder)};

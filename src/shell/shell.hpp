@@ -86,7 +86,7 @@ public:
   // cannot be read is refused with the reason. Only the name is read here,
   // on the main thread: the arguments of the program's commands are read in
   // their tasks, so a large call does not hold up the window.
-  void receive(std::string_view message, const CallOrigin& origin, Responder responder);
+  void receive(std::string message, const CallOrigin& origin, Responder responder);
 
   // Routes one call of the page: "plugin:" names through the permission
   // check to their plug-in, every other name to the command handler. This is

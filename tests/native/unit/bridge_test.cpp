@@ -264,5 +264,27 @@ TEST(RoutedMessage, AnArgumentCanBeReadStraightFromTheText) {
   EXPECT_EQ(read_string_argument(bad, "email").error().message, "malformed bridge message");
 }
 
+// Parts of long calls join in order, calls in parts at the same time stay
+// apart, and a part of no open call, or not in the form, is refused.
+TEST(CallParts, JoinInOrderAndKeepCallsApart) {
+  CallParts parts;
+  auto first = parts.add("0:0{\"cmd\":");
+  auto second = parts.add("0:0[1,");
+  ASSERT_TRUE(first && second);
+  const auto a = std::get<std::uint64_t>(*first);
+  const auto b = std::get<std::uint64_t>(*second);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::get<std::uint64_t>(*parts.add(std::to_string(a) + ":0\"a\",")), a);
+  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(b) + ":1caf\xC3\xA9]")), "[1,caf\xC3\xA9]");
+  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(a) + ":1\"args\":{}}")),
+            R"({"cmd":"a","args":{}})");
+  EXPECT_EQ(parts.waiting(), 0u);
+  // A call that was completed is closed.
+  EXPECT_EQ(parts.add(std::to_string(a) + ":1x").error().message, "no such call in parts");
+  for (const char* bad : {"", "1", ":1x", "x:1y", "-1:1x", "0:2x", "0:", "99999999999999999999:1x"})
+    EXPECT_EQ(parts.add(bad).error().message, "malformed part of a call") << bad;
+  EXPECT_EQ(parts.waiting(), 0u);
+}
+
 } // namespace
 } // namespace quorvell
