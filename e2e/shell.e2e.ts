@@ -105,6 +105,44 @@ describe("the bridge", () => {
     }
   });
 
+  it("carries long calls in parts, text across the cuts intact, several at once", async () => {
+    // Characters beyond the basic plane at every offset, so some fall on the cuts between parts.
+    const bodies = ["aé€😀".repeat(100_000), "z😀".repeat(200_000)];
+    const received: string[] = [];
+    const server = http.createServer((req, res) => {
+      const chunks: Buffer[] = [];
+      req.on("data", (c: Buffer) => chunks.push(c));
+      req.on("end", () => {
+        received[Number(req.url!.slice(1))] = Buffer.concat(chunks).toString("utf8");
+        res.end("ok");
+      });
+    });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    const { port } = server.address() as { port: number };
+    try {
+      const answers = await session.executeAsync<Settled[]>(
+        `const [port, bodies, done] = arguments;
+        const settle = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }));
+        const post = (body, i) => window.__QUORVELL__.invoke("handle_api_request",
+          { req: { method: "POST", url: "http://127.0.0.1:" + port + "/" + i, headers: {}, body } }).then((a) => a.body);
+        Promise.all([...bodies.map((b, i) => settle(post(b, i))),
+          settle(window.__QUORVELL__.invoke("nope", { text: bodies[0] })),
+          settle(window.__QUORVELL__.invoke("plugin:app|version", {}).then((v) => typeof v))]).then(done);`,
+        [port, bodies],
+      );
+      expect(answers).toEqual([
+        { ok: true, value: "ok" },
+        { ok: true, value: "ok" },
+        { ok: false, error: "Command nope not found" },
+        { ok: true, value: "string" },
+      ]);
+      expect(received[0] === bodies[0]).toBe(true);
+      expect(received[1] === bodies[1]).toBe(true);
+    } finally {
+      server.close();
+    }
+  });
+
   it("cannot be reached from a frame inside the page", async () => {
     const seen = await session.executeAsync<Record<string, string>>(`
       const done = arguments[0];

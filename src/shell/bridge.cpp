@@ -20,48 +20,6 @@ std::string page_url(std::string_view configured) {
   return std::string(kPageOrigin) + "/" + path;
 }
 
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size() && deepest <= stop_after; ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i; // the escaped character cannot end the string
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    switch (c) {
-    case '"': in_string = true; break;
-    case '[':
-    case '{': deepest = std::max(deepest, ++depth); break;
-    case ']':
-    case '}':
-      if (depth > 0) --depth;
-      break;
-    default: break;
-    }
-  }
-  return deepest;
-}
-
-Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  if (json_nesting_depth(text, kBridgeMessageDepthLimit) > kBridgeMessageDepthLimit) {
-    return fail("the message is nested more than " + std::to_string(kBridgeMessageDepthLimit) +
-                " levels deep");
-  }
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return fail("malformed bridge message");
-  const auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) return fail("the command name must be a text");
-  BridgeMessage out;
-  out.cmd = std::move(cmd->get_ref<std::string&>());
-  // The arguments are moved out of the parsed message, never copied.
-  const auto args = parsed.find("args");
-  out.args = args == parsed.end() ? nlohmann::json::object() : std::move(*args);
-  return out;
-}
-
 std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view text,
                                                              std::size_t most) {
   // A UTF-8 sequence is at most four bytes, so a piece of four can always end
@@ -131,6 +89,33 @@ std::optional<std::string> LargeAnswers::take(const PieceRequest& request) {
   return piece;
 }
 
+Result<std::variant<std::uint64_t, std::string>> CallParts::add(std::string_view message) {
+  const auto colon = message.find(':');
+  std::uint64_t call = 0;
+  const auto number = message.substr(0, colon);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), call);
+  if (colon == std::string_view::npos || number.empty() || error != std::errc{} ||
+      end != number.data() + number.size() || colon + 1 >= message.size() ||
+      (message[colon + 1] != '0' && message[colon + 1] != '1')) {
+    return fail("malformed part of a call");
+  }
+  const bool last = message[colon + 1] == '1';
+  const auto part = message.substr(colon + 2);
+  auto it = calls_.end();
+  if (call == 0) {
+    it = calls_.emplace(next_++, std::string()).first;
+  } else {
+    it = calls_.find(call);
+    if (it == calls_.end()) return fail("no such call in parts");
+  }
+  it->second.append(part);
+  using Part = std::variant<std::uint64_t, std::string>;
+  if (!last) return Part{std::in_place_index<0>, it->first};
+  std::string whole = std::move(it->second);
+  calls_.erase(it);
+  return Part{std::in_place_index<1>, std::move(whole)};
+}
+
 const std::string& bridge_world_script() {
   // A call arrives as "<id>:<message text>". Its reply leaves as
   // "<id>:1<answer text>" or "<id>:0<error message>"; a large answer, which
@@ -140,6 +125,25 @@ const std::string& bridge_world_script() {
   static const std::string script = R"js((() => {
   const handler = window.webkit.messageHandlers.quorvell;
   const pieceHandler = window.webkit.messageHandlers.quorvellPiece;
+  const partHandler = window.webkit.messageHandlers.quorvellCallPart;
+  // A long call goes in parts, each after the last was taken, so that other
+  // calls are served in between. A part never ends between the two halves
+  // of a character beyond the basic plane.
+  const PART = )js" + std::to_string(kBridgeCallPartUnits) + R"js(;
+  const send = async (text) => {
+    if (text.length <= PART) return handler.postMessage(text);
+    let call = 0;
+    for (let at = 0; ; ) {
+      let end = Math.min(text.length, at + PART);
+      const unit = text.charCodeAt(end - 1);
+      if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end--;
+      const last = end === text.length;
+      const answer = await partHandler.postMessage(call + (last ? ":1" : ":0") + text.slice(at, end));
+      if (last) return answer;
+      call = answer;
+      at = end;
+    }
+  };
   const reply = (detail) => document.dispatchEvent(new CustomEvent("quorvell:reply", { detail }));
   const failed = (id) => (error) => reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
   // Every piece is asked for at once; they are handed on in their order.
@@ -168,7 +172,7 @@ const std::string& bridge_world_script() {
     const colon = detail.indexOf(":");
     const id = detail.slice(0, colon);
     if (colon < 1 || !/^[0-9]+$/.test(id)) return;
-    handler.postMessage(detail.slice(colon + 1)).then((answer) => {
+    send(detail.slice(colon + 1)).then((answer) => {
       if (typeof answer === "string") reply(id + ":1" + answer);
       else fetchPieces(id, answer);
     }, failed(id));

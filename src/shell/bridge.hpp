@@ -17,8 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include <variant>
+
 #include <nlohmann/json.hpp>
 
+#include "shell/call_message.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
@@ -34,6 +37,15 @@ inline constexpr const char* kBridgePieceHandler = "quorvellPiece";
 // holds up the window's thread for a noticeable while, and the page parses
 // pieced answers in a worker.
 inline constexpr std::size_t kBridgePieceBytes = std::size_t{1} << 20;
+// Takes a long call from the isolated world in parts, one message each:
+// "<call>:0<part>" for a part that more follow (call 0 opens a new one, the
+// answer is the call's number), "<call>:1<part>" for the last, which is
+// answered as the whole call would be. The engine hands a message over in
+// one go on the window's thread, so a call of many megabytes in one message
+// would hold the window up; in parts, other calls are served in between.
+inline constexpr const char* kBridgeCallPartHandler = "quorvellCallPart";
+// Calls longer than this many UTF-16 units are sent in parts of this size.
+inline constexpr std::size_t kBridgeCallPartUnits = std::size_t{1} << 16;
 
 // Whether a top-level address is the program's own page.
 bool is_own_page(std::string_view uri);
@@ -44,26 +56,6 @@ bool is_navigable_in_page(std::string_view uri);
 
 // The address the window opens for a configured page ("index.html").
 std::string page_url(std::string_view configured);
-
-// The deepest nesting of lists and objects a message may have. The page's own
-// calls hold a few levels; files travel as texts, whatever their depth. A
-// deeper message is refused before it is parsed, since copying, comparing or
-// writing out a deep value recurses once per level.
-inline constexpr std::size_t kBridgeMessageDepthLimit = 512;
-
-// How deeply the lists and objects of a JSON text nest, counted without
-// recursion and without parsing; brackets inside strings do not count. The
-// count stops once it passes `stop_after`.
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after = SIZE_MAX);
-
-struct BridgeMessage {
-  std::string cmd;
-  nlohmann::json args;
-};
-
-// Reads one message of the isolated world: {"cmd": text, "args": any}. A
-// message nested deeper than the limit is refused unread.
-Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // Byte ranges {offset, length} of at most `most` bytes each (at least 4)
 // that together make `text`, never cut inside a UTF-8 sequence, so that each
@@ -101,6 +93,20 @@ private:
     std::size_t left = 0;
   };
   std::map<std::uint64_t, Answer> answers_;
+  std::uint64_t next_ = 1;
+};
+
+// The calls of one window that arrive in parts, joined in order.
+class CallParts {
+public:
+  // The number of a call that waits for more parts, or the whole call once
+  // its last part came; a part of no open call, or not in the form, fails.
+  Result<std::variant<std::uint64_t, std::string>> add(std::string_view message);
+  void clear() { calls_.clear(); }
+  std::size_t waiting() const { return calls_.size(); }
+
+private:
+  std::map<std::uint64_t, std::string> calls_;
   std::uint64_t next_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "shell/call_message.hpp"
 #include "util/json_describe.hpp"
 
 namespace quorvell {
@@ -43,6 +44,15 @@ std::string invalid_args_message(const std::string& key, const std::string& comm
   return "invalid args `" + key + "` for command `" + command + "`: " + detail;
 }
 
+Result<void> read_call_arguments(CommandCall& call) {
+  const auto* unread = std::get_if<UnreadArguments>(&call.payload);
+  if (!unread) return {};
+  auto args = read_unread_arguments(*unread);
+  if (!args) return Unexpected<Error>{std::move(args).error()};
+  call.payload = std::move(*args);
+  return {};
+}
+
 const nlohmann::json& call_arguments(const CommandCall& call) {
   static const nlohmann::json kNone = nlohmann::json::object();
   const auto* args = std::get_if<nlohmann::json>(&call.payload);
@@ -51,37 +61,53 @@ const nlohmann::json& call_arguments(const CommandCall& call) {
 
 namespace {
 
-// The argument itself, left where it is, or the shell's argument message.
-Result<const nlohmann::json*> find_argument(const CommandCall& call, const std::string& key) {
-  if (std::holds_alternative<RawBytes>(call.payload)) {
-    return fail(invalid_args_message(key, call.name,
-                                     "command " + call.name + " expected a value for key " + key +
-                                         " but the IPC call used a bytes payload"));
-  }
-  const auto& args = call_arguments(call);
+Error missing_argument(const CommandCall& call, const std::string& key) {
+  return Error{
+      invalid_args_message(key, call.name, "command " + call.name + " missing required key " + key)};
+}
+
+// The argument copied out of the call's own arguments.
+Result<nlohmann::json> find_argument(const nlohmann::json& args, const CommandCall& call,
+                                     const std::string& key) {
   if (args.is_object()) {
-    if (auto it = args.find(key); it != args.end()) return &*it;
+    if (auto it = args.find(key); it != args.end()) return *it;
   }
-  return fail(
-      invalid_args_message(key, call.name, "command " + call.name + " missing required key " + key));
+  return Unexpected<Error>{missing_argument(call, key)};
+}
+
+// The argument moved out of arguments read for it alone.
+Result<nlohmann::json> find_argument(nlohmann::json&& args, const CommandCall& call,
+                                     const std::string& key) {
+  if (args.is_object()) {
+    if (auto it = args.find(key); it != args.end()) return std::move(*it);
+  }
+  return Unexpected<Error>{missing_argument(call, key)};
 }
 
 } // namespace
 
 Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key) {
-  auto found = find_argument(call, key);
-  if (!found) return Unexpected<Error>{std::move(found).error()};
-  return **found;
+  if (std::holds_alternative<RawBytes>(call.payload)) {
+    return fail(invalid_args_message(key, call.name,
+                                     "command " + call.name + " expected a value for key " + key +
+                                         " but the IPC call used a bytes payload"));
+  }
+  if (const auto* unread = std::get_if<UnreadArguments>(&call.payload)) {
+    auto args = read_unread_arguments(*unread);
+    if (!args) return Unexpected<Error>{std::move(args).error()};
+    return find_argument(std::move(*args), call, key);
+  }
+  return find_argument(call_arguments(call), call, key);
 }
 
 Result<std::string> read_string_argument(const CommandCall& call, const std::string& key) {
-  auto found = find_argument(call, key);
+  auto found = read_command_argument(call, key);
   if (!found) return Unexpected<Error>{std::move(found).error()};
-  const auto& value = **found;
+  auto& value = *found;
   if (!value.is_string()) {
     return fail(invalid_args_message(key, call.name, invalid_type_detail(value, "a string")));
   }
-  return value.get_ref<const std::string&>();
+  return std::move(value.get_ref<std::string&>());
 }
 
 std::string failure_text(const std::exception_ptr& failure) {

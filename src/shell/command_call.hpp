@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,9 +18,20 @@
 
 namespace quorvell {
 
-// Arguments arrive as JSON, or (for calls that carry binary data) as raw bytes.
+// Arguments that are still part of the text of the message that carried
+// them, shared with whoever holds the call; read where the command runs
+// (shell/call_message.hpp), so that a large call is not parsed on the
+// window's thread.
+struct UnreadArguments {
+  std::shared_ptr<const std::string> message;
+  std::size_t offset = 0; // where the arguments' own text lies in the message
+  std::size_t length = 0;
+};
+
+// Arguments arrive as JSON, or (for calls that carry binary data) as raw
+// bytes, or still unread.
 using RawBytes = std::vector<std::uint8_t>;
-using CommandPayload = std::variant<nlohmann::json, RawBytes>;
+using CommandPayload = std::variant<nlohmann::json, RawBytes, UnreadArguments>;
 
 // Answers one call exactly once. If it is dropped unanswered (a task that
 // failed to answer), it rejects so that no promise of the page hangs.
@@ -61,13 +73,18 @@ struct CommandCall {
 std::string invalid_args_message(const std::string& key, const std::string& command,
                                  const std::string& detail);
 
-// The call's JSON arguments; a bytes payload reads as an empty object, so an
-// optional argument of such a call is simply absent.
+// Turns arguments that are still unread into the call's JSON arguments; the
+// refusal is the text the page is answered with (a malformed message, or one
+// nested too deeply). Arguments already read are left as they are.
+Result<void> read_call_arguments(CommandCall& call);
+
+// The call's JSON arguments; a bytes payload, or arguments not read yet, read
+// as an empty object, so an optional argument of such a call is absent.
 const nlohmann::json& call_arguments(const CommandCall& call);
 
 // Reads one named argument of a call as any JSON value. A missing key,
 // arguments that are not an object, or a bytes payload fail with the shell's
-// argument message.
+// argument message. Arguments not read yet are read for this one value.
 Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key);
 
 // The same, but the value must be a JSON text.

@@ -45,6 +45,15 @@ public:
     return false;
   }
 
+  // Whether the command takes its call with the arguments still unread and
+  // reads them in a task of its own (shell/task.hpp), for commands whose
+  // arguments may be large. The shell reads every other call's arguments on
+  // the main thread before the command runs.
+  virtual bool reads_arguments_in_task(std::string_view command) const {
+    (void)command;
+    return false;
+  }
+
   // Files or folders the user dropped onto a window (main thread).
   virtual void files_dropped(const std::vector<std::string>& paths) { (void)paths; }
 

@@ -8,13 +8,39 @@
 
 namespace quorvell {
 
+namespace {
+
+// A call that is refused before its arguments were read is refused as a
+// message that cannot be read, when it is one, as if the message had been
+// read whole first.
+std::string refusal(const CommandPayload& payload, std::string text) {
+  if (const auto* unread = std::get_if<UnreadArguments>(&payload)) {
+    if (auto args = read_unread_arguments(*unread); !args) return std::move(args).error().message;
+  }
+  return text;
+}
+
+// The plug-in's own name for a "plugin:NAME|COMMAND" call, split in two.
+std::pair<std::string_view, std::string_view> plugin_command(std::string_view name) {
+  const auto rest = name.substr(std::string_view("plugin:").size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return {rest, {}};
+  return {rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+} // namespace
+
 namespace detail {
 
 void call_command_handler(const CommandHandler& handler, CommandCall call) {
   guard_call(std::move(call), [&handler](CommandCall taken) -> CallOutcome {
     const std::string name = taken.name;
+    // Shares the unread text, so a refused call can still be judged by it.
+    const CommandPayload kept = std::holds_alternative<UnreadArguments>(taken.payload)
+                                    ? taken.payload
+                                    : CommandPayload{};
     if (handler && handler(std::move(taken))) return std::nullopt;
-    return "Command " + name + " not found";
+    return refusal(kept, "Command " + name + " not found");
   });
 }
 
@@ -72,17 +98,20 @@ Plugin* Shell::plugin(std::string_view name) const {
   return nullptr;
 }
 
-void Shell::receive(std::string_view message, const CallOrigin& origin, Responder responder) {
+void Shell::receive(std::string message, const CallOrigin& origin, Responder responder) {
   try {
-    auto read = parse_bridge_message(message);
+    // Only the name is read here; the program's commands, and plug-in
+    // commands that ask for it, read their arguments in their own tasks.
+    auto read = read_bridge_message(std::move(message));
     if (!read) return responder.reject(std::move(read).error().message);
-    if (!origin.local && !read->cmd.starts_with("plugin:")) {
-      return responder.reject("Command " + read->cmd +
-                              " not allowed from a page other than the program's own");
+    CommandCall call{std::move(read->cmd), std::move(read->args), origin.window_label,
+                     std::move(responder)};
+    if (!origin.local && !call.name.starts_with("plugin:")) {
+      return call.responder.reject(refusal(
+          call.payload,
+          "Command " + call.name + " not allowed from a page other than the program's own"));
     }
-    invoke(CommandCall{std::move(read->cmd), std::move(read->args), origin.window_label,
-                       std::move(responder)},
-           origin);
+    invoke(std::move(call), origin);
   } catch (...) {
     // Only reading the message can get here; the call has not left yet.
     responder.reject(failure_text(std::current_exception()));
@@ -95,16 +124,24 @@ void Shell::invoke(CommandCall call, const CallOrigin& origin) {
     return;
   }
   detail::guard_call(std::move(call), [&](CommandCall taken) -> detail::CallOutcome {
+    // Plug-in arguments are small and most handlers run here, so they are
+    // read at once, before the permission check; a command that may take
+    // large ones reads them in its own task.
+    const auto [owner_name, command] = plugin_command(taken.name);
+    const Plugin* reader = plugin(owner_name);
+    if (!reader || !reader->reads_arguments_in_task(command)) {
+      if (auto args = read_call_arguments(taken); !args) return args.error().message;
+    }
     auto target = check_plugin_call(context_.authority, taken.name, origin);
     if (!target) {
-      taken.responder.reject(target.error().message);
+      taken.responder.reject(refusal(taken.payload, target.error().message));
       return std::nullopt;
     }
     Plugin* owner = plugin(target->plugin);
     PluginCall plugin_call{std::move(taken), target->command, std::move(target->grants),
                            std::move(target->global_scope), runtime_.get()};
     if (!owner || !owner->handle(plugin_call))
-      return "Command " + plugin_call.command + " not found";
+      return refusal(plugin_call.call.payload, "Command " + plugin_call.command + " not found");
     return std::nullopt;
   });
 }

@@ -83,8 +83,10 @@ public:
 
   // Reads one message of the page and routes the call it holds. Only the
   // program's own page may reach the program's commands. A message that
-  // cannot be read is refused with the reason.
-  void receive(std::string_view message, const CallOrigin& origin, Responder responder);
+  // cannot be read is refused with the reason. Only the name is read here,
+  // on the main thread: the arguments of the program's commands are read in
+  // their tasks, so a large call does not hold up the window.
+  void receive(std::string message, const CallOrigin& origin, Responder responder);
 
   // Routes one call of the page: "plugin:" names through the permission
   // check to their plug-in, every other name to the command handler. This is

@@ -23,6 +23,8 @@ namespace detail {
 
 void run_command_task(CommandCall& call, const CommandTask& task) {
   guard_call(std::move(call), [&task](CommandCall taken) -> CallOutcome {
+    // Arguments that came unread are read here, on the task's own thread.
+    if (auto read = read_call_arguments(taken); !read) return read.error().message;
     task(taken);
     return std::nullopt;
   });

@@ -14,6 +14,8 @@ using CommandTask = std::function<void(CommandCall& call)>;
 // Starts `task` with the call on a new detached thread and returns at once.
 // This is the task boundary: whatever the task throws becomes the call's error
 // text, and a thread the system refuses answers the call with the reason.
+// Arguments that are still unread are read on the new thread before the task
+// runs; a message that cannot be read is answered with the reason instead.
 void spawn_command_task(CommandCall call, CommandTask task,
                         ThreadCreateFn create = &pthread_create);
 

@@ -51,6 +51,8 @@ struct WebWindow {
   bool closing = false;
   // Large answers whose pieces the page has yet to fetch.
   LargeAnswers large_answers;
+  // Long calls whose parts are still arriving.
+  CallParts call_parts;
 };
 
 class GtkRuntime final : public Runtime {
@@ -270,19 +272,12 @@ gboolean on_piece_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                           WebKitScriptMessageReply* reply, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
+// Hands one whole call to the shell; the reply goes back when it is answered.
+void deliver_call(WebWindow* w, JSCValue* value, WebKitScriptMessageReply* reply,
+                  std::string text) {
   // Where the call comes from is read from the view itself, never from the message.
   const char* current = webkit_web_view_get_uri(w->view);
   const std::string uri = current ? current : "";
-  // The isolated world posts texts only. A text crosses as it is; any other
-  // value would be walked by the engine, so it is refused unread.
-  if (!jsc_value_is_string(value)) {
-    webkit_script_message_reply_return_error_message(reply, "a bridge message must be a text");
-    return TRUE;
-  }
-  GCharPtr text(jsc_value_to_string(value));
   webkit_script_message_reply_ref(reply);
   std::weak_ptr<bool> alive = w->alive;
   // Reply values are made in the context of the message they answer: values
@@ -299,7 +294,44 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
     });
   });
   const CallOrigin origin{w->label, w->label, is_own_page(uri), uri};
-  w->shell->receive(text ? text.get() : "", origin, std::move(responder));
+  w->shell->receive(std::move(text), origin, std::move(responder));
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  // The isolated world posts texts only. A text crosses as it is; any other
+  // value would be walked by the engine, so it is refused unread.
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "a bridge message must be a text");
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  deliver_call(w, value, reply, text ? text.get() : "");
+  return TRUE;
+}
+
+// Takes one part of a long call; the last part delivers the whole call.
+gboolean on_call_part_message(WebKitUserContentManager*, JSCValue* value,
+                              WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "a bridge message must be a text");
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  auto part = w->call_parts.add(text ? text.get() : "");
+  if (!part) {
+    webkit_script_message_reply_return_error_message(reply, part.error().message.c_str());
+    return TRUE;
+  }
+  if (const auto* call = std::get_if<std::uint64_t>(&*part)) {
+    GObjectPtr<JSCValue> number(
+        jsc_value_new_number(jsc_value_get_context(value), static_cast<double>(*call)));
+    webkit_script_message_reply_return_value(reply, number.get());
+    return TRUE;
+  }
+  deliver_call(w, value, reply, std::move(std::get<std::string>(*part)));
   return TRUE;
 }
 
@@ -474,6 +506,12 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
   }
   g_signal_connect(manager.get(), "script-message-with-reply-received::quorvellPiece",
                    G_CALLBACK(on_piece_message), w.get());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          manager.get(), kBridgeCallPartHandler, kBridgeWorld)) {
+    return fail("cannot register the bridge of window `" + config.label + "`");
+  }
+  g_signal_connect(manager.get(), "script-message-with-reply-received::quorvellCallPart",
+                   G_CALLBACK(on_call_part_message), w.get());
   add_user_script(manager.get(), bridge_world_script(), kBridgeWorld);
   add_user_script(manager.get(), bridge_page_script(), nullptr);
   if (const auto scripts = shell.plugin_page_scripts(); !scripts.empty()) {
@@ -543,11 +581,12 @@ Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config)
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w.get());
   g_signal_connect(w->view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
-                     // A new document has no listeners, nor answers, of the old one.
+                     // A new document has no listeners, answers or calls of the old one.
                      if (event != WEBKIT_LOAD_COMMITTED)
                        return;
                      static_cast<WebWindow*>(d)->listeners.clear();
                      static_cast<WebWindow*>(d)->large_answers.clear();
+                     static_cast<WebWindow*>(d)->call_parts.clear();
                    }),
                    w.get());
   if (config.drag_drop_enabled) {

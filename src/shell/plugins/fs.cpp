@@ -171,8 +171,14 @@ public:
     for (const auto& p : paths) scope_->allow_dropped(p);
   }
 
+  // A whole text to write may be large: its call is read, checked and
+  // written in a task of its own.
+  bool reads_arguments_in_task(std::string_view command) const override {
+    return command == "write_text_file";
+  }
+
 private:
-  // Both commands check the path on the main thread and do the file work on a
+  // Reading checks the path on the main thread and does the file work on a
   // worker, answering from there.
   void read_text_file(PluginCall& c) {
     auto path = read_string_argument(c.call, "path");
@@ -187,15 +193,15 @@ private:
   }
 
   void write_text_file(PluginCall& c) {
-    auto path = read_string_argument(c.call, "path");
-    if (!path) return c.call.responder.reject(path.error().message);
-    auto data = read_string_argument(c.call, "data");
-    if (!data) return c.call.responder.reject(data.error().message);
-    auto resolved = scope_->check_for_open(*path, c.global_scope);
-    if (!resolved) return c.call.responder.reject(resolved.error().message);
-    spawn_command_task(std::move(c.call), [file = std::move(*resolved),
-                                           text = std::move(*data)](CommandCall& call) {
-      auto written = detail::write_file_atomically(file, text);
+    spawn_command_task(std::move(c.call), [scope = scope_, global_scope = std::move(c.global_scope)](
+                                              CommandCall& call) {
+      auto path = read_string_argument(call, "path");
+      if (!path) return call.responder.reject(path.error().message);
+      auto data = read_string_argument(call, "data");
+      if (!data) return call.responder.reject(data.error().message);
+      auto resolved = scope->check_for_open(*path, global_scope);
+      if (!resolved) return call.responder.reject(resolved.error().message);
+      auto written = detail::write_file_atomically(*resolved, *data);
       if (!written) return call.responder.reject(written.error().message);
       call.responder.resolve(nullptr);
     });

@@ -170,5 +170,121 @@ TEST(BridgeMessage, AcceptsBracketsInATextAtAnyCount) {
   EXPECT_EQ(read->args["data"], data);
 }
 
+// What a message comes to when it is read for routing and its arguments
+// are read later: the name and the arguments, or the refusal.
+std::string routed_then_read(const std::string& text, bool& left_unread) {
+  auto routed = read_bridge_message(text);
+  if (!routed) return "refused: " + routed.error().message;
+  left_unread = std::holds_alternative<UnreadArguments>(routed->args);
+  CommandCall call{routed->cmd, std::move(routed->args), "main", Responder{}};
+  if (auto read = read_call_arguments(call); !read) return "refused: " + read.error().message;
+  return call.name + " " + call_arguments(call).dump();
+}
+
+// The same message read whole at once.
+std::string read_whole(const std::string& text) {
+  auto whole = parse_bridge_message(text);
+  if (!whole) return "refused: " + whole.error().message;
+  return whole->cmd + " " + whole->args.dump();
+}
+
+struct RoutedCase {
+  const char* name;
+  std::string text;
+  bool unread; // whether routing left the arguments for the command
+};
+
+class RoutedMessage : public testing::TestWithParam<RoutedCase> {};
+
+// Reading the name first and the arguments later comes to what reading the
+// whole message at once does, refusals included.
+TEST_P(RoutedMessage, ComesToWhatReadingItWholeGives) {
+  const auto& p = GetParam();
+  bool unread = false;
+  EXPECT_EQ(routed_then_read(p.text, unread), read_whole(p.text));
+  EXPECT_EQ(unread, p.unread);
+}
+
+std::string deep_args(std::size_t levels) {
+  return R"({"cmd":"x","args":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, RoutedMessage,
+    testing::Values(
+        RoutedCase{"page_form", R"({"cmd":"verify_user","args":{"email":"a\"}b"}})", true},
+        RoutedCase{"space_after_the_arguments", "{\"cmd\":\"a\",\"args\":{\"x\":1} \n}", true},
+        RoutedCase{"arguments_not_an_object", R"({"cmd":"a","args":[1,"]"]})", true},
+        RoutedCase{"members_after_the_arguments", R"({"cmd":"a","args":{"x":1},"more":[2]})", true},
+        RoutedCase{"arguments_given_twice", R"({"cmd":"a","args":{"x":1},"args":{"y":2}})", true},
+        RoutedCase{"arguments_not_json", R"({"cmd":"a","args":{"x":tru}})", true},
+        RoutedCase{"arguments_not_utf8", "{\"cmd\":\"a\",\"args\":{\"x\":\"\xC3\"}}", true},
+        RoutedCase{"arguments_empty", R"({"cmd":"a","args":})", true},
+        RoutedCase{"text_after_the_message", R"({"cmd":"a","args":{}}})", true},
+        RoutedCase{"deep_within_the_limit", deep_args(kBridgeMessageDepthLimit - 1), true},
+        RoutedCase{"deep_past_the_limit", deep_args(kBridgeMessageDepthLimit), true},
+        RoutedCase{"deep_and_unclosed", R"({"cmd":"x","args":)" + std::string(100'000, '{') + "}",
+                   true},
+        RoutedCase{"escaped_name", R"({"cmd":"a\u0062","args":{}})", false},
+        RoutedCase{"name_beyond_ascii", "{\"cmd\":\"caf\xC3\xA9\",\"args\":{}}", false},
+        RoutedCase{"empty_name", R"({"cmd":"","args":{}})", false},
+        RoutedCase{"no_arguments", R"({"cmd":"a"})", false},
+        RoutedCase{"arguments_first", R"({"args":{"x":1},"cmd":"a"})", false},
+        RoutedCase{"name_not_a_text", R"({"cmd":1,"args":{}})", false},
+        RoutedCase{"space_before_the_name", R"({ "cmd":"a","args":{}})", false},
+        RoutedCase{"not_an_object", "[1]", false}, RoutedCase{"cut_short", R"({"cmd":"a)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The one message whose routing cannot agree with reading it whole: its name
+// is given again after the arguments. It is refused rather than run as the
+// command it was not routed to.
+TEST(RoutedMessage, NamingAnotherCommandAfterTheArgumentsIsRefused) {
+  bool unread = false;
+  EXPECT_EQ(routed_then_read(R"({"cmd":"verify_user","args":{},"cmd":"a"})", unread),
+            "refused: malformed bridge message");
+  EXPECT_TRUE(unread);
+  EXPECT_EQ(routed_then_read(R"({"cmd":"a","args":{"x":1},"cmd":"a"})", unread), R"(a {"x":1})");
+}
+
+// A call's arguments read one by one without reading them all first give the
+// same values and refusals.
+TEST(RoutedMessage, AnArgumentCanBeReadStraightFromTheText) {
+  auto routed = read_bridge_message(R"({"cmd":"a","args":{"email":"a@b.c","n":5}})");
+  ASSERT_TRUE(routed);
+  const CommandCall call{routed->cmd, std::move(routed->args), "main", Responder{}};
+  ASSERT_TRUE(std::holds_alternative<UnreadArguments>(call.payload));
+  EXPECT_EQ(*read_string_argument(call, "email"), "a@b.c");
+  EXPECT_EQ(read_string_argument(call, "n").error().message,
+            "invalid args `n` for command `a`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(read_command_argument(call, "missing").error().message,
+            "invalid args `missing` for command `a`: command a missing required key missing");
+  auto broken = read_bridge_message(R"({"cmd":"a","args":{"email":nul}})");
+  ASSERT_TRUE(broken);
+  const CommandCall bad{broken->cmd, std::move(broken->args), "main", Responder{}};
+  EXPECT_EQ(read_string_argument(bad, "email").error().message, "malformed bridge message");
+}
+
+// Parts of long calls join in order, calls in parts at the same time stay
+// apart, and a part of no open call, or not in the form, is refused.
+TEST(CallParts, JoinInOrderAndKeepCallsApart) {
+  CallParts parts;
+  auto first = parts.add("0:0{\"cmd\":");
+  auto second = parts.add("0:0[1,");
+  ASSERT_TRUE(first && second);
+  const auto a = std::get<std::uint64_t>(*first);
+  const auto b = std::get<std::uint64_t>(*second);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::get<std::uint64_t>(*parts.add(std::to_string(a) + ":0\"a\",")), a);
+  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(b) + ":1caf\xC3\xA9]")), "[1,caf\xC3\xA9]");
+  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(a) + ":1\"args\":{}}")),
+            R"({"cmd":"a","args":{}})");
+  EXPECT_EQ(parts.waiting(), 0u);
+  // A call that was completed is closed.
+  EXPECT_EQ(parts.add(std::to_string(a) + ":1x").error().message, "no such call in parts");
+  for (const char* bad : {"", "1", ":1x", "x:1y", "-1:1x", "0:2x", "0:", "99999999999999999999:1x"})
+    EXPECT_EQ(parts.add(bad).error().message, "malformed part of a call") << bad;
+  EXPECT_EQ(parts.waiting(), 0u);
+}
+
 } // namespace
 } // namespace quorvell

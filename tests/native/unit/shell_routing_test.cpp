@@ -333,9 +333,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "plugin:dialog|message missing required key message"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The command gets its arguments unread: the main thread reads only the
+// name, and the command reads the rest where it runs.
 TEST(Routing, AReceivedMessageReachesItsCommandWithItsArguments) {
   std::string seen;
+  bool unread = false;
   auto shell = make_probe_shell([&](CommandCall call) {
+    unread = std::holds_alternative<UnreadArguments>(call.payload);
+    if (auto read = read_call_arguments(call); !read) return false;
     seen = call.name + " " + call_arguments(call).dump() + " @" + call.window_label;
     call.responder.resolve(true);
     return true;
@@ -346,7 +351,45 @@ TEST(Routing, AReceivedMessageReachesItsCommandWithItsArguments) {
                  std::move(call.responder));
   EXPECT_EQ(a.get().text, "true");
   EXPECT_EQ(seen, R"(verify_user {"email":"a@b.c"} @second)");
+  EXPECT_TRUE(unread);
 }
+
+struct RefusedUnreadCase {
+  const char* name;
+  std::string message;
+  CallOrigin origin;
+  const char* answer;
+};
+
+class RefusedUnread : public testing::TestWithParam<RefusedUnreadCase> {};
+
+// A call refused before its arguments were read is refused for a message
+// that cannot be read first, as when the whole message was read at once.
+TEST_P(RefusedUnread, IsRefusedForTheMessageFirst) {
+  auto shell = make_probe_shell([](CommandCall call) { return call.name == "known"; });
+  const auto& p = GetParam();
+  PendingAnswer a;
+  auto call = a.call("unused");
+  shell->receive(p.message, p.origin, std::move(call.responder));
+  const auto answer = a.get();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, p.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, RefusedUnread,
+    testing::Values(
+        RefusedUnreadCase{"unknown_name", R"({"cmd":"nope","args":{"a":tru}})", kOwnPage,
+                          "malformed bridge message"},
+        RefusedUnreadCase{"unknown_name_readable", R"({"cmd":"nope","args":{"a":true}})",
+                          kOwnPage, "Command nope not found"},
+        RefusedUnreadCase{"unknown_name_deep", deep_message("nope", 600), kOwnPage,
+                          "the message is nested more than 512 levels deep"},
+        RefusedUnreadCase{"from_another_page", R"({"cmd":"known","args":{"a":tru}})",
+                          kForeignPage, "malformed bridge message"},
+        RefusedUnreadCase{"plugin_call_not_granted", R"({"cmd":"plugin:dialog|ask","args":{"a":tru}})",
+                          kOwnPage, "malformed bridge message"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorvell

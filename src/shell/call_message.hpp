@@ -1,0 +1,59 @@
+#pragma once
+// The text of one call as the page's script posts it, {"cmd": text, "args":
+// any}, and how it is read. The window's thread reads only the command's
+// name; the arguments stay text until the command reads them where it runs,
+// so a large call (a request body of many megabytes) is parsed off that
+// thread. No GTK types here: command tasks read their arguments through it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_call.hpp"
+#include "util/result.hpp"
+
+namespace quorvell {
+
+// The deepest nesting of lists and objects a message may have. The page's own
+// calls hold a few levels; files travel as texts, whatever their depth. A
+// deeper message is refused before it is parsed, since copying, comparing or
+// writing out a deep value recurses once per level.
+inline constexpr std::size_t kBridgeMessageDepthLimit = 512;
+
+// The refusal of a message that is not the JSON object of a call.
+inline constexpr const char* kMalformedBridgeMessage = "malformed bridge message";
+
+// How deeply the lists and objects of a JSON text nest, counted without
+// recursion and without parsing; brackets inside strings do not count. The
+// count stops once it passes `stop_after`.
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after = SIZE_MAX);
+
+struct BridgeMessage {
+  std::string cmd;
+  nlohmann::json args;
+};
+
+// Reads a whole message at once. A message nested deeper than the limit is
+// refused unread.
+Result<BridgeMessage> parse_bridge_message(std::string_view text);
+
+struct ReceivedMessage {
+  std::string cmd;
+  CommandPayload args;
+};
+
+// Reads a message for routing. A message in the form the page's script
+// writes, {"cmd":"NAME","args":...}, gives its name at the cost of the name
+// alone and keeps its arguments unread; any other text is read whole, as
+// parse_bridge_message does.
+// The text is kept, not copied, while its arguments wait to be read.
+Result<ReceivedMessage> read_bridge_message(std::string text);
+
+// The arguments of a message that read_bridge_message left unread, or the
+// refusal that reading the whole message at once would have given.
+Result<nlohmann::json> read_unread_arguments(const UnreadArguments& unread);
+
+} // namespace quorvell
