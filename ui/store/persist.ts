@@ -163,6 +163,23 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
   return fitting < 0 ? failed(last) : outcome(fitting);
 }
 
+// The room the project list has in local storage: the quota less its key and
+// everything stored under the other keys.
+export function projectListRoom(): number {
+  return STORAGE_QUOTA_BYTES - storedBytes(STORAGE_KEYS.projects) - storedBytesExcept(STORAGE_KEYS.projects);
+}
+
+// The bytes the list would take in local storage, or null when it is sure to
+// take more than `limit`, which is found without making its text.
+export function projectListBytes(projects: readonly Project[], limit = Infinity): number | null {
+  if (textLengthAtLeast(projects, limit) > limit) return null;
+  return storedBytes(projectListText(projects));
+}
+
+export function withoutHistory(projects: readonly Project[]): Project[] {
+  return projects.map((project) => (Array.isArray(project.history) && project.history.length > 0 ? { ...project, history: [] } : project));
+}
+
 export interface PersistedState {
   projects: Project[];
   methodCasing: MethodCasing;
