@@ -10,7 +10,7 @@ import { useEngineStorage, type EngineStorage } from "../test/engineStorage";
 import { flushStoredState } from "../test/flushStorage";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
 import { useAppModel, type AppModel } from "./useAppModel";
-import { PERSIST_QUIET_MS } from "./useStartup";
+import { FULL_RETRY_FIRST_MS, PERSIST_QUIET_MS } from "./useStartup";
 
 let model!: AppModel;
 
@@ -466,6 +466,45 @@ describe("when storage is full", () => {
       expect(model.history).toHaveLength(7);
       act(() => vi.advanceTimersByTime(DEFAULT_TOAST_DURATION));
       expect(screen.queryByText("Storage is full")).toBeNull();
+    });
+
+    it("while the list cannot be stored its tries back off instead of following every pause", () => {
+      const storage = localStorage as EngineStorage;
+      start();
+      flushStoredState();
+      const stored = localStorage.getItem(STORAGE_KEYS.projects)!;
+      act(() => model.setCollections([folder("0.1")]));
+      // Room for all but the last byte of the changed list.
+      localStorage.setItem("filler", "z".repeat(storage.free() + stored.length - projectListText(model.projects).length + 1 - "filler".length));
+      const tries = () => storage.writesOf(STORAGE_KEYS.projects);
+      const before = tries();
+      const pause = () => act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));
+      pause();
+      expect(tries()).toBe(before + 1);
+      expect(screen.getByText("Could not save")).toBeInTheDocument();
+      // Changes and pauses within the first wait try nothing; each list is
+      // as long as the first, so every try makes its text and is refused.
+      for (let i = 2; i <= 5; i++) {
+        act(() => model.setCollections([folder(`0.${i}`)]));
+        pause();
+      }
+      expect(tries()).toBe(before + 1);
+      act(() => vi.advanceTimersByTime(FULL_RETRY_FIRST_MS - 4 * PERSIST_QUIET_MS - 1));
+      expect(tries()).toBe(before + 1);
+      act(() => vi.advanceTimersByTime(1));
+      expect(tries()).toBe(before + 2);
+      // The next wait is twice as long.
+      act(() => vi.advanceTimersByTime(FULL_RETRY_FIRST_MS * 2 - 1));
+      expect(tries()).toBe(before + 2);
+      act(() => vi.advanceTimersByTime(1));
+      expect(tries()).toBe(before + 3);
+      // A page that goes away tries at once, and what fits is stored.
+      localStorage.removeItem("filler");
+      flushStoredState();
+      expect(tries()).toBe(before + 4);
+      expect(storedProjects()[0].collections.map((f: { id: string }) => f.id)).toEqual(["0.5"]);
+      expect(screen.queryByText("Could not save")).toBeNull();
+      expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
     });
 
     it("a failure notice stays while the list cannot be written and closes once it can", () => {

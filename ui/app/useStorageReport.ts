@@ -79,6 +79,8 @@ function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCo
     case "skipped":
     // The write follows as soon as the copy is kept.
     case "held":
+    // Nothing changed since the last try; what it told still holds.
+    case "waiting":
       return null;
     case "failed":
       return told(failure(thing, result.error));
@@ -101,6 +103,7 @@ export function useStorageReport(toast: (options: ToastOptions) => string, dismi
   const told = useRef(new Map<StoredThing, { text: string; open: string | null }>());
   return useCallback(
     (thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy) => {
+      if ("status" in result && result.status === "waiting") return;
       const next = notice(thing, result);
       const earlier = told.current.get(thing);
       if (earlier?.text === next?.text) return;

@@ -201,8 +201,14 @@ describe("persistState", () => {
     localStorage.setItem(STORAGE_KEYS.projects, "[]");
     const huge = request({ id: "r", body: "y".repeat(5_300_000) });
     const projects = [project("p1", { collections: [folder("0.1", { requests: [huge] })], history: bigHistory(2) })];
+    // While storage stays full this runs after every change: no text of the
+    // list is made, and nothing is tried.
+    const stringify = vi.spyOn(JSON, "stringify");
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toMatchObject({ status: "failed", full: true });
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
+    expect(outcome.projects).toEqual({ status: "failed", error: "the list needs more than the 5.2 MB there is room for", full: true });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
     expect(outcome.casing).toEqual({ ok: true });
   });

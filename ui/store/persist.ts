@@ -17,6 +17,8 @@ export type ProjectsWrite =
   | { status: "failed"; error: string; full: boolean }
   // Not written while a copy of an unreadable stored list is being made.
   | { status: "held" }
+  // Not tried: an earlier write found storage full and the next try waits.
+  | { status: "waiting" }
   | { status: "skipped" };
 
 export interface PersistOutcome {
@@ -25,23 +27,36 @@ export interface PersistOutcome {
   sidebarWidth: WriteResult;
 }
 
-// The fewest characters the JSON text of `value` takes: the lengths of its
-// texts. Counting stops once past `enough`; an object met again is not
-// counted again, so a value that holds itself cannot keep it going.
+// The fewest characters the JSON text of `value` takes: its texts with their
+// quotes, and the names of object members that are written. Counting stops
+// once past `enough`; an object met again is not counted again, so a value
+// that holds itself cannot keep it going.
 function textLengthAtLeast(value: unknown, enough: number): number {
   let total = 0;
   const todo: unknown[] = [value];
   const seen = new Set<object>();
   while (todo.length > 0 && total <= enough) {
     const next = todo.pop();
-    if (typeof next === "string") total += next.length;
+    if (typeof next === "string") total += next.length + 2;
     if (typeof next !== "object" || next === null || seen.has(next)) continue;
     seen.add(next);
     if (next instanceof Map) todo.push(...next.values());
     else if (Array.isArray(next)) todo.push(...next);
-    else todo.push(...Object.values(next));
+    else {
+      for (const [name, member] of Object.entries(next)) {
+        // JSON leaves these members out.
+        if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
+        total += name.length + 3;
+        todo.push(member);
+      }
+    }
   }
   return total;
+}
+
+// Sizes as a user reads them: decimal megabytes to one place.
+export function megabytes(bytes: number): string {
+  return `${(bytes / 1_000_000).toFixed(1)} MB`;
 }
 
 function describe(error: unknown): string {
@@ -77,6 +92,11 @@ interface Measured {
 export function persistProjects(projects: Project[]): ProjectsWrite {
   const key = STORAGE_KEYS.projects;
   const budget = STORAGE_QUOTA_BYTES - storedBytes(key) - storedBytesExcept(key);
+  // A list that cannot fit even without history is refused before any text
+  // of it is made: while storage stays full this runs after every change.
+  if (textLengthAtLeast(withoutHistory(projects), budget) > budget) {
+    return { status: "failed", error: `the list needs more than the ${megabytes(budget)} there is room for`, full: true };
+  }
   let tooLarge = 0;
   const measured = new Map<Project, Measured>();
   for (const project of projects) {
@@ -187,12 +207,17 @@ export interface PersistedState {
   // Set while a copy of an unreadable stored list is being made: the stored
   // text must not be overwritten before it is kept.
   holdProjects?: boolean;
+  // Set while the list waits for its next try at a full storage.
+  projectsLater?: boolean;
 }
 
 export function persistState(state: PersistedState): PersistOutcome {
   let projects: ProjectsWrite = { status: "skipped" };
   try {
-    if (state.projects.length > 0) projects = state.holdProjects ? { status: "held" } : persistProjects(state.projects);
+    if (state.projects.length === 0) projects = { status: "skipped" };
+    else if (state.holdProjects) projects = { status: "held" };
+    else if (state.projectsLater) projects = { status: "waiting" };
+    else projects = persistProjects(state.projects);
   } catch (error) {
     // Making the text can throw on a value JSON has no form for; the stored
     // list and the one in memory both stay as they are.

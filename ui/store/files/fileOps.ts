@@ -2,7 +2,7 @@ import type { FileFilter } from "../../native/dialog";
 import type { ToastAction, ToastOptions } from "../../shell/toastContext";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
-import { projectListBytes, withoutHistory } from "../persist";
+import { megabytes, projectListBytes, withoutHistory } from "../persist";
 import type { Folder, Project } from "../records";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
 import {
@@ -45,11 +45,6 @@ function errorText(reason: unknown): string {
   if (typeof reason === "string") return reason;
   if (reason instanceof Error) return reason.message;
   return String(reason);
-}
-
-// Sizes as a user reads them: decimal megabytes to one place.
-export function megabytes(bytes: number): string {
-  return `${(bytes / 1_000_000).toFixed(1)} MB`;
 }
 
 // How a project list that an import would make can be kept: whole, only
