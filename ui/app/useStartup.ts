@@ -2,9 +2,10 @@ import { useEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { persistState, type PersistedState, type ProjectsWrite } from "../store/persist";
+import { persistState, projectListRoom, type PersistedState, type ProjectsWrite } from "../store/persist";
 import type { User } from "../store/records";
 import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
+import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "./useStorageReport";
 import type { WorkspaceState } from "./useWorkspace";
@@ -88,6 +89,29 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
       if (full.current?.timer) clearTimeout(full.current.timer);
       full.current = null;
     };
+    const sizes = listSizeMeasurer();
+    // Once the wait is over the list is measured on a worker, and tried only
+    // when it could fit; a list still too large waits twice as long again.
+    const waitBeforeTry = (wait: number) => {
+      stopWaiting();
+      const next: NonNullable<typeof full.current> = { wait, over: false, timer: null };
+      next.timer = setTimeout(() => {
+        next.timer = null;
+        const tryNow = (bytes: number | null) => {
+          if (full.current !== next) return;
+          if (bytes !== null && bytes > projectListRoom()) {
+            waitBeforeTry(Math.min(wait * 2, FULL_RETRY_LONGEST_MS));
+            return;
+          }
+          next.over = true;
+          writeAgain.current(false);
+        };
+        const state = last.current?.state;
+        if (state && sizes.available) void sizes.measure(state.projects).then(tryNow);
+        else tryNow(null);
+      }, wait);
+      full.current = next;
+    };
     const write = (state: PersistedState) => {
       const waited = full.current;
       const projectsLater = !closing.current && waited !== null && !waited.over;
@@ -96,15 +120,7 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
       const unstored = status === "waiting" || (outcome.projects.status === "failed" && outcome.projects.full);
       last.current = { state, held: status === "held", unstored };
       if (outcome.projects.status === "failed" && outcome.projects.full) {
-        stopWaiting();
-        const wait = waited ? Math.min(waited.wait * 2, FULL_RETRY_LONGEST_MS) : FULL_RETRY_FIRST_MS;
-        const next: NonNullable<typeof full.current> = { wait, over: false, timer: null };
-        next.timer = setTimeout(() => {
-          next.over = true;
-          next.timer = null;
-          writeAgain.current(false);
-        }, wait);
-        full.current = next;
+        waitBeforeTry(waited ? Math.min(waited.wait * 2, FULL_RETRY_LONGEST_MS) : FULL_RETRY_FIRST_MS);
       } else if (status !== "waiting" && status !== "held" && status !== "skipped") stopWaiting();
       report("casing", outcome.casing);
       report("sidebar-width", outcome.sidebarWidth);
@@ -152,6 +168,7 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: Pa
       stopClose();
       flush();
       stopWaiting();
+      sizes.stop();
       pending.current = null;
     };
   }, [report]);
