@@ -11,10 +11,12 @@ let server: FixtureServer;
 
 // An answer that, re-indented, takes about 1,000,000 characters of storage.
 const BIG = JSON.stringify({ blob: "x".repeat(1_000_000) });
+const MIB = "m".repeat(1024 * 1024);
 
 beforeAll(async () => {
   server = await startServer({
     "/big": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(BIG),
+    "/mib": (_req, res) => res.writeHead(200, { "content-type": "text/plain" }).end(MIB),
   });
   driver = await startDriver("page-storage");
   page = await Page.open(driver);
@@ -114,7 +116,7 @@ describe("across a restart", () => {
 });
 
 describe("a workspace larger than local storage", () => {
-  it("tells the user, keeps everything in the window and saves all but old history", async () => {
+  it("tells the user, keeps everything in the window and saves all but the oldest history", async () => {
     // 45 answered requests of 100,000 characters each: about 4.5 MB of the
     // engine's 5 MiB, with a collection and two environments beside them.
     await page.execute(`
@@ -142,8 +144,9 @@ describe("a workspace larger than local storage", () => {
     await page.click(byTestId("send-button"));
 
     const notice = "//*[@role='status'][.//*[normalize-space(.)='Storage is full']]";
+    // The new answer and 42 of the 45 older ones fit.
     expect(await page.text(notice)).toContain(
-      "Your projects, collections and environments were saved with only the newest 25 history entries of each project.",
+      "Your projects, collections and environments were saved. 3 history entries were not stored for want of room",
     );
     await page.screenshot("storage-full-notice.png");
     // Its words are whole on their lines, none broken across two.
@@ -170,8 +173,43 @@ describe("a workspace larger than local storage", () => {
     expect(big.collections[0].requests[0].name).toBe("Kept Request");
     expect(big.environments).toEqual({ "No Environment": {}, Staging: { host: "staging.test" } });
     expect(big.activeEnv).toBe("Staging");
-    expect(big.history).toHaveLength(25);
+    expect(big.history).toHaveLength(43);
     expect(big.history[0].url).toBe(`${server.origin}/big`);
-    expect(big.history[24].id).toBe("old23");
+    expect(big.history[42].id).toBe("old41");
+    // The notice was not one to stay: it has gone by itself.
+    await page.gone(notice);
+  });
+
+  it("with seven answers of 1 MiB keeps the newest four", async () => {
+    await page.execute(`
+      const history = Array.from({ length: 4 }, (_, i) => ({
+        method: "GET", url: "http://127.0.0.1/seeded/" + i, headers: [], params: [], body: "", bodyType: "json",
+        preRequestScript: "", postResponseScript: "", id: "seeded" + i, timestamp: 1700000000000 - i,
+        response: { status: 200, body: "s".repeat(1024 * 1024), headers: {}, time: "1ms", size: "1024.00 KB" },
+      }));
+      localStorage.clear();
+      localStorage.setItem("quorvell-projects", JSON.stringify([{
+        id: "wall", name: "Wall Project", collections: [], history,
+        environments: { "No Environment": {} }, activeEnv: "No Environment",
+      }]));`);
+    await page.reload();
+    await page.openProject("Wall Project");
+    await page.click(activityButton("history"));
+    await page.type("//input[@placeholder='URL...']", `${server.origin}/mib`);
+    for (let shown = 5; shown <= 7; shown++) {
+      await page.click(byTestId("send-button"));
+      await page.waitFor(`return document.querySelectorAll('[data-testid="history-entry"]').length === ${shown}`);
+    }
+    // Stored once the changes pause: the three new answers and the newest seeded one.
+    await page.waitFor(`
+      const list = JSON.parse(localStorage.getItem("quorvell-projects"));
+      return list[0].history.length === 4 && list[0].history[3].id === "seeded0";`);
+    await page.reload();
+    const [wall] = JSON.parse((await page.storage())["quorvell-projects"]!);
+    expect(wall.history.map((h: { url: string }) => h.url)).toEqual([
+      ...Array(3).fill(`${server.origin}/mib`),
+      "http://127.0.0.1/seeded/0",
+    ]);
+    expect(wall.history[0].response.body).toBe(MIB);
   });
 });

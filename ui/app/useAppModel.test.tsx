@@ -2,13 +2,15 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { NativeBridge } from "../native/bridge";
 import { ToastProvider } from "../shell/ToastProvider";
+import { DEFAULT_TOAST_DURATION } from "../shell/toastContext";
 import { STORAGE_KEYS } from "../store/storage";
 import { projectListText } from "../store/orderedJson";
 import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
+import { useEngineStorage, type EngineStorage } from "../test/engineStorage";
 import { flushStoredState } from "../test/flushStorage";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
 import { useAppModel, type AppModel } from "./useAppModel";
-import { PERSIST_QUIET_MS } from "./useStartup";
+import { FULL_RETRY_FIRST_MS, PERSIST_QUIET_MS } from "./useStartup";
 
 let model!: AppModel;
 
@@ -433,11 +435,92 @@ describe("when storage is full", () => {
     expect(screen.getAllByText("Storage is full")).toHaveLength(1);
     expect(
       screen.getByText(
-        "Your projects, collections and environments were saved. History entries too large for local storage stay only in this window until it closes.",
+        "Your projects, collections and environments were saved. 1 history entry was not stored for want of room and stay only in this window until it closes.",
       ),
     ).toBeInTheDocument();
     expect(model.history).toHaveLength(3);
     expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["small"]);
+  });
+
+  describe("with the engine's quota", () => {
+    let restore: () => void;
+    beforeEach(() => {
+      restore = useEngineStorage().restore;
+      vi.useFakeTimers();
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+      restore();
+    });
+    const mib = (id: string) => entry(id, { response: { status: 200, body: "x".repeat(1024 * 1024), headers: {}, time: "", size: "" } });
+
+    it("seven 1 MiB entries keep the newest four, told once with a notice that goes by itself", () => {
+      start();
+      act(() => model.setHistory(["e4", "e3", "e2", "e1", "e0"].map(mib)));
+      flushStoredState();
+      act(() => model.setHistory((h) => [mib("e6"), mib("e5"), ...h]));
+      flushStoredState();
+      expect(screen.getAllByText("Storage is full")).toHaveLength(1);
+      expect(screen.getByText(/^Your projects, collections and environments were saved\. 1 history entry was not stored/)).toBeInTheDocument();
+      expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["e6", "e5", "e4", "e3"]);
+      expect(model.history).toHaveLength(7);
+      act(() => vi.advanceTimersByTime(DEFAULT_TOAST_DURATION));
+      expect(screen.queryByText("Storage is full")).toBeNull();
+    });
+
+    it("while the list cannot be stored its tries back off instead of following every pause", () => {
+      const storage = localStorage as EngineStorage;
+      start();
+      flushStoredState();
+      const stored = localStorage.getItem(STORAGE_KEYS.projects)!;
+      act(() => model.setCollections([folder("0.1")]));
+      // Room for all but the last byte of the changed list.
+      localStorage.setItem("filler", "z".repeat(storage.free() + stored.length - projectListText(model.projects).length + 1 - "filler".length));
+      const tries = () => storage.writesOf(STORAGE_KEYS.projects);
+      const before = tries();
+      const pause = () => act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));
+      pause();
+      expect(tries()).toBe(before + 1);
+      expect(screen.getByText("Could not save")).toBeInTheDocument();
+      // Changes and pauses within the first wait try nothing; each list is
+      // as long as the first, so every try makes its text and is refused.
+      for (let i = 2; i <= 5; i++) {
+        act(() => model.setCollections([folder(`0.${i}`)]));
+        pause();
+      }
+      expect(tries()).toBe(before + 1);
+      act(() => vi.advanceTimersByTime(FULL_RETRY_FIRST_MS - 4 * PERSIST_QUIET_MS - 1));
+      expect(tries()).toBe(before + 1);
+      act(() => vi.advanceTimersByTime(1));
+      expect(tries()).toBe(before + 2);
+      // The next wait is twice as long.
+      act(() => vi.advanceTimersByTime(FULL_RETRY_FIRST_MS * 2 - 1));
+      expect(tries()).toBe(before + 2);
+      act(() => vi.advanceTimersByTime(1));
+      expect(tries()).toBe(before + 3);
+      // A page that goes away tries at once, and what fits is stored.
+      localStorage.removeItem("filler");
+      flushStoredState();
+      expect(tries()).toBe(before + 4);
+      expect(storedProjects()[0].collections.map((f: { id: string }) => f.id)).toEqual(["0.5"]);
+      expect(screen.queryByText("Could not save")).toBeNull();
+      expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
+    });
+
+    it("a failure notice stays while the list cannot be written and closes once it can", () => {
+      start();
+      flushStoredState();
+      localStorage.setItem("filler", "z".repeat((localStorage as EngineStorage).free() - "filler".length));
+      act(() => model.setCollections((c) => [...c, folder("0.1")]));
+      flushStoredState();
+      act(() => vi.advanceTimersByTime(10 * DEFAULT_TOAST_DURATION));
+      expect(screen.getByText("Could not save")).toBeInTheDocument();
+      localStorage.removeItem("filler");
+      act(() => model.setCollections((c) => [...c, folder("0.2")]));
+      flushStoredState();
+      expect(screen.queryByText("Could not save")).toBeNull();
+      expect(storedProjects()[0].collections.map((f: { id: string }) => f.id)).toEqual(["0.1", "0.2"]);
+    });
   });
 
   it("a list whose text cannot be made is told, and the state in memory stays", () => {

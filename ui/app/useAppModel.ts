@@ -22,8 +22,8 @@ import { useWorkspace } from "./useWorkspace";
 // write-back of the edited request, the interface mode, the start-up load,
 // and last the write-back of the project list.
 export function useAppModel() {
-  const { toast, update: updateToast } = useToast();
-  const report = useStorageReport(toast);
+  const { toast, update: updateToast, dismiss: dismissToast } = useToast();
+  const report = useStorageReport(toast, dismissToast);
   const dialogs = useDialogs();
   const navigation = useNavigation();
   const settings = useSettings(report);

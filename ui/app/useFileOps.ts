@@ -4,6 +4,7 @@ import { loadTextFile, revealFile, saveTextFile } from "../native/fs";
 import type { ToastOptions } from "../shell/toastContext";
 import { makeFileOps } from "../store/files/fileOps";
 import { newFolderId, newId } from "../store/ids";
+import { projectListRoom } from "../store/persist";
 import { useLatest } from "./useLatest";
 import type { WorkspaceState } from "./useWorkspace";
 
@@ -27,6 +28,7 @@ export function useFileOps({ space, toast }: FileOpsInputs) {
         revealFile,
         toast,
         now: () => new Date(),
+        storageRoom: projectListRoom,
         newId,
         newFolderId,
         getWorkspace: () => latest.current,

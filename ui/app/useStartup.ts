@@ -2,9 +2,10 @@ import { useEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { persistState, type PersistedState, type ProjectsWrite } from "../store/persist";
+import { persistState, projectListRoom, type PersistedState, type ProjectsWrite } from "../store/persist";
 import type { User } from "../store/records";
 import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
+import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "./useStorageReport";
 import type { WorkspaceState } from "./useWorkspace";
@@ -14,6 +15,11 @@ import { writeLater, type WriteLater } from "./writeLater";
 // this long, and at the latest this long after the first unstored change.
 export const PERSIST_QUIET_MS = 300;
 export const PERSIST_MAX_WAIT_MS = 2000;
+// After a write of the list found storage full, its next try waits this
+// long, twice as long after each further refusal, up to the longest; the
+// casing and width are still stored after every pause.
+export const FULL_RETRY_FIRST_MS = 2000;
+export const FULL_RETRY_LONGEST_MS = 32_000;
 
 interface StartupInputs {
   space: WorkspaceState;
@@ -39,8 +45,14 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
   // Set while a copy under the backup key moves into a file, and after such
   // a move failed.
   const moving = useRef(false);
-  // The state of the last write, and whether it waits for the copy.
-  const last = useRef<{ state: PersistedState; held: boolean } | null>(null);
+  // The state of the last write, whether it waits for the copy, and whether
+  // its list is not stored for want of room.
+  const last = useRef<{ state: PersistedState; held: boolean; unstored: boolean } | null>(null);
+  // While storage is full: the wait before the list's next try, and whether
+  // it is over.
+  const full = useRef<{ wait: number; over: boolean; timer: ReturnType<typeof setTimeout> | null } | null>(null);
+  // Set while the page goes away: the list is tried whatever the wait.
+  const closing = useRef(false);
   const startTheme = useRef(activeTheme);
   const pending = useRef<{ later: WriteLater<PersistedState>; write: (state: PersistedState) => void } | null>(null);
 
@@ -73,9 +85,43 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
   // Storing waits for a pause in the changes; whatever waits is stored at once
   // when the page is hidden or goes away, or when the shell closes the window.
   useEffect(() => {
+    const stopWaiting = () => {
+      if (full.current?.timer) clearTimeout(full.current.timer);
+      full.current = null;
+    };
+    const sizes = listSizeMeasurer();
+    // Once the wait is over the list is measured on a worker, and tried only
+    // when it could fit; a list still too large waits twice as long again.
+    const waitBeforeTry = (wait: number) => {
+      stopWaiting();
+      const next: NonNullable<typeof full.current> = { wait, over: false, timer: null };
+      next.timer = setTimeout(() => {
+        next.timer = null;
+        const tryNow = (bytes: number | null) => {
+          if (full.current !== next) return;
+          if (bytes !== null && bytes > projectListRoom()) {
+            waitBeforeTry(Math.min(wait * 2, FULL_RETRY_LONGEST_MS));
+            return;
+          }
+          next.over = true;
+          writeAgain.current(false);
+        };
+        const state = last.current?.state;
+        if (state && sizes.available) void sizes.measure(state.projects).then(tryNow);
+        else tryNow(null);
+      }, wait);
+      full.current = next;
+    };
     const write = (state: PersistedState) => {
-      const outcome = persistState({ ...state, holdProjects: holdProjects.current });
-      last.current = { state, held: outcome.projects.status === "held" };
+      const waited = full.current;
+      const projectsLater = !closing.current && waited !== null && !waited.over;
+      const outcome = persistState({ ...state, holdProjects: holdProjects.current, projectsLater });
+      const status = outcome.projects.status;
+      const unstored = status === "waiting" || (outcome.projects.status === "failed" && outcome.projects.full);
+      last.current = { state, held: status === "held", unstored };
+      if (outcome.projects.status === "failed" && outcome.projects.full) {
+        waitBeforeTry(waited ? Math.min(waited.wait * 2, FULL_RETRY_LONGEST_MS) : FULL_RETRY_FIRST_MS);
+      } else if (status !== "waiting" && status !== "held" && status !== "skipped") stopWaiting();
       report("casing", outcome.casing);
       report("sidebar-width", outcome.sidebarWidth);
       if (!crowded(outcome.projects) || moving.current || !hasBackupCopy()) {
@@ -90,15 +136,28 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
         // A move that failed is not tried again in this session.
         moving.current = moved?.kept === "not-moved";
         if (moved) report("projects-backup", moved);
-        if (moved?.kept === "moved") writeAgain.current(false);
-        else report("projects", outcome.projects);
+        if (moved?.kept === "moved") {
+          // The room it gave back is tried at once.
+          stopWaiting();
+          writeAgain.current(false);
+        } else report("projects", outcome.projects);
       });
     };
     const later = writeLater<PersistedState>(write, { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS });
     pending.current = { later, write };
-    const flush = () => later.flush();
+    // What waits is stored at once, and a list that storage had no room for
+    // is tried once more.
+    const flush = () => {
+      closing.current = true;
+      try {
+        if (later.pending()) later.flush();
+        else if (last.current?.unstored) write(last.current.state);
+      } finally {
+        closing.current = false;
+      }
+    };
     const flushWhenHidden = () => {
-      if (document.visibilityState === "hidden") later.flush();
+      if (document.visibilityState === "hidden") flush();
     };
     window.addEventListener("pagehide", flush);
     document.addEventListener("visibilitychange", flushWhenHidden);
@@ -107,7 +166,9 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
       window.removeEventListener("pagehide", flush);
       document.removeEventListener("visibilitychange", flushWhenHidden);
       stopClose();
-      later.flush();
+      flush();
+      stopWaiting();
+      sizes.stop();
       pending.current = null;
     };
   }, [report]);

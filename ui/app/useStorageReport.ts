@@ -62,46 +62,60 @@ function keptNotice(result: KeptCopy): ToastOptions {
   }
 }
 
-function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy): ToastOptions | null {
-  if ("ok" in result) return result.ok ? null : failure(thing, result.error);
-  if ("kept" in result) return keptNotice(result);
+// A notice and whether it stays open until closed: only while something the
+// user made may be lost.
+type Told = { options: ToastOptions; lasting: boolean; text: string };
+
+function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy): Told | null {
+  const told = (options: ToastOptions, text = `${options.title}\n${options.description}`): Told => ({
+    options,
+    lasting: options.duration === 0,
+    text,
+  });
+  if ("ok" in result) return result.ok ? null : told(failure(thing, result.error));
+  if ("kept" in result) return told(keptNotice(result));
   switch (result.status) {
     case "saved":
     case "skipped":
     // The write follows as soon as the copy is kept.
     case "held":
+    // Nothing changed since the last try; what it told still holds.
+    case "waiting":
       return null;
     case "failed":
-      return failure(thing, result.error);
+      return told(failure(thing, result.error));
     case "trimmed":
-      return { type: "error", title: "Storage is full", description: trimmedText(result.historyKept, result.leftOut), duration: 0 };
+      // Told once while the history does not fit, not again with each new
+      // count; the rest of the workspace is safe, so the notice goes by itself.
+      return told({ type: "info", title: "Storage is full", description: trimmedText(result.notStored) }, "trimmed");
   }
 }
 
-function trimmedText(historyKept: number | null, leftOut: number): string {
-  const tooLarge = leftOut > 0 ? " History entries too large for local storage stay only in this window until it closes." : "";
-  if (historyKept === null) return `Your projects, collections and environments were saved.${tooLarge}`;
-  if (historyKept === 0) return "Your projects, collections and environments were saved without their history.";
-  return `Your projects, collections and environments were saved with only the newest ${historyKept} history entries of each project.${tooLarge}`;
+function trimmedText(notStored: number): string {
+  const entries = notStored === 1 ? "1 history entry was" : `${notStored} history entries were`;
+  return `Your projects, collections and environments were saved. ${entries} not stored for want of room and stay only in this window until it closes.`;
 }
 
 // Writes happen after every change; a lasting failure is told once, not on
 // every keystroke, and told again only after a write of that kind succeeded.
-export function useStorageReport(toast: (options: ToastOptions) => string) {
-  const told = useRef(new Map<StoredThing, string>());
+// A notice left open for a failure closes once a write of that kind works.
+export function useStorageReport(toast: (options: ToastOptions) => string, dismiss: (id: string) => void) {
+  const told = useRef(new Map<StoredThing, { text: string; open: string | null }>());
   return useCallback(
     (thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy) => {
-      const options = notice(thing, result);
-      if (!options) {
+      if ("status" in result && result.status === "waiting") return;
+      const next = notice(thing, result);
+      const earlier = told.current.get(thing);
+      if (earlier?.text === next?.text) return;
+      if (earlier?.open) dismiss(earlier.open);
+      if (!next) {
         told.current.delete(thing);
         return;
       }
-      const text = `${options.title}\n${options.description}`;
-      if (told.current.get(thing) === text) return;
-      told.current.set(thing, text);
-      toast(options);
+      const id = toast(next.options);
+      told.current.set(thing, { text: next.text, open: next.lasting ? id : null });
     },
-    [toast],
+    [toast, dismiss],
   );
 }
 

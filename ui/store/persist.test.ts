@@ -1,13 +1,30 @@
+import { ENGINE_QUOTA, useEngineStorage, type EngineStorage } from "../test/engineStorage";
 import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
 import { loadStoredState } from "./load";
+import { projectListText } from "./orderedJson";
 import { persistDefaultHeaders, persistState } from "./persist";
+import type { HistoryEntry, Project } from "./records";
 import { STORAGE_KEYS } from "./storage";
 
-beforeEach(() => localStorage.clear());
+// Storage with the engine's own quota rule, so these tests meet the wall
+// where the program meets it.
+let storage: EngineStorage;
+let restore: () => void;
+beforeEach(() => ({ storage, restore } = useEngineStorage()));
+afterEach(() => restore());
 
-// jsdom refuses writes past about five million characters per origin, close
-// to what the real engine allows, so these tests meet a real quota error.
 const bigBody = "x".repeat(150_000);
+const MiB = 1024 * 1024;
+
+function entries(count: number, chars: number, wideAt: number[] = []): HistoryEntry[] {
+  return Array.from({ length: count }, (_, i) =>
+    entry(`e${i}`, {
+      response: { status: 200, body: (wideAt.includes(i) ? "\u20ac" : "") + "x".repeat(chars), headers: {}, time: "1ms", size: "" },
+    }),
+  );
+}
+
+const storedIds = () => loadStoredState().projects!.map((p) => p.history.map((h) => h.id));
 
 function bigHistory(count: number) {
   return Array.from({ length: count }, (_, i) =>
@@ -102,50 +119,96 @@ describe("persistState", () => {
       }),
     ];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 25, leftOut: 0 });
+    // 34 entries of about 150,300 characters are 5,110,000 bytes; 35 would
+    // pass the quota.
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 34, notStored: 6 });
     expect(projects[0].history).toHaveLength(40);
     const reloaded = loadStoredState().projects![0];
-    expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 25).map((h) => h.id));
+    expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 34).map((h) => h.id));
     expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
     expect(plainEnvs(reloaded.environments)).toEqual({ "No Environment": {}, Dev: { host: "h" } });
     expect(outcome.casing).toEqual({ ok: true });
   });
 
+  // A text with one character past U+00FF takes two bytes a character, so
+  // one such entry among those kept halves what fits.
+  it.each<[string, () => Project[], string | null, number[]]>([
+    ["seven 1 MiB entries", () => [project("p1", { history: entries(7, MiB) })], null, [4]],
+    ["seven wide entries, the newest wide", () => [project("p1", { history: entries(7, 600_000, [0]) })], null, [4]],
+    ["seven entries, only the oldest wide", () => [project("p1", { history: entries(7, 600_000, [6]) })], null, [6]],
+    ["two projects of four 1 MiB entries", () => [project("p1", { history: entries(4, MiB) }), project("p2", { history: entries(4, MiB) })], null, [2, 2]],
+    ["forty entries beside 1.5 MB under another key", () => [project("p1", { history: bigHistory(40) })], "o".repeat(1_500_000), [24]],
+    ["forty entries beside 1.5 MB of wide text", () => [project("p1", { history: bigHistory(40) })], "\u20ac".repeat(750_000), [24]],
+  ])("keeps the most newest entries that fit, in one write: %s", (_label, make, other, kept) => {
+    if (other !== null) storage.setItem("other", other);
+    const projects = make();
+    const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
+    const total = projects.reduce((sum, p) => sum + p.history.length, 0);
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: kept[0], notStored: total - kept[0] * kept.length });
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
+    expect(storedIds()).toEqual(projects.map((p, i) => p.history.slice(0, kept[i]).map((h) => h.id)));
+  });
+
+  // The room is counted to the byte: a list that fills storage exactly is
+  // kept in one write, and one byte less keeps one entry less, also in one.
+  it.each([
+    ["Latin-1", false, 0, 4],
+    ["Latin-1", false, 1, 3],
+    ["wide", true, 0, 4],
+    ["wide", true, 1, 3],
+  ])("a %s list that needs %i bytes more than the free room keeps %i", (_label, wide, short, kept) => {
+    const history = entries(6, 1000, wide ? [0] : []);
+    const four = projectListText([project("p1", { history: history.slice(0, 4) })]);
+    const filler = ENGINE_QUOTA - STORAGE_KEYS.projects.length - four.length * (wide ? 2 : 1) - "f".length + short;
+    storage.setItem("f", "f".repeat(filler));
+    const outcome = persistState({ projects: [project("p1", { history })], methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: kept, notStored: 6 - kept });
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
+    expect(storedIds()).toEqual([history.slice(0, kept).map((h) => h.id)]);
+  });
+
+  it("finds what fits by halving when the engine refuses the count the sizes gave", () => {
+    // Storage that holds less than the program counts on.
+    restore();
+    ({ storage, restore } = useEngineStorage(3 * MiB));
+    const history = entries(7, MiB);
+    const outcome = persistState({ projects: [project("p1", { history })], methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 2, notStored: 5 });
+    expect(storedIds()).toEqual([["e0", "e1"]]);
+    // The first try, then at most three halvings of 0 to 4.
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBeLessThanOrEqual(4);
+  });
+
   it("leaves out an entry too large on its own without making a text of it, and keeps the rest", () => {
-    const writes = vi.spyOn(Storage.prototype, "setItem");
+    const stringify = vi.spyOn(JSON, "stringify");
     // Ten million characters: twice the quota even before any escaping.
     const huge = entry("huge", { response: { status: 200, body: "h".repeat(10_000_000), headers: {}, time: "1ms", size: "" } });
     const saved = request({ id: "r1", name: "Kept" });
     const projects = [project("p1", { history: [huge, entry("small")], collections: [folder("0.1", { requests: [saved] })] })];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, leftOut: 1 });
-    expect(writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects)).toHaveLength(1);
+    expect(stringify.mock.calls.filter(([value]) => value === huge)).toEqual([]);
+    stringify.mockRestore();
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(localStorage.getItem(STORAGE_KEYS.projects)!.length).toBeLessThan(10_000);
     const reloaded = loadStoredState().projects![0];
     expect(reloaded.history.map((h) => h.id)).toEqual(["small"]);
     expect(reloaded.collections[0].requests[0]).toMatchObject({ id: "r1", name: "Kept" });
     expect(projects[0].history).toHaveLength(2);
-    writes.mockRestore();
-  });
-
-  it("starts with the longest history that could fit at all", () => {
-    const writes = vi.spyOn(Storage.prototype, "setItem");
-    // Forty entries of 150,000 characters cannot fit, nor can 25 beside
-    // 1,500,000 characters under another key; ten can.
-    localStorage.setItem("other", "o".repeat(1_500_000));
-    writes.mockClear();
-    const outcome = persistState({ projects: [project("p1", { history: bigHistory(40) })], methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 10, leftOut: 0 });
-    expect(writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects)).toHaveLength(1);
-    writes.mockRestore();
   });
 
   it("reports a failure and keeps the last stored list when even no history does not fit", () => {
     localStorage.setItem(STORAGE_KEYS.projects, "[]");
-    const huge = request({ id: "r", body: "y".repeat(5_100_000) });
+    const huge = request({ id: "r", body: "y".repeat(5_300_000) });
     const projects = [project("p1", { collections: [folder("0.1", { requests: [huge] })], history: bigHistory(2) })];
+    // While storage stays full this runs after every change: no text of the
+    // list is made, and nothing is tried.
+    const stringify = vi.spyOn(JSON, "stringify");
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toMatchObject({ status: "failed", full: true });
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
+    expect(outcome.projects).toEqual({ status: "failed", error: "the list needs more than the 5.2 MB there is room for", full: true });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
     expect(outcome.casing).toEqual({ ok: true });
   });

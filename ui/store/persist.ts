@@ -1,25 +1,24 @@
 import { projectListText } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
-import { STORAGE_KEYS, storedLengthExcept, writeStorage, type WriteResult } from "./storage";
-
-// How many history entries per project a write keeps when storage is full,
-// tried in this order. Collections and environments are always written whole.
-export const HISTORY_FALLBACK = [25, 10, 5, 1, 0] as const;
+import { STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
 
 // What local storage holds per origin in this engine, keys and values
-// together: a byte for each character of a text that has none past U+00FF,
-// two otherwise. A text of N characters therefore takes at least N bytes.
+// together, counted as `storedBytes` counts. A text of N characters
+// therefore takes at least N bytes.
 export const STORAGE_QUOTA_BYTES = 5 * 1024 * 1024;
 
 export type ProjectsWrite =
   | { status: "saved" }
-  // `historyKept` is null when only the entries too large on their own
-  // (`leftOut` of them) were left out.
-  | { status: "trimmed"; historyKept: number | null; leftOut: number }
+  // Saved with `notStored` history entries left out: the oldest ones past
+  // the newest `historyKept` of each project, and any too large on their
+  // own. `historyKept` is null when only the latter were left out.
+  | { status: "trimmed"; historyKept: number | null; notStored: number }
   // `full` when the list did not fit in local storage.
   | { status: "failed"; error: string; full: boolean }
   // Not written while a copy of an unreadable stored list is being made.
   | { status: "held" }
+  // Not tried: an earlier write found storage full and the next try waits.
+  | { status: "waiting" }
   | { status: "skipped" };
 
 export interface PersistOutcome {
@@ -28,23 +27,36 @@ export interface PersistOutcome {
   sidebarWidth: WriteResult;
 }
 
-// The fewest characters the JSON text of `value` takes: the lengths of its
-// texts. Counting stops once past `enough`; an object met again is not
-// counted again, so a value that holds itself cannot keep it going.
+// The fewest characters the JSON text of `value` takes: its texts with their
+// quotes, and the names of object members that are written. Counting stops
+// once past `enough`; an object met again is not counted again, so a value
+// that holds itself cannot keep it going.
 function textLengthAtLeast(value: unknown, enough: number): number {
   let total = 0;
   const todo: unknown[] = [value];
   const seen = new Set<object>();
   while (todo.length > 0 && total <= enough) {
     const next = todo.pop();
-    if (typeof next === "string") total += next.length;
+    if (typeof next === "string") total += next.length + 2;
     if (typeof next !== "object" || next === null || seen.has(next)) continue;
     seen.add(next);
     if (next instanceof Map) todo.push(...next.values());
     else if (Array.isArray(next)) todo.push(...next);
-    else todo.push(...Object.values(next));
+    else {
+      for (const [name, member] of Object.entries(next)) {
+        // JSON leaves these members out.
+        if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
+        total += name.length + 3;
+        todo.push(member);
+      }
+    }
   }
   return total;
+}
+
+// Sizes as a user reads them: decimal megabytes to one place.
+export function megabytes(bytes: number): string {
+  return `${(bytes / 1_000_000).toFixed(1)} MB`;
 }
 
 function describe(error: unknown): string {
@@ -59,58 +71,133 @@ function withHistory(projects: Project[], history: (project: Project) => History
   });
 }
 
-// Writes the project list. Storage refuses a list past its quota, so history
-// entries that cannot fit even alone are left out before the text is made (a
-// large answer would otherwise give a text many times the quota), and when
-// the list still does not fit it is tried again with shorter histories,
-// starting with the first cut that could fit at all. The rest of the
-// workspace survives a restart; the list in memory is never changed.
+const WIDE = /[^\u0000-\u00ff]/;
+
+// The history entries of one project that could be stored, newest first,
+// with the length of each one's JSON text and whether it is Latin-1 only.
+interface Measured {
+  entries: HistoryEntry[];
+  lengths: number[];
+  wide: boolean[];
+}
+
+// Writes the project list, keeping as many of each project's newest history
+// entries as local storage has room for; collections and environments are
+// always written whole, and the list in memory is never changed. Each entry's
+// text is made once to learn its stored size, and the count comes from their
+// sum, so the list's text is normally made and written once. An entry larger
+// than the room on its own is left out before its text is made (a large
+// answer would otherwise give a text many times the quota). When the engine
+// refuses the count the sum gave, the count that fits is found by halving.
 export function persistProjects(projects: Project[]): ProjectsWrite {
-  const budget = STORAGE_QUOTA_BYTES - STORAGE_KEYS.projects.length - storedLengthExcept(STORAGE_KEYS.projects);
-  let leftOut = 0;
-  const fitting = new Map<Project, { entries: HistoryEntry[]; sizes: number[] }>();
+  const key = STORAGE_KEYS.projects;
+  const budget = STORAGE_QUOTA_BYTES - storedBytes(key) - storedBytesExcept(key);
+  // A list that cannot fit even without history is refused before any text
+  // of it is made: while storage stays full this runs after every change.
+  if (textLengthAtLeast(withoutHistory(projects), budget) > budget) {
+    return { status: "failed", error: `the list needs more than the ${megabytes(budget)} there is room for`, full: true };
+  }
+  let tooLarge = 0;
+  const measured = new Map<Project, Measured>();
   for (const project of projects) {
     if (!Array.isArray(project.history)) continue;
-    const entries: HistoryEntry[] = [];
-    const sizes: number[] = [];
+    const kept: Measured = { entries: [], lengths: [], wide: [] };
     for (const entry of project.history) {
-      const size = textLengthAtLeast(entry, budget);
-      if (size > budget) {
-        leftOut++;
+      if (textLengthAtLeast(entry, budget) > budget) {
+        tooLarge++;
         continue;
       }
-      entries.push(entry);
-      sizes.push(size);
+      // An entry is written inside the list exactly as on its own.
+      const text = JSON.stringify(entry) ?? "null";
+      const wide = WIDE.test(text);
+      if (text.length * (wide ? 2 : 1) > budget) {
+        tooLarge++;
+        continue;
+      }
+      kept.entries.push(entry);
+      kept.lengths.push(text.length);
+      kept.wide.push(wide);
     }
-    fitting.set(project, { entries, sizes });
+    measured.set(project, kept);
   }
-  const longest = Math.max(0, ...[...fitting.values()].map((kept) => kept.entries.length));
-  const atLeast = (keep: number) => {
-    let total = 0;
-    for (const { sizes } of fitting.values()) for (let i = 0; i < Math.min(keep, sizes.length); i++) total += sizes[i];
-    return total;
-  };
-
-  let last: WriteResult | undefined;
-  for (const keep of [longest, ...HISTORY_FALLBACK.filter((count) => count < longest)]) {
-    // The last cut is always tried: collections and environments alone may fit.
-    if (keep > 0 && atLeast(keep) > budget) continue;
-    const cut = withHistory(projects, (project) => {
-      const kept = fitting.get(project);
+  const cut = (keep: number) =>
+    withHistory(projects, (project) => {
+      const kept = measured.get(project);
       if (kept === undefined) return undefined;
       return kept.entries.length === project.history.length && keep >= kept.entries.length
         ? undefined
         : kept.entries.slice(0, keep);
     });
-    last = writeStorage(STORAGE_KEYS.projects, projectListText(cut));
-    if (last.ok) {
-      if (keep === longest) return leftOut === 0 ? { status: "saved" } : { status: "trimmed", historyKept: null, leftOut };
-      return { status: "trimmed", historyKept: keep, leftOut };
+
+  // The list without history, then one more entry of each project at a
+  // time while the whole still fits.
+  const bare = projectListText(cut(0));
+  const longest = Math.max(0, ...[...measured.values()].map((kept) => kept.entries.length));
+  let length = bare.length;
+  let wide = WIDE.test(bare);
+  let keep = 0;
+  const fits = () => length * (wide ? 2 : 1) <= budget;
+  if (fits()) {
+    for (; keep < longest; keep++) {
+      let nextLength = length;
+      let nextWide = wide;
+      for (const kept of measured.values()) {
+        if (keep >= kept.entries.length) continue;
+        nextLength += kept.lengths[keep] + (keep > 0 ? 1 : 0);
+        nextWide ||= kept.wide[keep];
+      }
+      if (nextLength * (nextWide ? 2 : 1) > budget) break;
+      length = nextLength;
+      wide = nextWide;
     }
-    if (!last.quota) break;
   }
-  if (last && !last.ok) return { status: "failed", error: last.error, full: last.quota };
-  return { status: "failed", error: "the list is larger than local storage", full: true };
+
+  const outcome = (kept: number): ProjectsWrite => {
+    let notStored = tooLarge;
+    for (const { entries } of measured.values()) notStored += Math.max(0, entries.length - kept);
+    if (notStored === 0) return { status: "saved" };
+    return { status: "trimmed", historyKept: kept >= longest ? null : kept, notStored };
+  };
+  const failed = (result: WriteResult & { ok: false }): ProjectsWrite => ({
+    status: "failed",
+    error: result.error,
+    full: result.quota,
+  });
+
+  // Even without history the list is tried: the engine decides.
+  const first = writeStorage(key, keep === 0 ? bare : projectListText(cut(keep)));
+  if (first.ok) return outcome(keep);
+  if (!first.quota) return failed(first);
+  let fitting = -1;
+  let refused = keep;
+  let last = first;
+  while (refused - fitting > 1) {
+    const middle = Math.floor((fitting + refused) / 2);
+    const result = writeStorage(key, middle === 0 ? bare : projectListText(cut(middle)));
+    if (result.ok) fitting = middle;
+    else if (result.quota) {
+      refused = middle;
+      last = result;
+    } else return failed(result);
+  }
+  return fitting < 0 ? failed(last) : outcome(fitting);
+}
+
+// The room the project list has in local storage: the quota less its key and
+// everything stored under the other keys.
+export function projectListRoom(): number {
+  return STORAGE_QUOTA_BYTES - storedBytes(STORAGE_KEYS.projects) - storedBytesExcept(STORAGE_KEYS.projects);
+}
+
+// The bytes the list would take in local storage, or null when it is sure to
+// take more than `limit`, which is found without making its text.
+export function projectListBytes(projects: readonly Project[], limit = Infinity): number | null {
+  if (textLengthAtLeast(projects, limit) > limit) return null;
+  return storedBytes(projectListText(projects));
+}
+
+export function withoutHistory(projects: readonly Project[]): Project[] {
+  return projects.map((project) => (Array.isArray(project.history) && project.history.length > 0 ? { ...project, history: [] } : project));
 }
 
 export interface PersistedState {
@@ -120,12 +207,17 @@ export interface PersistedState {
   // Set while a copy of an unreadable stored list is being made: the stored
   // text must not be overwritten before it is kept.
   holdProjects?: boolean;
+  // Set while the list waits for its next try at a full storage.
+  projectsLater?: boolean;
 }
 
 export function persistState(state: PersistedState): PersistOutcome {
   let projects: ProjectsWrite = { status: "skipped" };
   try {
-    if (state.projects.length > 0) projects = state.holdProjects ? { status: "held" } : persistProjects(state.projects);
+    if (state.projects.length === 0) projects = { status: "skipped" };
+    else if (state.holdProjects) projects = { status: "held" };
+    else if (state.projectsLater) projects = { status: "waiting" };
+    else projects = persistProjects(state.projects);
   } catch (error) {
     // Making the text can throw on a value JSON has no form for; the stored
     // list and the one in memory both stay as they are.

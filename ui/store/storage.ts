@@ -46,8 +46,16 @@ export function readStorage(key: StorageKey): string | null {
   }
 }
 
-// Characters held under every key but `except`, names included.
-export function storedLengthExcept(except: StorageKey): number {
+const WIDE = /[^\u0000-\u00ff]/;
+
+// The bytes a text takes in local storage in this engine: one a character
+// while every character is at most U+00FF, two a character once any is not.
+export function storedBytes(text: string): number {
+  return WIDE.test(text) ? text.length * 2 : text.length;
+}
+
+// Bytes held under every key but `except`, names included.
+export function storedBytesExcept(except: StorageKey): number {
   try {
     const target = store();
     if (!target) return 0;
@@ -55,7 +63,7 @@ export function storedLengthExcept(except: StorageKey): number {
     for (let i = 0; i < target.length; i++) {
       const key = target.key(i);
       if (key === null || key === except) continue;
-      total += key.length + (target.getItem(key)?.length ?? 0);
+      total += storedBytes(key) + storedBytes(target.getItem(key) ?? "");
     }
     return total;
   } catch {

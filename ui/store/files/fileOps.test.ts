@@ -12,7 +12,10 @@ const PATH = "/home/me/Documents/export.json";
 // A stand-in for the shell: both dialogs answer `dialog()`, files live in a
 // map, and the workspace is a plain variable that changes only through
 // `updateWorkspace`.
-function setup(start: Workspace, options: { dialog?: () => Promise<string | null>; files?: Record<string, string> } = {}) {
+function setup(
+  start: Workspace,
+  options: { dialog?: () => Promise<string | null>; files?: Record<string, string>; room?: number } = {},
+) {
   let state = deepFreeze(start);
   const files = new Map(Object.entries(options.files ?? {}));
   const toasts: ToastOptions[] = [];
@@ -33,6 +36,7 @@ function setup(start: Workspace, options: { dialog?: () => Promise<string | null
     revealFile: vi.fn(() => Promise.resolve()),
     toast: (toast: ToastOptions) => String(toasts.push(toast)),
     now: () => new Date("2024-05-06T07:08:09Z"),
+    storageRoom: () => options.room ?? 5 * 1024 * 1024,
     newId: vi.fn(() => `new${++counter}`),
     newFolderId: vi.fn(() => `0.${++folderCounter}`),
     getWorkspace: () => state,
@@ -266,6 +270,52 @@ describe("importing a workspace", () => {
     finishRead(JSON.stringify([project("file")]));
     await running;
     expect(shell.workspace.projects.map((p) => p.id)).toEqual(["a", "made meanwhile", "file"]);
+  });
+});
+
+// An import is kept in local storage; one that could not be would be lost at
+// the next start, so it is refused before anything changes.
+describe("an import larger than local storage", () => {
+  const ROOM = 1_000_000;
+  const large = "x".repeat(1_500_000);
+  const kept = project("kept", { history: [entry("old")] });
+
+  it.each([
+    ["workspace", "importWorkspace", [project("file", { collections: [folder("0.1", { requests: [request({ id: "r", body: large })] })] })]],
+    ["collections", "importCollections", [folder("0.1", { requests: [request({ id: "r", body: large })] })]],
+  ] as const)("a %s file that cannot be kept even without history is refused with the sizes", async (_label, operation, file) => {
+    const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([
+      {
+        type: "error",
+        title: "Import Failed",
+        description: expect.stringMatching(
+          /would take 1\.5 MB of local storage even without history, and Quorvell has room for 1\.0 MB there, so it would be lost when the program closes\. Nothing was imported\.$/,
+        ),
+        action: undefined,
+      },
+    ]);
+  });
+
+  it("a workspace file that fits only without its history is imported without it, and the notice says so", async () => {
+    const file = [project("file", { collections: [folder("0.1")], history: [entry("big", { body: large }), entry("small")] })];
+    const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
+    await shell.ops.importWorkspace();
+    expect(shell.workspace.projects.map((p) => [p.id, p.history.map((h) => h.id), p.collections.length])).toEqual([
+      ["kept", ["old"], 0],
+      ["file", [], 1],
+    ]);
+    expect(shown(shell.toasts)).toEqual([
+      {
+        type: "success",
+        title: "Workspace Imported",
+        description: "Successfully imported 1 projects without their history, which would not fit in local storage.",
+        action: undefined,
+      },
+    ]);
   });
 });
 

@@ -3,7 +3,8 @@ import type { ToastAction, ToastOptions } from "../../shell/toastContext";
 import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
-import type { Folder } from "../records";
+import { megabytes, projectListBytes, withoutHistory } from "../persist";
+import type { Folder, Project } from "../records";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
 import {
   addImportedProjects,
@@ -27,6 +28,8 @@ export interface FileOpsDeps {
   now(): Date;
   newId(): string;
   newFolderId(): string;
+  // The bytes local storage has room for under the project list.
+  storageRoom(): number;
   // The workspace of the last display, and a change applied to the latest one.
   getWorkspace(): Workspace;
   updateWorkspace(change: (workspace: Workspace) => Workspace): void;
@@ -59,6 +62,22 @@ function errorText(reason: unknown): string {
   if (reason instanceof Error) return reason.message;
   return String(reason);
 }
+
+// How a project list that an import would make can be kept: whole, only
+// without history, or not at all (with the bytes it would take bare). An
+// import that cannot be kept is refused, as it would be lost at the next start.
+type Fit = { fits: "whole" } | { fits: "bare" } | { fits: "no"; bytes: number; room: number };
+
+function fitOf(projects: readonly Project[], room: number): Fit {
+  const whole = projectListBytes(projects, room);
+  if (whole !== null && whole <= room) return { fits: "whole" };
+  const bare = projectListBytes(withoutHistory(projects))!;
+  return bare <= room ? { fits: "bare" } : { fits: "no", bytes: bare, room };
+}
+
+const NOT_KEPT = (what: string, fit: { bytes: number; room: number }) =>
+  `${what} would take ${megabytes(fit.bytes)} of local storage even without history, and Quorvell has room for ` +
+  `${megabytes(fit.room)} there, so it would be lost when the program closes. Nothing was imported.`;
 
 export function makeFileOps(deps: FileOpsDeps): FileOps {
   const viewLocation = (path: string): ToastAction => ({
@@ -93,13 +112,28 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         if (path === null) return;
         const projects = readRecordList(await deps.loadTextFile(path), normalizeProject, parseProjectList);
         for (const project of projects) refuseDeepNesting(project.collections);
-        deps.updateWorkspace((workspace) =>
-          addImportedProjects(workspace, withProjectFolderIds(projects, deps.newFolderId, workspace.projects), deps.newId),
+        const shown = deps.getWorkspace();
+        // Ids are given once, so the list measured is the list added.
+        const planned = addImportedProjects(
+          shown,
+          withProjectFolderIds(projects, deps.newFolderId, shown.projects),
+          deps.newId,
         );
+        const fit = fitOf(planned.projects, deps.storageRoom());
+        if (fit.fits === "no") {
+          deps.toast({ type: "error", title: "Import Failed", description: NOT_KEPT("The imported workspace", fit) });
+          return;
+        }
+        const added = planned.projects.slice(shown.projects.length);
+        const kept = fit.fits === "whole" ? added : withoutHistory(added);
+        deps.updateWorkspace((workspace) => addImportedProjects(workspace, kept, deps.newId));
         deps.toast({
           type: "success",
           title: "Workspace Imported",
-          description: `Successfully imported ${projects.length} projects.`,
+          description:
+            fit.fits === "whole"
+              ? `Successfully imported ${projects.length} projects.`
+              : `Successfully imported ${projects.length} projects without their history, which would not fit in local storage.`,
         });
       } catch (reason) {
         const description = reason instanceof NestedTooDeep ? reason.message : "The selected file is not a valid Quorvell workspace.";
@@ -139,6 +173,11 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       if (!activeProjectOf(projects, activeProjectId)) {
         console.error("Collections import failed: there is no project.");
         deps.toast({ type: "error", title: "Import Failed", description: "There is no project to import the collections into." });
+        return;
+      }
+      const fit = fitOf(setCollections(deps.getWorkspace(), folders).projects, deps.storageRoom());
+      if (fit.fits === "no") {
+        deps.toast({ type: "error", title: "Import Failed", description: NOT_KEPT("With these collections your projects", fit) });
         return;
       }
       // Fresh ids avoid those of every project, so none is shared after a
