@@ -52,6 +52,33 @@ const storedDepth = () =>
     for (let at = JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections; at.length > 0; at = at[0].folders) depth++;
     return depth;`);
 
+const PANEL = `document.querySelector("[data-testid='side-panel'] [data-scroll-area]")`;
+
+// Scrolls the side panel from its top a half view at a time, waiting for
+// each frame, until a row matches `xpath` (or to the bottom when none is
+// given). Answers the names of the folders drawn on the way and whether the
+// row was found; the panel stays where it stopped.
+const scrollThrough = (xpath = "") =>
+  page.executeAsync<{ names: string[]; found: boolean }>(
+    `
+    const [xpath, done] = arguments;
+    const panel = ${PANEL};
+    const names = new Set();
+    const found = () => xpath !== "" && document.evaluate(xpath, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue !== null;
+    panel.scrollTop = 0;
+    const step = (left) => requestAnimationFrame(() => setTimeout(() => {
+      for (const row of panel.querySelectorAll("[data-testid='tree-item'] > div > span.truncate")) names.add(row.textContent);
+      const end = panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 1;
+      if (found() || end || left === 0) return done({ names: [...names], found: found() });
+      panel.scrollTop += panel.clientHeight / 2;
+      step(left - 1);
+    }, 0));
+    step(1000);`,
+    [xpath],
+  );
+
+const scrollToTop = () => page.execute(`${PANEL}.scrollTop = 0;`);
+
 async function openCollections() {
   await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
 }
@@ -75,9 +102,15 @@ describe("a stored list nested 4,000 levels deep", () => {
     await page.reload();
     await page.click(`//*[@data-testid='home-project'][.//*[normalize-space(.)='Deep']]`);
     await openCollections();
-    await page.find(byText("1 folder nested too deep to show"));
-    expect(await page.all("//*[@data-testid='tree-item']")).toHaveLength(100);
+    // Only the rows near the view are drawn: the first levels at once, the
+    // deepest ones once scrolled to.
+    await page.find(folderRow("level 1"));
+    expect((await page.all("//*[@data-testid='tree-item']")).length).toBeLessThan(100);
+    const { names } = await scrollThrough();
+    expect(new Set(names)).toEqual(new Set(Array.from({ length: 100 }, (_, i) => `level ${i + 1}`)));
+    expect((await scrollThrough(byText("1 folder nested too deep to show"))).found).toBe(true);
     await page.find(folderRow("level 100"));
+    await scrollToTop();
 
     // A change near the top stores the list again, every level of it.
     await page.click(folderRow("level 2"));
@@ -85,7 +118,8 @@ describe("a stored list nested 4,000 levels deep", () => {
     await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].folders[0].isOpen === false;`);
     expect(await storedDepth()).toBe(LEVELS);
     await page.click(folderRow("level 2"));
-    await page.find(folderRow("level 100"));
+    expect((await scrollThrough(folderRow("level 100"))).found).toBe(true);
+    await scrollToTop();
   });
 
   it("refuses a collections file of 4,000 levels with a notice that names the limit, and keeps the collections", async () => {
@@ -95,6 +129,7 @@ describe("a stored list nested 4,000 levels deep", () => {
     const text = await page.text(notice("Import Failed"));
     expect(text).toContain("nested more than 100 levels deep");
     expect(await storedDepth()).toBe(LEVELS);
+    await scrollToTop();
     await page.find(folderRow("level 1"));
   });
 });

@@ -74,11 +74,11 @@ async function measure(label, stored) {
     await session("POST", `/element/${await findElement(session, '[data-testid="home-project"]')}/click`, {});
     await findElement(session, "nav button:has(svg.lucide-folder)");
     await pause(1000);
-    const times = [];
+    const tries = [];
     let rows = 0;
     for (let i = 0; i < TRIES; i++) {
       const opened = await session("POST", "/execute/async", { script: OPEN, args: [] });
-      times.push(opened.ms);
+      tries.push(opened);
       if (process.env.DEBUG) console.log(label, opened);
       rows = opened.rows;
       await exec(`document.querySelector('[aria-label="Close side panel"]').click();`);
@@ -86,8 +86,18 @@ async function measure(label, stored) {
       const left = await exec(`return document.querySelectorAll('[data-testid="tree-item"]').length;`);
       if (left !== 0) throw new Error("the side panel did not close");
     }
-    times.sort((a, b) => a - b);
-    return { label, rows, best: times[0], median: times[Math.floor(times.length / 2)], worst: times.at(-1) };
+    tries.sort((a, b) => a.ms - b.ms);
+    const [best] = tries;
+    return {
+      label,
+      rows,
+      best: best.ms,
+      median: tries[Math.floor(tries.length / 2)].ms,
+      worst: tries.at(-1).ms,
+      // Where the best try spent its time: drawing the page's elements, then the first layout.
+      script: best.script,
+      layout: best.layout,
+    };
   } finally {
     await end();
     // The program may still be writing its caches while it exits.
@@ -101,12 +111,17 @@ async function measure(label, stored) {
 }
 
 const results = [await measure("100 folders side by side", sideBySide(100))];
+// The panel alone, and with a few rows, split what opening it costs from
+// what each row adds.
+results.push(await measure("no collection", projectText("[]")));
+results.push(await measure("10 folders side by side", sideBySide(10)));
 for (const depth of depths) results.push(await measure(`${depth} levels`, nested(depth)));
 const reference = results[0];
 console.log(`Opening the Collections panel, press to the end of the next frame (${TRIES} tries each; the best is least disturbed by a busy machine)`);
-console.log(`${"case".padEnd(26)}folders shown    best ms    median ms    worst ms    best / side by side`);
+console.log(`${"case".padEnd(26)}folder rows drawn   best ms    median ms    worst ms    best / side by side    best: script ms  layout ms`);
 for (const r of results) {
   const cells = [r.best, r.median, r.worst].map((ms, i) => ms.toFixed(1).padStart(i === 0 ? 11 : 13));
-  console.log(`${r.label.padEnd(26)}${String(r.rows).padStart(13)}${cells.join("")}${(r.best / reference.best).toFixed(2).padStart(23)}`);
+  const split = `${r.script.toFixed(1).padStart(19)}${r.layout.toFixed(1).padStart(11)}`;
+  console.log(`${r.label.padEnd(26)}${String(r.rows).padStart(17)}${cells.join("")}${(r.best / reference.best).toFixed(2).padStart(23)}${split}`);
 }
 console.log("budget: at most 100 ms at every depth that loads; depth itself should cost nothing (ratios near 1)");

@@ -5,6 +5,7 @@ import type { Folder, Request } from "../../store/records";
 import { getMethodClass } from "../editor/methods";
 import { CollectionList } from "./CollectionList";
 import { CollectionTree } from "./CollectionTree";
+import { LINE_HEIGHT } from "./treeLines";
 import type { TreeCallbacks } from "./treeTypes";
 
 function saved(id: string, name: string, method: string, url: string): Request {
@@ -270,17 +271,18 @@ describe("CollectionTree depth", () => {
     return inner[0];
   }
 
-  function renderChain(levels: number) {
+  function renderChain(levels: number, scrolling = false) {
     const noop = () => {};
-    render(
+    const tree = (
       <CollectionTree
         item={chain(levels)}
         depth={0}
         methodCasing="upper"
         getMethodClass={getMethodClass}
         {...(Object.fromEntries(HANDLERS.map((name) => [name, noop])) as unknown as Pick<TreeCallbacks, Handler>)}
-      />,
+      />
     );
+    render(scrolling ? <div data-scroll-area>{tree}</div> : tree);
   }
 
   const ancestors = (element: Element) => {
@@ -311,5 +313,69 @@ describe("CollectionTree depth", () => {
     fireEvent.click(menuButton("L100"));
     fireEvent.click(menuButton("L99"));
     expect(menuEntries()).toContain(" New Subfolder");
+  });
+
+  describe("in a panel that scrolls it", () => {
+    // jsdom lays nothing out: the panel is given a view 300 pixels high,
+    // scrolled down by `scrolled`, and the tree's top moves up with it.
+    let view = 300;
+    let scrolled = 0;
+    beforeEach(() => {
+      view = 300;
+      scrolled = 0;
+      vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+        return this.hasAttribute("data-scroll-area") ? view : 0;
+      });
+      vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+        const top = this.hasAttribute("data-scroll-area") ? 0 : -scrolled;
+        return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+      });
+    });
+    afterEach(() => vi.restoreAllMocks());
+
+    const scrollTo = (to: number) => {
+      scrolled = to;
+      fireEvent.scroll(document.querySelector("[data-scroll-area]")!);
+    };
+    // The height the tree takes: blanks plus the rows drawn.
+    const drawnHeight = () =>
+      [...document.querySelector("[data-scroll-area] > div")!.children].reduce((sum, child) => {
+        const element = child as HTMLElement;
+        if (element.dataset.testid === "tree-item") return sum + LINE_HEIGHT.folder;
+        if (element.dataset.testid === "request-row") return sum + LINE_HEIGHT.request;
+        return sum + parseFloat(element.style.height);
+      }, 0);
+    // 30 folder rows and 30 request rows.
+    const TREE_HEIGHT = 30 * LINE_HEIGHT.folder + 30 * LINE_HEIGHT.request;
+
+    it.each([
+      { at: "the top", scrolled: 0, shown: ["L1", "L5"], hidden: ["L30", "R1"] },
+      { at: "the middle", scrolled: 1200, shown: ["L30", "R25"], hidden: ["L1", "R1"] },
+      { at: "the bottom", scrolled: TREE_HEIGHT - 300, shown: ["R1", "R3"], hidden: ["L1", "L30"] },
+    ])("draws only the rows near the view at $at, in a tree of its full height", ({ scrolled: to, shown, hidden }) => {
+      renderChain(30, true);
+      scrollTo(to);
+      for (const name of shown) expect(screen.getByText(name)).toBeInTheDocument();
+      for (const name of hidden) expect(screen.queryByText(name)).toBeNull();
+      expect(screen.queryAllByTestId("tree-item").length + screen.queryAllByTestId("request-row").length).toBeLessThan(60);
+      expect(drawnHeight()).toBe(TREE_HEIGHT);
+    });
+
+    it("draws every row while the view has no height", () => {
+      view = 0;
+      renderChain(30, true);
+      expect(screen.getAllByTestId("tree-item")).toHaveLength(30);
+      expect(screen.getAllByTestId("request-row")).toHaveLength(30);
+    });
+
+    it("keeps a folder's menu open while its row is scrolled away and back", () => {
+      renderChain(30, true);
+      fireEvent.click(menuButton("L1"));
+      expect(screen.getByRole("menu")).toBeInTheDocument();
+      scrollTo(TREE_HEIGHT - 300);
+      expect(screen.queryByText("L1")).toBeNull();
+      scrollTo(0);
+      expect(within(folderRow("L1").parentElement!).getByRole("menu")).toBeInTheDocument();
+    });
   });
 });

@@ -1,7 +1,7 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { MAX_FOLDER_DEPTH } from "../../store/collections";
 import type { Folder } from "../../store/records";
-import { insideBlock, treeLines } from "./treeLines";
+import { insideBlock, lineSpan, treeLines, type TreeLine } from "./treeLines";
 import { DeeperNote, FolderRow, RequestRow } from "./TreeRows";
 import type { TreeCallbacks } from "./treeTypes";
 
@@ -23,7 +23,62 @@ function withMenu(menus: OpenMenus, path: string, menu: OpenMenu | null): OpenMe
   return next;
 }
 
-// Draws one folder with everything under it. The tree keeps the open menus
+// Lines drawn beyond each edge of the view, so a short scroll shows lines
+// already there; the band moves in steps of this size.
+const OVERSCAN = 400;
+
+// A band of the tree in pixels from its top, or null for the whole tree.
+type Band = { from: number; to: number } | null;
+
+function sameBand(a: Band, b: Band): boolean {
+  return a === b || (a !== null && b !== null && a.from === b.from && a.to === b.to);
+}
+
+// The band of the tree inside the view of the panel that scrolls it, widened
+// to whole steps. Where nothing scrolls the tree or the view has no height
+// (as where nothing is laid out), the whole tree is drawn.
+function useBandInView(container: RefObject<HTMLDivElement | null>, lines: readonly TreeLine[]): Band {
+  // Before the first measure, the first screen of lines.
+  const [band, setBand] = useState<Band>(() => ({ from: 0, to: (typeof window === "undefined" ? 0 : window.innerHeight) + OVERSCAN }));
+  useLayoutEffect(() => {
+    const tree = container.current;
+    const scroller = tree?.closest<HTMLElement>("[data-scroll-area]") ?? null;
+    if (!tree || !scroller) {
+      setBand(null);
+      return;
+    }
+    const update = () => {
+      const height = scroller.clientHeight;
+      if (!(height > 0)) {
+        setBand((current) => (current === null ? current : null));
+        return;
+      }
+      const top = scroller.getBoundingClientRect().top - tree.getBoundingClientRect().top;
+      const next = {
+        from: Math.floor((top - OVERSCAN) / OVERSCAN) * OVERSCAN,
+        to: Math.ceil((top + height + OVERSCAN) / OVERSCAN) * OVERSCAN,
+      };
+      setBand((current) => (sameBand(current, next) ? current : next));
+    };
+    update();
+    scroller.addEventListener("scroll", update, { passive: true });
+    window.addEventListener("resize", update);
+    // A tree above this one that grows or shrinks moves this one.
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(update);
+    if (observer) {
+      observer.observe(scroller);
+      for (const child of scroller.children) observer.observe(child);
+    }
+    return () => {
+      scroller.removeEventListener("scroll", update);
+      window.removeEventListener("resize", update);
+      observer?.disconnect();
+    };
+  }, [container, lines]);
+  return band;
+}
+
+// Draws one folder with everything under it, only the lines near the view. The tree keeps the open menus
 // of all its folders, keyed by their place in it; a press anywhere in the
 // page closes each menu whose folder's block it misses.
 export const CollectionTree = memo(function CollectionTree(props: CollectionTreeProps) {
@@ -31,6 +86,8 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
   const [menus, setMenus] = useState<OpenMenus>(NONE);
   const container = useRef<HTMLDivElement>(null);
   const lines = useMemo(() => treeLines(item, depth), [item, depth]);
+  const band = useBandInView(container, lines);
+  const span = band === null ? { start: 0, end: lines.length, before: 0, after: 0 } : lineSpan(lines, band.from, band.to);
 
   const toggleFolderMenu = useCallback(
     (path: string) => setMenus((current) => withMenu(current, path, current.has(path) ? null : { kind: "folder" })),
@@ -66,7 +123,8 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
 
   return (
     <div ref={container}>
-      {lines.map((line) => {
+      {span.before > 0 ? <div aria-hidden style={{ height: `${span.before}px` }} /> : null}
+      {lines.slice(span.start, span.end).map((line) => {
         const menu = menus.get(line.path);
         if (line.kind === "deeper") return <DeeperNote key={line.key} path={line.path} count={line.count} />;
         if (line.kind === "folder") {
@@ -113,6 +171,7 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
           />
         );
       })}
+      {span.after > 0 ? <div aria-hidden style={{ height: `${span.after}px` }} /> : null}
     </div>
   );
 });

@@ -19,6 +19,10 @@ import type { FolderId, TreeCallbacks } from "./treeTypes";
 
 const ICON = "h-3.5 w-3.5";
 
+// Each row has the fixed height of its kind in LINE_HEIGHT (36, 47 and 27
+// pixels), the height its content takes anyway: the tree draws only the rows
+// in view and leaves blank the height of the others.
+
 type FolderCalls = Pick<
   TreeCallbacks,
   "onToggleFolder" | "onAddSubfolder" | "onCreateInCollection" | "onSaveToCollection" | "onRenameCollection" | "onDeleteCollection"
@@ -53,7 +57,7 @@ export const FolderRow = memo(function FolderRow(props: FolderRowProps) {
     onCloseMenu(path);
   };
   return (
-    <div data-testid="tree-item" data-tree-path={path}>
+    <div data-testid="tree-item" data-tree-path={path} className="h-9">
       <div
         className={joinClassNames(
           "group relative flex cursor-pointer items-center gap-1.5 rounded-lg py-1.5 pr-1 transition-colors hover:bg-secondary/40",
@@ -119,7 +123,7 @@ export const FolderRow = memo(function FolderRow(props: FolderRowProps) {
 // Stands where the folders below the deepest level would be drawn.
 export function DeeperNote({ path, count }: { path: string; count: number }) {
   return (
-    <div data-tree-path={path} className="py-1.5 pr-1 pl-7 text-[10px] text-muted-foreground italic">
+    <div data-tree-path={path} className="h-[27px] py-1.5 pr-1 pl-7 text-[10px] text-muted-foreground italic">
       {count === 1 ? "1 folder" : `${count} folders`} nested too deep to show
     </div>
   );
@@ -173,7 +177,7 @@ export const RequestRow = memo(function RequestRow({
       data-testid="request-row"
       data-tree-path={path}
       className={joinClassNames(
-        "group relative flex cursor-pointer items-center gap-2 rounded-lg py-1.5 pr-1 transition-colors hover:bg-secondary/40",
+        "group relative flex h-[47px] cursor-pointer items-center gap-2 rounded-lg py-1.5 pr-1 transition-colors hover:bg-secondary/40",
         nested ? "pl-10" : "pl-7",
       )}
       onClick={onSelect}

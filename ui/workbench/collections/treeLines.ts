@@ -56,3 +56,32 @@ export function treeLines(item: Folder, depth: number): TreeLine[] {
   }
   return lines;
 }
+
+// Every line of a kind has the same height in pixels, so the lines in view
+// follow from the scroll position alone, without measuring any of them.
+export const LINE_HEIGHT: Readonly<Record<TreeLine["kind"], number>> = { folder: 36, request: 47, deeper: 27 };
+
+export interface LineSpan {
+  // The lines drawn are lines[start] up to, not including, lines[end].
+  start: number;
+  end: number;
+  // The heights left blank above and below them.
+  before: number;
+  after: number;
+}
+
+// The lines that meet the band from `from` to `to` pixels below the top of
+// the tree. An empty band, or one outside the tree, draws no line.
+export function lineSpan(lines: readonly TreeLine[], from: number, to: number): LineSpan {
+  let top = 0;
+  let start = 0;
+  // The first line reaching below `from`.
+  while (start < lines.length && top + LINE_HEIGHT[lines[start].kind] <= from) top += LINE_HEIGHT[lines[start++].kind];
+  const before = top;
+  let end = start;
+  // Then each line starting above `to`.
+  while (end < lines.length && top < to && from < to) top += LINE_HEIGHT[lines[end++].kind];
+  let after = 0;
+  for (let index = end; index < lines.length; index++) after += LINE_HEIGHT[lines[index].kind];
+  return { start, end, before, after };
+}

@@ -88,7 +88,7 @@ export const SidePanel = memo(function SidePanel(props: SidePanelProps) {
         onExportCollections={props.onExportCollections}
         onCreateEnv={props.onCreateEnv}
       />
-      <div className="min-h-0 flex-1 overflow-y-auto p-4">
+      <div data-scroll-area className="min-h-0 flex-1 overflow-y-auto p-4">
         <PageContent {...props} />
       </div>
     </aside>
