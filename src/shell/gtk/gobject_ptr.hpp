@@ -1,8 +1,10 @@
 #pragma once
-// Owners for GLib handles, one alias per kind.
+// Owners for GLib handles, one alias per kind, and signal connections that
+// own their handler and disconnect it when they go.
 
 #include <glib-object.h>
 
+#include <functional>
 #include <memory>
 
 namespace quorvell {
@@ -16,10 +18,32 @@ struct GFreeDeleter {
 struct GErrorDeleter {
   void operator()(GError* e) const { if (e) g_error_free(e); }
 };
+struct GStrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
+struct GBytesUnref {
+  void operator()(GBytes* b) const { if (b) g_bytes_unref(b); }
+};
+struct GVariantUnref {
+  void operator()(GVariant* v) const { if (v) g_variant_unref(v); }
+};
+// A list of texts that g_free frees, as the file chooser hands them out.
+struct GSListOfTextsDeleter {
+  void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
+};
 
 template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GStrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+using GSListOfTextsPtr = std::unique_ptr<GSList, GSListOfTextsDeleter>;
+
+// Takes a reference of its own to an object that is only borrowed.
+template <class T> GObjectPtr<T> take_ref(T* object) {
+  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
 
 // Lets a GError** out-parameter fill a GErrorPtr.
 class GErrorOut {
@@ -34,5 +58,80 @@ private:
 };
 
 inline GErrorOut out_ptr(GErrorPtr& owner) { return GErrorOut(owner); }
+
+namespace detail {
+
+// One connected handler. The instance is held weakly: an object that went
+// first took its handlers with it, and there is nothing left to disconnect.
+struct SignalHandler {
+  GWeakRef instance;
+  gulong id = 0;
+};
+
+struct SignalDisconnect {
+  void operator()(SignalHandler* handler) const {
+    if (auto* instance = static_cast<GObject*>(g_weak_ref_get(&handler->instance))) {
+      if (g_signal_handler_is_connected(instance, handler->id))
+        g_signal_handler_disconnect(instance, handler->id);
+      g_object_unref(instance);
+    }
+    g_weak_ref_clear(&handler->instance);
+    delete handler;
+  }
+};
+
+template <class Signature> struct SignalTrampoline;
+
+// Calls the handler with the signal's own arguments; GLib adds the handler
+// as the last one, where C handlers take their user data.
+template <class R, class... Args> struct SignalTrampoline<R(Args...)> {
+  using Function = std::function<R(Args...)>;
+  static R call(Args... args, gpointer data) { return (*static_cast<Function*>(data))(args...); }
+  static void destroy(gpointer data, GClosure*) { delete static_cast<Function*>(data); }
+};
+
+} // namespace detail
+
+// Disconnects its handler when it goes; empty when nothing was connected.
+using SignalConnection = std::unique_ptr<detail::SignalHandler, detail::SignalDisconnect>;
+
+namespace detail {
+
+// The id of the connected handler, 0 when GLib refused the signal's name.
+template <class Signature>
+gulong connect_owned(gpointer instance, const char* signal, std::function<Signature> handler) {
+  using Trampoline = SignalTrampoline<Signature>;
+  auto* owned = new typename Trampoline::Function(std::move(handler));
+  const gulong id =
+      g_signal_connect_data(instance, signal, G_CALLBACK(&Trampoline::call), owned,
+                            &Trampoline::destroy, static_cast<GConnectFlags>(0));
+  // A refused connection took nothing.
+  if (id == 0) delete owned;
+  return id;
+}
+
+} // namespace detail
+
+// Connects `handler` to `signal` of `instance`. `Signature` is the signal's
+// C handler type without its trailing user data, for example
+// `void(WebKitWebView*, WebKitLoadEvent)`. GLib owns the handler and frees
+// it when the handle disconnects it or when the instance goes first.
+template <class Signature>
+SignalConnection connect_function(gpointer instance, const char* signal,
+                                  std::function<Signature> handler) {
+  const gulong id = detail::connect_owned(instance, signal, std::move(handler));
+  if (id == 0) return {};
+  SignalConnection connection(new detail::SignalHandler{});
+  g_weak_ref_init(&connection->instance, instance);
+  connection->id = id;
+  return connection;
+}
+
+// The same for a handler that lives exactly as long as its instance, such
+// as a dialog's answer: the instance takes it along when it goes.
+template <class Signature>
+void attach_function(gpointer instance, const char* signal, std::function<Signature> handler) {
+  detail::connect_owned(instance, signal, std::move(handler));
+}
 
 } // namespace quorvell

@@ -21,8 +21,9 @@ GtkRuntimeOptions gtk_runtime_options_from_arguments(const std::vector<std::stri
 
 std::unique_ptr<Runtime> make_gtk_runtime(GtkRuntimeOptions options);
 
-// Runs `task` on the GTK main thread; safe from any thread. A task posted
-// after the loop ended is dropped with its captures.
+// Runs `task` on the GTK main thread; safe from any thread. On the main
+// thread it runs at once; from any other it is queued for the loop, and a
+// task queued after the loop ended never runs.
 void post_to_main(std::function<void()> task);
 
 } // namespace quorvell
