@@ -3,8 +3,8 @@
 
 #include "context/application_context.hpp"
 #include "shell/access.hpp"
-#include "shell/gtk/gtk_runtime.hpp"
 #include "shell/shell.hpp"
+#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace quorvell {
@@ -149,7 +149,7 @@ TEST_P(ServiceAnswers, AnswerOrRefuseWithTheirTexts) {
   auto ctx = build_app_context();
   std::vector<std::unique_ptr<Plugin>> none;
   Shell shell(std::move(ctx), std::move(none), nullptr, [](CommandCall) { return false; },
-              make_gtk_runtime({}));
+              std::make_unique<testing_support::FakeRuntime>());
   const auto& p = GetParam();
   PendingAnswer a;
   shell.invoke(a.call(p.name, p.args), kOwn);

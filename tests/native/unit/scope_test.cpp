@@ -19,10 +19,10 @@
 #include "context/application_context.hpp"
 #include "shell/fs_open.hpp"
 #include "shell/fs_scope.hpp"
-#include "shell/gtk/gtk_runtime.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
 #include "shell/shell.hpp"
+#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -222,7 +222,7 @@ class FileService : public testing::Test {
 protected:
   FileService()
       : shell_(build_app_context(), plugins(), nullptr, [](CommandCall) { return false; },
-               make_gtk_runtime({})) {}
+               std::make_unique<testing_support::FakeRuntime>()) {}
 
   std::vector<std::unique_ptr<Plugin>> plugins() {
     std::vector<std::unique_ptr<Plugin>> out;

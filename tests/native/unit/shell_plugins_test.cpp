@@ -1,8 +1,8 @@
 // The plug-ins that read their settings or the command line at start.
 #include <gtest/gtest.h>
 
-#include "shell/gtk/gtk_runtime.hpp"
 #include "shell/plugins/plugins.hpp"
+#include "fake_runtime.hpp"
 
 namespace quorvell {
 namespace {
@@ -17,7 +17,7 @@ class DeepLinkCommandLine : public testing::TestWithParam<LinkCase> {};
 TEST_P(DeepLinkCommandLine, ReportsOnlyOneAbsoluteUrlOfTheScheme) {
   const auto& p = GetParam();
   DeepLinkPlugin plugin([&] { return p.args; });
-  auto runtime = make_gtk_runtime({});
+  auto runtime = std::make_unique<testing_support::FakeRuntime>();
   const nlohmann::json settings = {{"desktop", {{"schemes", {"quorvell"}}}}};
   ASSERT_TRUE(plugin.init(&settings, *runtime));
   // A listener that subscribes after start still receives the link, once.

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "lib/run.hpp"
-#include "shell/gtk/gtk_runtime.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/shell.hpp"
+#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace quorvell {
@@ -48,7 +48,7 @@ std::unique_ptr<Shell> make_shell(AccessAuthority authority, CommandHandler hand
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(make_http_plugin());
   return std::make_unique<Shell>(std::move(ctx), std::move(plugins), nullptr, std::move(handler),
-                                 make_gtk_runtime({}));
+                                 std::make_unique<testing_support::FakeRuntime>());
 }
 
 const CallOrigin kOwnPage{"main", "main", true, "app://localhost/index.html"};
@@ -205,7 +205,7 @@ std::unique_ptr<Shell> make_probe_shell(CommandHandler handler = nullptr) {
   plugins.push_back(std::make_unique<Failing>());
   plugins.push_back(make_dialog_plugin(std::make_shared<FsScope>()));
   return std::make_unique<Shell>(std::move(ctx), std::move(plugins), nullptr, std::move(handler),
-                                 make_gtk_runtime({}));
+                                 std::make_unique<testing_support::FakeRuntime>());
 }
 
 struct FailureCase {
