@@ -88,7 +88,7 @@ void WebContext::on_automation_started(WebContext* self, WebKitWebContext*,
                                        WebKitAutomationSession* session) {
   ApplicationInfoPtr info(webkit_application_info_new());
   const auto& version = self->app_.package.version;
-  webkit_application_info_set_name(info.get(), self->app_.package.name.c_str());
+  webkit_application_info_set_name(info.get(), self->app_.config.product_name.c_str());
   webkit_application_info_set_version(info.get(), version_number(version.major),
                                       version_number(version.minor),
                                       version_number(version.patch));

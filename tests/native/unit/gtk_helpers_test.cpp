@@ -1,0 +1,121 @@
+// The GTK side's owners of handlers and main-loop work, on plain GLib
+// objects: no display is needed.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_runtime.hpp"
+#include "shell/gtk/main_loop.hpp"
+
+namespace quorvell {
+namespace {
+
+using Activate = void(GSimpleAction*, GVariant*);
+
+// Runs the default context until `done` holds, for a bounded while.
+template <class Done> bool iterate_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+TEST(SignalConnection, CallsItsHandlerUntilItGoesThenFreesIt) {
+  GObjectPtr<GSimpleAction> action(g_simple_action_new("a", nullptr));
+  auto calls = std::make_shared<int>(0);
+  auto connection = connect_function<Activate>(action.get(), "activate",
+                                               [calls](GSimpleAction*, GVariant*) { ++*calls; });
+  ASSERT_TRUE(connection);
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  EXPECT_EQ(*calls, 1);
+  connection.reset();
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  EXPECT_EQ(*calls, 1);
+  EXPECT_EQ(calls.use_count(), 1);
+}
+
+TEST(SignalConnection, OutlivingItsInstanceIsHarmless) {
+  GObjectPtr<GSimpleAction> action(g_simple_action_new("a", nullptr));
+  auto calls = std::make_shared<int>(0);
+  auto connection = connect_function<Activate>(action.get(), "activate",
+                                               [calls](GSimpleAction*, GVariant*) { ++*calls; });
+  action.reset();
+  // The instance took its handler along.
+  EXPECT_EQ(calls.use_count(), 1);
+  connection.reset();
+}
+
+TEST(SignalConnection, AnAttachedHandlerGoesWithItsInstance) {
+  GObjectPtr<GSimpleAction> action(g_simple_action_new("a", nullptr));
+  auto calls = std::make_shared<int>(0);
+  attach_function<Activate>(action.get(), "activate",
+                            [calls](GSimpleAction*, GVariant*) { ++*calls; });
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  EXPECT_EQ(*calls, 2);
+  action.reset();
+  EXPECT_EQ(calls.use_count(), 1);
+}
+
+class MainLoop : public testing::Test {
+protected:
+  // As the runtime does: this thread owns the default context from now on.
+  static void SetUpTestSuite() { own_main_context(); }
+};
+
+TEST_F(MainLoop, ATaskFromAnotherThreadRunsOnTheMainThreadOnly) {
+  const auto main = std::this_thread::get_id();
+  auto ran_on = std::make_shared<std::thread::id>();
+  std::thread([ran_on] { post_to_main([ran_on] { *ran_on = std::this_thread::get_id(); }); }).join();
+  // Queued, not run where it was posted.
+  EXPECT_EQ(*ran_on, std::thread::id());
+  ASSERT_TRUE(iterate_until([&] { return *ran_on != std::thread::id(); }));
+  EXPECT_EQ(*ran_on, main);
+  EXPECT_EQ(ran_on.use_count(), 1);
+}
+
+TEST_F(MainLoop, ATaskPostedOnTheMainThreadRunsAtOnce) {
+  bool ran = false;
+  post_to_main([&ran] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(MainLoop, ASourceRunsOnceAndOneDroppedFirstNeverRuns) {
+  auto runs = std::make_shared<int>(0);
+  auto idle = run_when_idle(G_PRIORITY_DEFAULT, [runs] { ++*runs; });
+  ASSERT_TRUE(iterate_until([&] { return *runs == 1; }));
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(*runs, 1);
+  // A source that already ran may still be dropped.
+  idle.reset();
+
+  auto dropped = std::make_shared<int>(0);
+  auto timer = run_after(0, [dropped] { ++*dropped; });
+  timer.reset();
+  EXPECT_EQ(dropped.use_count(), 1);
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(*dropped, 0);
+}
+
+TEST_F(MainLoop, AnAsyncCallbackIsCalledOnceAndThenFreed) {
+  auto calls = std::make_shared<int>(0);
+  const auto ready = async_ready([calls](GObject*, GAsyncResult* result) {
+    ++*calls;
+    EXPECT_TRUE(g_task_propagate_boolean(G_TASK(result), nullptr));
+  });
+  GTask* task = g_task_new(nullptr, nullptr, ready.callback, ready.data);
+  g_task_return_boolean(task, TRUE);
+  g_object_unref(task);
+  ASSERT_TRUE(iterate_until([&] { return *calls == 1; }));
+  EXPECT_EQ(calls.use_count(), 1);
+}
+
+} // namespace
+} // namespace quorvell
