@@ -122,10 +122,11 @@ gboolean on_call_part_message(WebWindow* w, WebKitUserContentManager*, JSCValue*
 
 using MessageHandler = gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*);
 
+using WindowMessageHandler = gboolean (*)(WebWindow*, WebKitUserContentManager*, JSCValue*,
+                                          WebKitScriptMessageReply*);
+
 Result<void> add_message_handler(WebWindow& w, WebKitUserContentManager* manager,
-                                 const char* name,
-                                 gboolean (*handler)(WebWindow*, WebKitUserContentManager*,
-                                                     JSCValue*, WebKitScriptMessageReply*)) {
+                                 const char* name, WindowMessageHandler handler) {
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name,
                                                                              kBridgeWorld)) {
     return fail("cannot register the bridge of window `" + w.label + "`");
@@ -151,9 +152,9 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 } // namespace
 
 Result<void> install_bridge(WebWindow& w, WebKitUserContentManager* manager) {
-  for (const auto& [name, handler] :
-       {std::pair{kBridgeHandler, &on_bridge_message}, std::pair{kBridgePieceHandler, &on_piece_message},
-        std::pair{kBridgeCallPartHandler, &on_call_part_message}}) {
+  for (const auto& [name, handler] : {std::pair{kBridgeHandler, &on_bridge_message},
+                                      std::pair{kBridgePieceHandler, &on_piece_message},
+                                      std::pair{kBridgeCallPartHandler, &on_call_part_message}}) {
     if (auto added = add_message_handler(w, manager, name, handler); !added) return added;
   }
   add_user_script(manager, bridge_world_script(), kBridgeWorld);

@@ -202,17 +202,17 @@ void apply_icon(GtkWindow* window, const WindowIcon& icon) {
 
 void connect_window_signals(WebWindow& w, const WindowConfig& config) {
   auto& c = w.connections;
-  c.push_back(connect_function<gboolean(WebKitWebView*, WebKitPolicyDecision*,
-                                        WebKitPolicyDecisionType)>(w.view, "decide-policy",
-                                                                   &on_decide_policy));
+  using DecidePolicy = gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType);
+  c.push_back(connect_function<DecidePolicy>(w.view, "decide-policy", &on_decide_policy));
   c.push_back(connect_function<gboolean(WebKitWebView*, WebKitScriptDialog*)>(
       w.view, "script-dialog", std::bind_front(&on_script_dialog, &w)));
   c.push_back(connect_function<void(WebKitWebView*, WebKitLoadEvent)>(
       w.view, "load-changed", std::bind_front(&on_load_changed, &w)));
   if (config.drag_drop_enabled) {
-    c.push_back(connect_function<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*,
-                                      guint, guint)>(
-        w.view, "drag-data-received", std::bind_front(&on_drag_data_received, &w)));
+    using DragDataReceived =
+        void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint);
+    c.push_back(connect_function<DragDataReceived>(w.view, "drag-data-received",
+                                                   std::bind_front(&on_drag_data_received, &w)));
   }
   // Both closes let the page store what waits first.
   c.push_back(connect_function<void(WebKitWebView*)>(w.view, "close",
@@ -243,7 +243,9 @@ Result<std::unique_ptr<WebWindow>> create_web_window(GtkRuntime& runtime, Shell&
 
   // The view holds its own reference to the manager.
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  if (auto installed = install_bridge(*w, manager.get()); !installed) return fail(installed.error().message);
+  if (auto installed = install_bridge(*w, manager.get()); !installed) {
+    return fail(installed.error().message);
+  }
 
   w->view = WEBKIT_WEB_VIEW(make_view(context, manager.get(), automation));
   apply_view_settings(w->view, config);
