@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "net/curl_ptr.hpp"
 #include "net/redirect.hpp"
@@ -352,21 +353,26 @@ std::optional<CurlSlist> header_lines(const HttpHeaders& headers) {
   return lines;
 }
 
-// What one hop sends, for its libcurl options.
+// What one hop of a chain sends.
+struct HopRequest {
+  const Url& url;
+  const std::string& method;
+  const HttpHeaders& headers;
+  const std::string* body; // none: no body
+  std::optional<long> timeout_ms;
+};
+
+// What one hop hands libcurl besides the request itself.
 struct HopSetup {
   const std::string& target; // the URL without its fragment
-  const std::string& scheme;
-  const std::string& method;
-  const std::string* body; // none: no body
   const curl_slist* lines;
-  std::optional<long> timeout_ms;
   const ProxyEnvironment& proxies;
 };
 
 // Sets one hop's options on a handle that was reset to its defaults.
 // Redirects are ours to follow: libcurl's own following stays off, as it is
 // by default.
-bool set_hop_options(CURL* easy, const HopSetup& setup, Hop& hop) {
+bool set_hop_options(CURL* easy, const HopRequest& request, const HopSetup& setup, Hop& hop) {
   CurlOptions curl(easy);
   curl.set(CURLOPT_URL, setup.target.c_str())
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
@@ -381,17 +387,19 @@ bool set_hop_options(CURL* easy, const HopSetup& setup, Hop& hop) {
       .set(CURLOPT_WRITEDATA, &hop)
       // Both are always set, the empty text included, so libcurl reads no
       // variable of its own: its reading leaves out HTTP_PROXY.
-      .set(CURLOPT_PROXY, proxy_for_scheme(setup.proxies, setup.scheme).c_str())
+      .set(CURLOPT_PROXY, proxy_for_scheme(setup.proxies, request.url.scheme).c_str())
       .set(CURLOPT_NOPROXY, setup.proxies.no_proxy.c_str());
   // A body alone would make libcurl send POST, so any method but a plain GET
   // is named outright.
-  if (setup.method != "GET" || setup.body) curl.set(CURLOPT_CUSTOMREQUEST, setup.method.c_str());
-  if (setup.method == "HEAD") curl.set(CURLOPT_NOBODY, 1L);
-  if (setup.body) {
-    curl.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup.body->size()))
-        .set(CURLOPT_POSTFIELDS, setup.body->data());
+  if (request.method != "GET" || request.body) {
+    curl.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (setup.timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *setup.timeout_ms);
+  if (request.method == "HEAD") curl.set(CURLOPT_NOBODY, 1L);
+  if (request.body) {
+    curl.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()))
+        .set(CURLOPT_POSTFIELDS, request.body->data());
+  }
+  if (request.timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *request.timeout_ms);
   return curl.ok();
 }
 
@@ -406,6 +414,32 @@ Unexpected<Error> transfer_failure(CURLcode rc, const Hop& hop, const Url& url,
   const auto kind = rc == CURLE_OK ? HttpErrorKind::connection : classify(rc, final_head);
   return failure(kind, kind == HttpErrorKind::body ? "request or response body error"
                                                    : sending_text(url));
+}
+
+// Sends one hop and gathers its response. A handle used before (`reused`)
+// is reset to its defaults first; its open connections stay for reuse.
+Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
+                     const ClientRequest& caller, const ClientOptions& options) {
+  const auto lines = header_lines(request.headers);
+  if (!lines) return failure(HttpErrorKind::invalid_request, "builder error");
+  Url target = request.url;
+  target.fragment.reset();
+  const std::string target_href = target.href();
+
+  Hop hop;
+  hop.request = &caller;
+  hop.max_body_bytes = options.max_body_bytes;
+  hop.body_headroom = options.body_headroom;
+  if (reused) curl_easy_reset(easy);
+  if (!set_hop_options(easy, request, {target_href, lines->get(), options.proxies}, hop)) {
+    return failure(HttpErrorKind::invalid_request, "builder error");
+  }
+  const CURLcode rc = curl_easy_perform(easy);
+  if (hop.failure) std::rethrow_exception(hop.failure);
+  if (rc != CURLE_OK || !hop.head_done) {
+    return transfer_failure(rc, hop, request.url, options.max_body_bytes);
+  }
+  return hop;
 }
 
 } // namespace
@@ -494,42 +528,18 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   for (int redirects = 0;; ++redirects) {
     const auto timeout_ms = hop_timeout_ms(start, options.total_limit);
     if (timeout_ms == 0L) return failure(HttpErrorKind::timeout, sending_text(url));
-    const auto lines = header_lines(headers);
-    if (!lines) return failure(HttpErrorKind::invalid_request, "builder error");
+    const bool reused = std::exchange(handle_->used, true);
+    auto hop = send_hop(easy, reused, {url, method, headers, body, timeout_ms}, request, options);
+    if (!hop) return Unexpected<Error>{std::move(hop).error()};
 
-    Url target = url;
-    target.fragment.reset();
-    const std::string target_href = target.href();
-
-    Hop hop;
-    hop.request = &request;
-    hop.max_body_bytes = options.max_body_bytes;
-    hop.body_headroom = options.body_headroom;
-
-    // A handle used before is reset to its defaults; its open connections
-    // stay for reuse.
-    if (handle_->used) curl_easy_reset(easy);
-    handle_->used = true;
-    const HopSetup setup{target_href,  url.scheme, method, body,
-                         lines->get(), timeout_ms, options.proxies};
-    if (!set_hop_options(easy, setup, hop)) {
-      return failure(HttpErrorKind::invalid_request, "builder error");
-    }
-
-    const CURLcode rc = curl_easy_perform(easy);
-    if (hop.failure) std::rethrow_exception(hop.failure);
-    if (rc != CURLE_OK || !hop.head_done) {
-      return transfer_failure(rc, hop, url, options.max_body_bytes);
-    }
-
-    auto step =
-        follow_redirect({url, method, hop.status, find_header(hop.headers, "location"), redirects});
+    auto step = follow_redirect(
+        {url, method, hop->status, find_header(hop->headers, "location"), redirects});
     if (const auto* stop = std::get_if<RedirectStop>(&step)) {
       if (*stop != RedirectStop::final_response) {
         return failure(HttpErrorKind::connection, redirect_text(url));
       }
-      return ClientResponse{hop.status, std::move(hop.headers), std::move(hop.body),
-                            hop.head_time - start, url.href()};
+      return ClientResponse{hop->status, std::move(hop->headers), std::move(hop->body),
+                            hop->head_time - start, url.href()};
     }
     auto& next = std::get<NextHop>(step);
     method = std::move(next.method);
