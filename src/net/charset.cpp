@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <memory>
 
+#include "net/http_token.hpp"
 #include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
@@ -46,11 +47,6 @@ void append_code_point(std::string& out, std::uint32_t cp) {
 
 bool is_ascii_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_token_char(char c) {
-  if (is_ascii_alphanumeric(c)) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 // Each decoder stops early, with more than `limit` bytes, once its text

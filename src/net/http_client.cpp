@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "net/curl_ptr.hpp"
+#include "net/http_token.hpp"
 #include "net/redirect.hpp"
 #include "net/url.hpp"
 #include "util/ascii.hpp"
@@ -18,14 +19,6 @@ namespace detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool is_token(std::string_view s) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    if (is_ascii_alphanumeric(c)) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  });
-}
 
 // A value may hold any byte but the controls other than tab: CR and LF would
 // end the line and let a value smuggle in headers of its own.
