@@ -5,6 +5,10 @@
 #include <iconv.h>
 #include <memory>
 
+#include "net/http_token.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
+
 namespace quorvell {
 namespace detail {
 namespace {
@@ -44,13 +48,6 @@ void append_code_point(std::string& out, std::uint32_t cp) {
 bool is_ascii_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
-
-bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Each decoder stops early, with more than `limit` bytes, once its text
 // passes `limit`: the caller then refuses the text without building it whole.
@@ -185,43 +182,15 @@ std::string decode_utf8_within(std::string_view in, std::size_t limit) {
     i = ascii_end;
     if (i == in.size()) break;
 
-    const auto lead = static_cast<unsigned char>(in[i]);
-    int needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      needed = 1;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      needed = 2;
-      if (lead == 0xe0) lower = 0xa0;
-      if (lead == 0xed) upper = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      needed = 3;
-      if (lead == 0xf0) lower = 0x90;
-      if (lead == 0xf4) upper = 0x8f;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // A sequence ends at the first byte that cannot continue it; that byte
-    // is read again on its own.
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < needed && j < in.size()) {
-      const auto b = static_cast<unsigned char>(in[j]);
-      if (b < lower || b > upper) break;
-      lower = 0x80;
-      upper = 0xbf;
-      ++j;
-      ++seen;
-    }
-    if (seen == needed) {
-      out.append(in.substr(i, j - i));
+    // An ill-formed sequence becomes one U+FFFD; the byte that ended it is
+    // read again on its own.
+    const auto sequence = utf8_sequence_at(in, i);
+    if (sequence.valid) {
+      out.append(in.substr(i, sequence.length));
     } else {
       out += kReplacement;
     }
-    i = j;
+    i += sequence.length;
   }
   return out;
 }
@@ -270,45 +239,10 @@ std::string decode_utf8(std::string_view in) {
   return detail::decode_utf8_within(in, std::string::npos);
 }
 
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    const unsigned char lead = *p;
-    int more = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high) return false;
-    for (int i = 2; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += more + 1;
-  }
-  return true;
-}
-
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && detail::is_ascii_whitespace(label.front())) label.remove_prefix(1);
   while (!label.empty() && detail::is_ascii_whitespace(label.back())) label.remove_suffix(1);
-  std::string lower(label);
-  for (auto& c : lower) c = detail::ascii_lower(c);
+  const std::string lower = ascii_lower(label);
   const auto* begin = std::begin(detail::kLabels);
   const auto* end = std::end(detail::kLabels);
   const auto* it = std::lower_bound(begin, end, lower, [](const auto& entry, const auto& key) {
@@ -369,9 +303,7 @@ std::optional<std::string> charset_parameter(std::string_view value) {
       param_value = token();
       if (param_value.empty()) return std::nullopt;
     }
-    std::string lower_name(name);
-    for (auto& c : lower_name) c = detail::ascii_lower(c);
-    if (lower_name == "charset" && !charset) charset = std::move(param_value);
+    if (ascii_iequals(name, "charset") && !charset) charset = std::move(param_value);
   }
 }
 

@@ -77,10 +77,6 @@ std::string decode_text(std::string_view bytes, Encoding encoding);
 std::optional<std::string> decode_text(std::string bytes, Encoding encoding,
                                        std::size_t max_bytes);
 
-// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
-// overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_utf8(std::string_view text);
-
 // UTF-8 to UTF-8 with every ill-formed sequence replaced by U+FFFD, as the
 // standard's UTF-8 decoder does; a byte-order mark is kept.
 std::string decode_utf8(std::string_view bytes);

@@ -6,33 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "net/curl_ptr.hpp"
+#include "net/http_token.hpp"
+#include "net/redirect.hpp"
 #include "net/url.hpp"
+#include "util/ascii.hpp"
 
 namespace quorvell {
 namespace detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kMaxRedirects = 10;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = ascii_lower(c);
-  return out;
-}
-
-bool is_token(std::string_view s) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  });
-}
 
 // A value may hold any byte but the controls other than tab: CR and LF would
 // end the line and let a value smuggle in headers of its own.
@@ -47,10 +33,10 @@ bool has_header(const HttpHeaders& headers, std::string_view lower_name) {
   return find_header(headers, lower_name).has_value();
 }
 
-void remove_headers(HttpHeaders& headers, std::initializer_list<std::string_view> lower_names) {
+void remove_headers(HttpHeaders& headers, const std::vector<std::string_view>& lower_names) {
   std::erase_if(headers, [&](const HttpHeader& h) {
-    const auto name = lower(h.name);
-    return std::find(lower_names.begin(), lower_names.end(), name) != lower_names.end();
+    return std::any_of(lower_names.begin(), lower_names.end(),
+                       [&](std::string_view name) { return ascii_iequals(h.name, name); });
   });
 }
 
@@ -72,9 +58,8 @@ std::optional<std::string> framing_problem(const HttpHeaders& headers,
   std::vector<std::string_view> lengths;
   std::vector<std::string_view> codings;
   for (const auto& h : headers) {
-    const auto name = lower(h.name);
-    if (name == "content-length") lengths.push_back(trim_blanks(h.value));
-    if (name == "transfer-encoding") codings.push_back(trim_blanks(h.value));
+    if (ascii_iequals(h.name, "content-length")) lengths.push_back(trim_blanks(h.value));
+    if (ascii_iequals(h.name, "transfer-encoding")) codings.push_back(trim_blanks(h.value));
   }
   const std::size_t body_size = body ? body->size() : 0;
   if (lengths.size() > 1) return "Content-Length is given more than once";
@@ -93,7 +78,7 @@ std::optional<std::string> framing_problem(const HttpHeaders& headers,
     }
   }
   if (!codings.empty()) {
-    if (lower(codings.front()) != "chunked") {
+    if (!ascii_iequals(codings.front(), "chunked")) {
       return "Transfer-Encoding \"" + std::string(codings.front()) +
              "\" cannot be sent: only chunked is applied to the body";
     }
@@ -174,10 +159,6 @@ HttpErrorKind classify(CURLcode code, bool final_head_arrived) {
   }
 }
 
-bool is_redirect_status(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // What one exchange (one hop of a redirect chain) gathers from libcurl's callbacks.
 struct Hop {
   const ClientRequest* request = nullptr;
@@ -211,7 +192,7 @@ void finish_head(Hop& hop) {
   if (hop.status < 200) return;
   hop.head_done = true;
   hop.head_time = Clock::now();
-  hop.redirect = is_redirect_status(hop.status) && has_header(hop.headers, "location");
+  hop.redirect = is_redirect(hop.status, has_header(hop.headers, "location"));
   if (hop.redirect) return;
   if (auto length = find_header(hop.headers, "content-length")) {
     std::uint64_t n = 0;
@@ -241,7 +222,8 @@ void add_header_line(Hop& hop, std::string_view line) {
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0) return;
-  hop.headers.push_back({lower(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
+  hop.headers.push_back(
+      {ascii_lower(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -304,6 +286,155 @@ private:
   bool ok_ = true;
 };
 
+Unexpected<Error> failure(HttpErrorKind kind, std::string text) {
+  return Unexpected<Error>{make_error(kind, std::move(text))};
+}
+
+// Everything about a request that can be refused before anything is sent:
+// the URL, the method, each header, the body's framing and the head's size.
+Result<Url> checked_url(const ClientRequest& request) {
+  auto parsed = parse_url(request.url);
+  if (!parsed) return failure(HttpErrorKind::invalid_request, "builder error");
+  if (!is_token(request.method)) return failure(HttpErrorKind::invalid_request, "builder error");
+  for (const auto& h : request.headers) {
+    if (!is_token(h.name) || !is_header_value(h.value)) {
+      return failure(HttpErrorKind::invalid_request, "builder error");
+    }
+  }
+  if (auto problem = framing_problem(request.headers, request.body)) {
+    return failure(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem));
+  }
+  if (auto problem = head_problem(request.method, *parsed, request.headers)) {
+    return failure(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem));
+  }
+  return parsed;
+}
+
+// The time a hop may take under the total limit, in whole milliseconds and
+// at least one; none without a limit, and zero once the limit has run out.
+std::optional<long> hop_timeout_ms(Clock::time_point start,
+                                   std::optional<std::chrono::milliseconds> total_limit) {
+  if (!total_limit) return std::nullopt;
+  const auto left = start + *total_limit - Clock::now();
+  if (left <= Clock::duration::zero()) return 0L;
+  return std::max<long>(
+      1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+// Header lines in the caller's order, names in lower case; none when libcurl
+// could not take one. "Name;" is libcurl's way to send an empty value:
+// "Name:" with nothing but blanks after it would remove the header instead
+// (its own Host, for one). And "Content-Type:" and "Expect:" keep it from
+// adding headers of its own.
+std::optional<CurlSlist> header_lines(const HttpHeaders& headers) {
+  CurlSlist lines;
+  auto append = [&](const std::string& line) {
+    // libcurl answers the list's head: a new one only for an empty list.
+    curl_slist* next = curl_slist_append(lines.get(), line.c_str());
+    if (!next) return false;
+    (void)lines.release();
+    lines.reset(next);
+    return true;
+  };
+  for (const auto& h : headers) {
+    const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
+    if (!append(ascii_lower(h.name) + (blank ? ";" : ": " + h.value))) return std::nullopt;
+  }
+  if (!has_header(headers, "accept") && !append("accept: */*")) return std::nullopt;
+  if (!has_header(headers, "content-type") && !append("Content-Type:")) return std::nullopt;
+  if (!has_header(headers, "expect") && !append("Expect:")) return std::nullopt;
+  return lines;
+}
+
+// What one hop of a chain sends.
+struct HopRequest {
+  const Url& url;
+  const std::string& method;
+  const HttpHeaders& headers;
+  const std::string* body; // none: no body
+  std::optional<long> timeout_ms;
+};
+
+// What one hop hands libcurl besides the request itself.
+struct HopSetup {
+  const std::string& target; // the URL without its fragment
+  const curl_slist* lines;
+  const ProxyEnvironment& proxies;
+};
+
+// Sets one hop's options on a handle that was reset to its defaults.
+// Redirects are ours to follow: libcurl's own following stays off, as it is
+// by default.
+bool set_hop_options(CURL* easy, const HopRequest& request, const HopSetup& setup, Hop& hop) {
+  CurlOptions curl(easy);
+  curl.set(CURLOPT_URL, setup.target.c_str())
+      .set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_PATH_AS_IS, 1L)
+      .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
+      .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
+      .set(CURLOPT_HTTPHEADER, setup.lines)
+      .set(CURLOPT_HEADERFUNCTION, &on_header)
+      .set(CURLOPT_HEADERDATA, &hop)
+      .set(CURLOPT_WRITEFUNCTION, &on_body)
+      .set(CURLOPT_WRITEDATA, &hop)
+      // Both are always set, the empty text included, so libcurl reads no
+      // variable of its own: its reading leaves out HTTP_PROXY.
+      .set(CURLOPT_PROXY, proxy_for_scheme(setup.proxies, request.url.scheme).c_str())
+      .set(CURLOPT_NOPROXY, setup.proxies.no_proxy.c_str());
+  // A body alone would make libcurl send POST, so any method but a plain GET
+  // is named outright.
+  if (request.method != "GET" || request.body) {
+    curl.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.method == "HEAD") curl.set(CURLOPT_NOBODY, 1L);
+  if (request.body) {
+    curl.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()))
+        .set(CURLOPT_POSTFIELDS, request.body->data());
+  }
+  if (request.timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *request.timeout_ms);
+  return curl.ok();
+}
+
+// Why a hop's transfer failed, as the caller is told.
+Unexpected<Error> transfer_failure(CURLcode rc, const Hop& hop, const Url& url,
+                                   std::size_t max_body_bytes) {
+  if (hop.body_too_large) {
+    return failure(HttpErrorKind::too_large,
+                   "the body is larger than " + describe_byte_count(max_body_bytes));
+  }
+  const bool final_head = hop.head_done && !hop.redirect;
+  const auto kind = rc == CURLE_OK ? HttpErrorKind::connection : classify(rc, final_head);
+  return failure(kind, kind == HttpErrorKind::body ? "request or response body error"
+                                                   : sending_text(url));
+}
+
+// Sends one hop and gathers its response. A handle used before (`reused`)
+// is reset to its defaults first; its open connections stay for reuse.
+Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
+                     const ClientRequest& caller, const ClientOptions& options) {
+  const auto lines = header_lines(request.headers);
+  if (!lines) return failure(HttpErrorKind::invalid_request, "builder error");
+  Url target = request.url;
+  target.fragment.reset();
+  const std::string target_href = target.href();
+
+  Hop hop;
+  hop.request = &caller;
+  hop.max_body_bytes = options.max_body_bytes;
+  hop.body_headroom = options.body_headroom;
+  if (reused) curl_easy_reset(easy);
+  if (!set_hop_options(easy, request, {target_href, lines->get(), options.proxies}, hop)) {
+    return failure(HttpErrorKind::invalid_request, "builder error");
+  }
+  const CURLcode rc = curl_easy_perform(easy);
+  if (hop.failure) std::rethrow_exception(hop.failure);
+  if (rc != CURLE_OK || !hop.head_done) {
+    return transfer_failure(rc, hop, request.url, options.max_body_bytes);
+  }
+  return hop;
+}
+
 } // namespace
 } // namespace detail
 
@@ -311,11 +442,7 @@ ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
   // The lower-case variable first, as libcurl reads them; an empty one is
   // passed over.
   auto read = [&](const std::string& lower_name) {
-    std::string upper_name = lower_name;
-    for (auto& c : upper_name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    for (const auto& name : {lower_name, upper_name}) {
+    for (const auto& name : {lower_name, ascii_upper(lower_name)}) {
       auto value = lookup(name);
       if (value && !value->empty()) return std::move(*value);
     }
@@ -343,7 +470,7 @@ const std::string& proxy_for_scheme(const ProxyEnvironment& proxies, std::string
 std::optional<std::string_view> find_header(const HttpHeaders& headers,
                                             std::string_view lower_name) {
   for (const auto& h : headers) {
-    if (h.name.size() == lower_name.size() && detail::lower(h.name) == lower_name) return h.value;
+    if (ascii_iequals(h.name, lower_name)) return h.value;
   }
   return std::nullopt;
 }
@@ -379,27 +506,12 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
 
 Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   using namespace detail;
-  const auto invalid = [] {
-    return Unexpected<Error>{make_error(HttpErrorKind::invalid_request, "builder error")};
-  };
-  auto parsed = parse_url(request.url);
-  if (!parsed) return invalid();
-  if (!is_token(request.method)) return invalid();
-  for (const auto& h : request.headers) {
-    if (!is_token(h.name) || !is_header_value(h.value)) return invalid();
-  }
-  if (auto problem = framing_problem(request.headers, request.body)) {
-    return Unexpected<Error>{
-        make_error(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem))};
-  }
-  if (auto problem = head_problem(request.method, *parsed, request.headers)) {
-    return Unexpected<Error>{
-        make_error(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem))};
-  }
+  auto checked = checked_url(request);
+  if (!checked) return Unexpected<Error>{std::move(checked).error()};
 
   CURL* easy = handle_->easy.get();
   const auto& options = handle_->options;
-  Url url = std::move(*parsed);
+  Url url = std::move(*checked);
   std::string method = request.method;
   HttpHeaders headers = request.headers;
   // The caller's body is sent from where it is, never copied.
@@ -407,116 +519,30 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
 
   const auto start = Clock::now();
   for (int redirects = 0;; ++redirects) {
-    auto failed = [&](HttpErrorKind kind, std::string text) {
-      return Unexpected<Error>{make_error(kind, std::move(text))};
-    };
-    std::optional<long> timeout_ms;
-    if (options.total_limit) {
-      const auto left = start + *options.total_limit - Clock::now();
-      if (left <= Clock::duration::zero()) return failed(HttpErrorKind::timeout, sending_text(url));
-      timeout_ms = std::max<long>(
-          1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-    }
+    const auto timeout_ms = hop_timeout_ms(start, options.total_limit);
+    if (timeout_ms == 0L) return failure(HttpErrorKind::timeout, sending_text(url));
+    const bool reused = std::exchange(handle_->used, true);
+    auto hop = send_hop(easy, reused, {url, method, headers, body, timeout_ms}, request, options);
+    if (!hop) return Unexpected<Error>{std::move(hop).error()};
 
-    // Header lines in the caller's order, names in lower case. "Name;" is
-    // libcurl's way to send an empty value: "Name:" with nothing but blanks
-    // after it would remove the header instead (its own Host, for one). And
-    // "Content-Type:" and "Expect:" keep it from adding headers of its own.
-    CurlSlist lines;
-    auto append = [&](const std::string& line) {
-      // libcurl answers the list's head: a new one only for an empty list.
-      curl_slist* next = curl_slist_append(lines.get(), line.c_str());
-      if (!next) return false;
-      (void)lines.release();
-      lines.reset(next);
-      return true;
-    };
-    bool lines_ok = true;
-    for (const auto& h : headers) {
-      const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
-      lines_ok = lines_ok && append(lower(h.name) + (blank ? ";" : ": " + h.value));
-    }
-    if (!has_header(headers, "accept")) lines_ok = lines_ok && append("accept: */*");
-    if (!has_header(headers, "content-type")) lines_ok = lines_ok && append("Content-Type:");
-    if (!has_header(headers, "expect")) lines_ok = lines_ok && append("Expect:");
-
-    Url target = url;
-    target.fragment.reset();
-    const std::string target_href = target.href();
-
-    Hop hop;
-    hop.request = &request;
-    hop.max_body_bytes = options.max_body_bytes;
-    hop.body_headroom = options.body_headroom;
-
-    // Redirects are ours to follow: libcurl's own following stays off, as it
-    // is by default. A handle used before is reset to its defaults; its open
-    // connections stay for reuse.
-    if (handle_->used) curl_easy_reset(easy);
-    handle_->used = true;
-    CurlOptions curl(easy);
-    curl.set(CURLOPT_URL, target_href.c_str())
-        .set(CURLOPT_PROTOCOLS_STR, "http,https")
-        .set(CURLOPT_NOSIGNAL, 1L)
-        .set(CURLOPT_PATH_AS_IS, 1L)
-        .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
-        .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
-        .set(CURLOPT_HTTPHEADER, lines.get())
-        .set(CURLOPT_HEADERFUNCTION, &on_header)
-        .set(CURLOPT_HEADERDATA, &hop)
-        .set(CURLOPT_WRITEFUNCTION, &on_body)
-        .set(CURLOPT_WRITEDATA, &hop)
-        // Both are always set, the empty text included, so libcurl reads no
-        // variable of its own: its reading leaves out HTTP_PROXY.
-        .set(CURLOPT_PROXY, proxy_for_scheme(options.proxies, url.scheme).c_str())
-        .set(CURLOPT_NOPROXY, options.proxies.no_proxy.c_str());
-    // A body alone would make libcurl send POST, so any method but a plain GET
-    // is named outright.
-    if (method != "GET" || body) curl.set(CURLOPT_CUSTOMREQUEST, method.c_str());
-    if (method == "HEAD") curl.set(CURLOPT_NOBODY, 1L);
-    if (body) {
-      curl.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()))
-          .set(CURLOPT_POSTFIELDS, body->data());
-    }
-    if (timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *timeout_ms);
-    if (!curl.ok() || !lines_ok) return failed(HttpErrorKind::invalid_request, "builder error");
-
-    const CURLcode rc = curl_easy_perform(easy);
-    if (hop.failure) std::rethrow_exception(hop.failure);
-    const bool final_head = hop.head_done && !hop.redirect;
-    if (rc != CURLE_OK || !hop.head_done) {
-      if (hop.body_too_large) {
-        return failed(HttpErrorKind::too_large,
-                      "the body is larger than " + describe_byte_count(options.max_body_bytes));
+    auto step = follow_redirect(
+        {url, method, hop->status, find_header(hop->headers, "location"), redirects});
+    if (const auto* stop = std::get_if<RedirectStop>(&step)) {
+      if (*stop != RedirectStop::final_response) {
+        return failure(HttpErrorKind::connection, redirect_text(url));
       }
-      const auto kind = rc == CURLE_OK ? HttpErrorKind::connection : classify(rc, final_head);
-      return failed(kind, kind == HttpErrorKind::body ? "request or response body error"
-                                                      : sending_text(url));
+      return ClientResponse{hop->status, std::move(hop->headers), std::move(hop->body),
+                            hop->head_time - start, url.href()};
     }
-
-    if (!hop.redirect) {
-      return ClientResponse{hop.status, std::move(hop.headers), std::move(hop.body),
-                            hop.head_time - start, url.href()};
-    }
-    if (redirects == kMaxRedirects) return failed(HttpErrorKind::connection, redirect_text(url));
-    auto next = parse_url(*find_header(hop.headers, "location"), &url);
-    if (!next) return failed(HttpErrorKind::connection, redirect_text(url));
-
-    if (((hop.status == 301 || hop.status == 302) && method == "POST") ||
-        (hop.status == 303 && method != "GET" && method != "HEAD")) {
-      method = "GET";
-      body = nullptr;
-      remove_headers(headers, {"content-type", "content-length", "transfer-encoding",
-                               "content-encoding", "content-language", "content-location"});
-    }
-    if (next->origin() != url.origin()) {
-      remove_headers(headers, {"authorization", "cookie", "proxy-authorization"});
-    }
+    auto& next = std::get<NextHop>(step);
+    method = std::move(next.method);
+    if (!next.keeps_body) body = nullptr;
+    remove_headers(headers, next.dropped_headers);
     // A redirect that makes the head too long cannot be followed.
-    if (head_problem(method, *next, headers)) {
-      return failed(HttpErrorKind::connection, redirect_text(url));
+    if (head_problem(method, next.url, headers)) {
+      return failure(HttpErrorKind::connection, redirect_text(url));
     }
-    url = std::move(*next);
+    url = std::move(next.url);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // URLs of the schemes http and https, parsed and written the way browsers do
-// (the WHATWG URL Standard). Other schemes are refused.
+// (the WHATWG URL Standard). Other schemes are refused by the parser; the
+// helpers at the end read any scheme.
 
 #include <cstdint>
 #include <optional>
@@ -37,5 +38,18 @@ struct Url {
 // Parses input on its own, or relative to base when base is given. Fails for
 // input that is not a valid URL, and for any scheme other than http and https.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
+
+// Decodes %XX escapes; an escape that is not two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
+// The scheme `text` begins with, in lower case: an ASCII letter, then
+// letters, digits, "+", "-" and ".", up to the first ":". Nothing when the
+// text does not begin so.
+std::optional<std::string> leading_scheme(std::string_view text);
+
+// The lower-case scheme of text that parses as an absolute URL of any
+// scheme, or nothing. Leading and trailing C0 controls and blanks are passed
+// over, as URL parsers strip them.
+std::optional<std::string> absolute_url_scheme(std::string_view text);
 
 } // namespace quorvell

@@ -1,8 +1,10 @@
 #pragma once
-// What the process was started with.
+// What the process was started with, and starting another.
 
 #include <string>
 #include <vector>
+
+#include "util/result.hpp"
 
 namespace quorvell {
 
@@ -12,5 +14,9 @@ std::vector<std::string> process_arguments();
 
 // The path of the running executable.
 std::string executable_path();
+
+// Starts the program at `path` with `argv` (its own name first) and this
+// process's environment, without waiting for it.
+Result<void> start_program(const std::string& path, const std::vector<std::string>& argv);
 
 } // namespace quorvell

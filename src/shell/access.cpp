@@ -1,59 +1,10 @@
 #include "shell/access.hpp"
 
 #include "shell/shell.hpp"
+#include "util/pattern_match.hpp"
 
 namespace quorvell {
 namespace {
-
-// Matches one bracket expression at the start of `pattern`; `consumed` is its length.
-bool match_class(std::string_view pattern, char c, std::size_t& consumed) {
-  std::size_t i = 1;
-  const bool negate = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
-  if (negate) ++i;
-  bool hit = false;
-  bool first = true;
-  for (; i < pattern.size() && (first || pattern[i] != ']'); ++i, first = false) {
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      hit = hit || (c >= pattern[i] && c <= pattern[i + 2]);
-      i += 2;
-    } else {
-      hit = hit || c == pattern[i];
-    }
-  }
-  consumed = i + 1;
-  return hit != negate;
-}
-
-bool glob_at(std::string_view p, std::string_view t) {
-  while (!p.empty()) {
-    if (p.starts_with("**")) {
-      p.remove_prefix(2);
-      for (std::size_t k = 0; k <= t.size(); ++k) {
-        if (glob_at(p, t.substr(k))) return true;
-      }
-      return false;
-    }
-    if (p[0] == '*') {
-      p.remove_prefix(1);
-      for (std::size_t k = 0; k <= t.size(); ++k) {
-        if (glob_at(p, t.substr(k))) return true;
-        if (k < t.size() && t[k] == '/') break;
-      }
-      return false;
-    }
-    if (t.empty()) return false;
-    if (p[0] == '[' && p.find(']', 2) != std::string_view::npos) {
-      std::size_t consumed = 0;
-      if (!match_class(p, t[0], consumed)) return false;
-      p.remove_prefix(consumed);
-    } else {
-      if (p[0] != '?' && p[0] != t[0]) return false;
-      p.remove_prefix(1);
-    }
-    t.remove_prefix(1);
-  }
-  return t.empty();
-}
 
 bool grant_matches(const CommandGrant& grant, const CallOrigin& origin) {
   if (grant.context == CommandGrant::Context::Local) {
@@ -91,8 +42,6 @@ nlohmann::json scope_json(const AccessScope* scope) {
 }
 
 } // namespace
-
-bool glob_match(std::string_view pattern, std::string_view text) { return glob_at(pattern, text); }
 
 Result<PluginTarget> check_plugin_call(const AccessAuthority& authority, std::string_view name,
                                        const CallOrigin& origin) {

@@ -27,8 +27,4 @@ struct PluginTarget {
 Result<PluginTarget> check_plugin_call(const AccessAuthority& authority, std::string_view name,
                                        const CallOrigin& origin);
 
-// Glob match of a whole label or address: "*" any run without "/", "**" any
-// run, "?" one character, "[a-z]" one character of a range.
-bool glob_match(std::string_view pattern, std::string_view text);
-
 } // namespace quorvell

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "net/url.hpp"
+#include "util/ascii.hpp"
 
 namespace quorvell {
 namespace {
@@ -37,40 +39,13 @@ bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::string_view mag
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 } // namespace
-
-std::string percent_decode_path(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(path[i]);
-    }
-  }
-  return out;
-}
 
 std::string content_type_for(std::string_view path, std::span<const std::uint8_t> bytes) {
   const auto slash = path.rfind('/');
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (const auto dot = name.rfind('.'); dot != std::string_view::npos) {
-    const auto ext = lower(name.substr(dot + 1));
+    const auto ext = ascii_lower(name.substr(dot + 1));
     for (const auto& [e, type] : kTypes) {
       if (e == ext) return std::string(type);
     }
@@ -82,7 +57,7 @@ std::string content_type_for(std::string_view path, std::span<const std::uint8_t
       std::string_view(reinterpret_cast<const char*>(bytes.data()) + 8, 4) == "WEBP") {
     return "image/webp";
   }
-  const auto head = lower(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+  const auto head = ascii_lower(std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                            std::min<std::size_t>(bytes.size(), 256)));
   const auto text = std::string_view(head).substr(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
   if (text.starts_with("<!doctype html") || text.starts_with("<html")) return "text/html";
@@ -93,7 +68,7 @@ std::string content_type_for(std::string_view path, std::span<const std::uint8_t
 }
 
 AssetResponse serve_asset(const AssetTable& table, std::string_view request_path) {
-  std::string path = percent_decode_path(request_path);
+  std::string path = percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
 

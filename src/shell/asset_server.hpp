@@ -25,7 +25,4 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view request_path
 // The content type of a file by its extension, else by its first bytes.
 std::string content_type_for(std::string_view path, std::span<const std::uint8_t> bytes);
 
-// Decodes %XX escapes; an escape that is not two hex digits stays as it is.
-std::string percent_decode_path(std::string_view path);
-
 } // namespace quorvell

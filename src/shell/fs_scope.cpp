@@ -1,68 +1,36 @@
 #include "shell/fs_scope.hpp"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-#include <optional>
-
+#include "net/url.hpp"
 #include "platform/user_dirs.hpp"
-#include "shell/asset_server.hpp"
-#include "shell/scope.hpp"
+#include "util/pattern_match.hpp"
 
 namespace quorvell {
 
-namespace detail {
+std::pair<std::string, std::string> split_folder(const std::string& canonical) {
+  auto end = canonical.size();
+  while (end > 1 && canonical[end - 1] == '/') --end;
+  const std::string trimmed = canonical.substr(0, end);
+  if (trimmed == "/") return {"/", "."};
+  const auto slash = trimmed.rfind('/');
+  if (slash == std::string::npos) return {".", trimmed};
+  return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
+}
 
-namespace {
-
-std::vector<std::string_view> components(std::string_view p) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    const auto slash = p.find('/', start);
-    const auto end = slash == std::string_view::npos ? p.size() : slash;
-    if (end > start) out.push_back(p.substr(start, end - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+CheckedPath note_checked(std::string canonical) {
+  CheckedPath out{std::move(canonical), std::nullopt, std::nullopt};
+  const auto [folder, name] = split_folder(out.path);
+  auto opened = open_folder_no_follow(folder);
+  // A folder that cannot be opened now is reported by the open that follows.
+  if (!opened) return out;
+  if (auto id = identity_of(opened->get())) out.folder = *id;
+  out.entry = identity_at(opened->get(), name);
   return out;
 }
 
-// Within one component "*" is any run of characters, as in the opener's patterns.
-bool component_match(std::string_view pattern, std::string_view name) {
-  return wildcard_match(pattern, name);
-}
-
-bool match_components(std::span<const std::string_view> pat, std::span<const std::string_view> path) {
-  if (pat.empty()) return path.empty();
-  if (pat.front() == "**") {
-    for (std::size_t k = 0; k <= path.size(); ++k) {
-      if (match_components(pat.subspan(1), path.subspan(k))) return true;
-    }
-    return false;
-  }
-  if (path.empty() || !component_match(pat.front(), path.front())) return false;
-  return match_components(pat.subspan(1), path.subspan(1));
-}
-
-std::optional<std::string> real_path(const std::string& p) {
-  char buf[PATH_MAX];
-  if (!::realpath(p.c_str(), buf)) return std::nullopt;
-  return std::string(buf);
-}
-
-} // namespace
-
-bool path_pattern_match(std::string_view pattern, std::string_view path) {
-  if (pattern.starts_with('/') != path.starts_with('/')) return false;
-  const auto pat = components(pattern);
-  const auto parts = components(path);
-  return match_components(pat, parts);
-}
+namespace detail {
 
 std::string canonical_path(const std::string& absolute) {
-  auto parts = components(absolute);
+  auto parts = path_components(absolute);
   // The longest leading part that exists is resolved; the rest is appended.
   for (std::size_t keep = parts.size();; --keep) {
     std::string head = "/";
@@ -97,18 +65,10 @@ bool has_dot_dot(std::string_view p) {
 
 // A text whose scheme is longer than one letter is a URL; only "file:" ones name a path.
 std::optional<Result<std::string>> path_of_url(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos || colon < 2) return std::nullopt;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    const bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
-                    (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
-    if (!ok) return std::nullopt;
-  }
-  std::string scheme = text.substr(0, colon);
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "file") return Result<std::string>(fail("forbidden path: " + text));
-  std::string rest = text.substr(colon + 1);
+  const auto scheme = leading_scheme(text);
+  if (!scheme || scheme->size() < 2) return std::nullopt;
+  if (*scheme != "file") return Result<std::string>(fail("forbidden path: " + text));
+  std::string rest = text.substr(scheme->size() + 1);
   if (rest.starts_with("//")) {
     const auto slash = rest.find('/', 2);
     const auto host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
@@ -116,7 +76,7 @@ std::optional<Result<std::string>> path_of_url(const std::string& text) {
     rest = slash == std::string::npos ? "/" : rest.substr(slash);
   }
   if (const auto q = rest.find_first_of("?#"); q != std::string::npos) rest.resize(q);
-  return Result<std::string>(percent_decode_path(rest));
+  return Result<std::string>(percent_decode(rest));
 }
 
 // The patterns one "path" value yields: as written and in canonical form.
@@ -142,7 +102,7 @@ bool any_value_matches(const nlohmann::json& values, const std::string& path) {
   if (!values.is_array()) return false;
   for (const auto& v : values) {
     for (const auto& pattern : patterns_of(v)) {
-      if (detail::path_pattern_match(pattern, path)) return true;
+      if (path_pattern_match(pattern, path)) return true;
     }
   }
   return false;
@@ -156,9 +116,7 @@ void FsScope::allow(const std::string& path, Reach reach) {
 }
 
 void FsScope::allow_dropped(const std::string& path) {
-  struct stat info {};
-  const bool file = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  allow(path, file ? Reach::Exact : Reach::Recursive);
+  allow(path, is_regular_file(path) ? Reach::Exact : Reach::Recursive);
 }
 
 Result<std::string> FsScope::check(const std::string& argument,

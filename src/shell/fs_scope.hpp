@@ -6,15 +6,32 @@
 // does not exist yet are resolved first.
 
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "shell/fs_open.hpp"
+#include "platform/files.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
+
+// A canonical path that passed the scope check, with what lay there then: the
+// folder holding it and, when there was one, the entry itself.
+struct CheckedPath {
+  std::string path;
+  std::optional<FileIdentity> folder;
+  std::optional<FileIdentity> entry;
+};
+
+// The folder part and the last name of a canonical path ("/" for a name
+// directly under the root, "." for the root itself).
+std::pair<std::string, std::string> split_folder(const std::string& canonical);
+
+// Notes what lies at a canonical path now, for a later open to compare with.
+CheckedPath note_checked(std::string canonical);
 
 class FsScope {
 public:
@@ -51,13 +68,6 @@ namespace detail {
 // The canonical form of a path: the real path of its longest existing leading
 // part, with the rest appended.
 std::string canonical_path(const std::string& absolute);
-
-// Whole-path match: "*" a run without "/", "**" as a component any number of
-// components. Letters keep their case (the file system is case-sensitive).
-bool path_pattern_match(std::string_view pattern, std::string_view path);
-
-// Whether the bytes are well-formed UTF-8.
-bool valid_utf8(std::string_view bytes);
 
 } // namespace detail
 

@@ -1,27 +1,8 @@
 #include "shell/scope.hpp"
 
-namespace quorvell {
+#include "util/pattern_match.hpp"
 
-bool wildcard_match(std::string_view pattern, std::string_view text) {
-  // Iterative match with backtracking to the last "*".
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
+namespace quorvell {
 
 namespace {
 

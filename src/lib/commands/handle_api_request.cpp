@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "net/charset.hpp"
+#include "util/ascii.hpp"
 #include "util/json_describe.hpp"
+#include "util/json_text.hpp"
 
 namespace quorvell {
 namespace {
@@ -94,16 +96,6 @@ std::optional<std::string> read_array(const Json& req, HttpRequest& out) {
   return std::nullopt;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
 // A header is kept only when every byte of its value is a tab or 32 to 126;
 // a later kept value replaces an earlier one of the same name.
 nlohmann::ordered_json readable_headers(const HttpHeaders& headers) {
@@ -137,7 +129,7 @@ Result<HttpRequest> read_req_argument(const CommandCall& call) {
 }
 
 std::string with_default_scheme(const std::string& url) {
-  if (starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://")) {
+  if (ascii_istarts_with(url, "http://") || ascii_istarts_with(url, "https://")) {
     return url;
   }
   return "https://" + url;
@@ -207,68 +199,6 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
   return answer;
 }
 
-namespace {
-
-// Appends `text` as a JSON string exactly as the JSON library writes it, but
-// in two plain loops over the bytes: the library's writer takes a noticeable
-// while on a body of many megabytes (a third of a second for 20 MB). Text
-// that is not UTF-8 is left to the library, which writes U+FFFD for the bad
-// bytes rather than failing the whole answer (header names come from the
-// server as bytes).
-void append_json_string(std::string& out, std::string_view text) {
-  if (!is_utf8(text)) {
-    out += nlohmann::ordered_json(std::string(text))
-               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return;
-  }
-  // One pass finds the length, so the text is written in place without
-  // the string growing on the way.
-  const std::size_t length = json_string_size(text);
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::size_t start = out.size();
-  out.resize(start + length);
-  char* o = out.data() + start;
-  *o++ = '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      *o++ = ch;
-      continue;
-    }
-    *o++ = '\\';
-    switch (c) {
-    case '"': *o++ = '"'; break;
-    case '\\': *o++ = '\\'; break;
-    case '\b': *o++ = 'b'; break;
-    case '\f': *o++ = 'f'; break;
-    case '\n': *o++ = 'n'; break;
-    case '\r': *o++ = 'r'; break;
-    case '\t': *o++ = 't'; break;
-    default:
-      *o++ = 'u';
-      *o++ = '0';
-      *o++ = '0';
-      *o++ = kHex[c >> 4];
-      *o++ = kHex[c & 0xF];
-    }
-  }
-  *o = '"';
-}
-
-} // namespace
-
-std::size_t json_string_size(std::string_view text) {
-  std::size_t length = text.size() + 2;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
-      length += 1;
-    else if (c < 0x20)
-      length += 5;
-  }
-  return length;
-}
-
 std::string serialize_api_response(const ApiResponse& response) {
   const auto headers =
       response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -290,58 +220,16 @@ std::string serialize_api_response(const ApiResponse& response) {
 }
 
 std::string serialize_api_response(ApiResponse&& response) {
-  if (!is_utf8(response.body)) return serialize_api_response(std::as_const(response));
-  std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":\"";
-  std::string tail = "\",\"headers\":";
+  const std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":";
+  std::string tail = ",\"headers\":";
   tail += response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   tail += ",\"time\":";
   append_json_string(tail, response.time);
   tail += ",\"size\":";
   append_json_string(tail, response.size);
   tail += '}';
-
-  // The body is escaped where it lies, from its end: each byte's escape
-  // lands at or after the byte itself, so nothing is overwritten before it
-  // is read, and the answer takes the body's buffer instead of a second one.
-  std::string out = std::move(response.body);
-  const std::size_t length = out.size();
-  const std::size_t escaped = json_string_size(out) - 2;
-  out.resize(head.size() + escaped + tail.size());
-  char* d = out.data();
-  std::copy(tail.begin(), tail.end(), d + head.size() + escaped);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t w = head.size() + escaped;
-  for (std::size_t r = length; r-- > 0;) {
-    const char ch = d[r];
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      d[--w] = ch;
-      continue;
-    }
-    char letter = 0;
-    switch (c) {
-    case '"': letter = '"'; break;
-    case '\\': letter = '\\'; break;
-    case '\b': letter = 'b'; break;
-    case '\f': letter = 'f'; break;
-    case '\n': letter = 'n'; break;
-    case '\r': letter = 'r'; break;
-    case '\t': letter = 't'; break;
-    default: break;
-    }
-    if (letter) {
-      d[--w] = letter;
-    } else {
-      d[--w] = kHex[c & 0xF];
-      d[--w] = kHex[c >> 4];
-      d[--w] = '0';
-      d[--w] = '0';
-      d[--w] = 'u';
-    }
-    d[--w] = '\\';
-  }
-  std::copy(head.begin(), head.end(), d);
-  return out;
+  // The answer takes the body's buffer instead of a second one.
+  return json_string_in_place(std::move(response.body), head, tail);
 }
 
 std::string format_size(std::size_t utf8_bytes) {

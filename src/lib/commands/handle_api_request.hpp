@@ -58,9 +58,6 @@ std::string serialize_api_response(const ApiResponse& response);
 // The same text, written in the body's own buffer, which it takes.
 std::string serialize_api_response(ApiResponse&& response);
 
-// The length of `text` written as a JSON string, quotes included.
-std::size_t json_string_size(std::string_view text);
-
 // "0.45 KB" for 461 bytes: the single-precision value of bytes / 1024,
 // with two decimals, ties to even.
 std::string format_size(std::size_t utf8_bytes);

@@ -1,9 +1,13 @@
 #include "platform/process.hpp"
 
+#include <spawn.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+extern char** environ;
 
 namespace quorvell {
 
@@ -28,6 +32,19 @@ std::string executable_path() {
   if (n <= 0) return {};
   buf.resize(static_cast<std::size_t>(n));
   return buf;
+}
+
+Result<void> start_program(const std::string& path, const std::vector<std::string>& argv) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> pointers;
+  for (auto& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, pointers.data(), environ);
+      rc != 0) {
+    return fail(std::strerror(rc), rc);
+  }
+  return {};
 }
 
 } // namespace quorvell

@@ -2,6 +2,7 @@
 
 #include "platform/user_dirs.hpp"
 #include "shell/services.hpp"
+#include "util/ascii.hpp"
 #include "util/json_describe.hpp"
 
 namespace quorvell {
@@ -56,8 +57,7 @@ Result<std::string> read_event_name(const CommandCall& call) {
   auto name = read_string_argument(call, "event");
   if (!name) return name;
   const bool valid = !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' ||
-           c == '_';
+    return is_ascii_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_';
   });
   if (!valid) {
     return fail(invalid_args_message("event", call.name,

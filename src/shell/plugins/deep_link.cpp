@@ -1,55 +1,12 @@
 #include "shell/plugins/deep_link.hpp"
 
 #include <algorithm>
-#include <cctype>
 
+#include "net/url.hpp"
 #include "platform/process.hpp"
 #include "shell/services.hpp"
 
 namespace quorvell {
-
-namespace detail {
-
-std::optional<std::string> absolute_url_scheme(std::string_view text) {
-  // Leading and trailing C0 controls and blanks are stripped by URL parsers.
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  std::string scheme;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
-    if (!ok) return std::nullopt;
-    scheme.push_back(static_cast<char>(std::tolower(c)));
-  }
-  // With an authority, its host may not hold forbidden code points and its
-  // port must be a number below 65536.
-  const auto rest = text.substr(colon + 1);
-  if (rest.starts_with("//")) {
-    auto authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-      authority.remove_prefix(at + 1);
-    }
-    auto host = authority;
-    if (const auto c = authority.rfind(':');
-        c != std::string_view::npos && authority.find(']', c) == std::string_view::npos) {
-      const auto port = authority.substr(c + 1);
-      if (!std::all_of(port.begin(), port.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); }) ||
-          (!port.empty() && std::stoul(std::string(port.substr(0, 6))) > 65535)) {
-        return std::nullopt;
-      }
-      host = authority.substr(0, c);
-    }
-    constexpr std::string_view kForbidden{"\0\t\n\r #/<>?@[\\]^|", 17};
-    if (!host.starts_with('[') && host.find_first_of(kForbidden) != std::string_view::npos) {
-      return std::nullopt;
-    }
-  }
-  return scheme;
-}
-
-} // namespace detail
 
 DeepLinkPlugin::DeepLinkPlugin(ArgumentsProvider arguments)
     : arguments_(arguments ? std::move(arguments) : ArgumentsProvider(&process_arguments)) {}
@@ -69,7 +26,7 @@ Result<void> DeepLinkPlugin::init(const nlohmann::json* settings, ShellServices&
   }
   const auto args = arguments_();
   if (args.size() == 1) {
-    const auto scheme = detail::absolute_url_scheme(args[0]);
+    const auto scheme = absolute_url_scheme(args[0]);
     if (scheme && std::find(schemes_.begin(), schemes_.end(), *scheme) != schemes_.end()) {
       report({args[0]});
     }

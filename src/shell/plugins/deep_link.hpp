@@ -48,11 +48,4 @@ private:
   std::optional<std::vector<std::string>> current_;
 };
 
-namespace detail {
-
-// The lower-case scheme of text that parses as an absolute URL, or nothing.
-std::optional<std::string> absolute_url_scheme(std::string_view text);
-
-} // namespace detail
-
 } // namespace quorvell

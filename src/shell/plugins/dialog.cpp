@@ -3,6 +3,7 @@
 #include "shell/plugins/plugins.hpp"
 #include "shell/services.hpp"
 #include "util/json_describe.hpp"
+#include "util/utf8.hpp"
 
 namespace quorvell {
 namespace {
@@ -117,7 +118,7 @@ private:
     c.shell->show_file_dialog(c.call.window_label, opts, [responder, opts, scope = scope_](std::vector<std::string> paths) {
       // The page holds paths as text; a name that is not UTF-8 cannot travel.
       for (const auto& p : paths) {
-        if (!detail::valid_utf8(p)) return responder->reject("the chosen path is not valid UTF-8: " + nlohmann::json(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        if (!is_utf8(p)) return responder->reject("the chosen path is not valid UTF-8: " + nlohmann::json(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       }
       // Each chosen path becomes reachable before the page hears of it.
       for (const auto& p : paths) {

@@ -4,10 +4,9 @@
 #include <mutex>
 
 #include "net/url.hpp"
-#include "shell/plugins/deep_link.hpp"
-#include "shell/asset_server.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
+#include "util/ascii.hpp"
 #include "util/json_describe.hpp"
 
 namespace quorvell {
@@ -45,7 +44,7 @@ private:
           "clientConfig", c.call.name, "missing field `url`"));
     }
     const auto text = (*config)["url"].get<std::string>();
-    const auto scheme = detail::absolute_url_scheme(text);
+    const auto scheme = absolute_url_scheme(text);
     if (scheme == "http" || scheme == "https") {
       auto url = parse_url(text);
       if (!url) return c.call.responder.reject(url.error().message);
@@ -154,12 +153,10 @@ std::optional<DataUrl> decode_data_url(std::string_view url) {
   const auto comma = rest.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   std::string meta(rest.substr(0, comma));
-  const std::string data = percent_decode_path(rest.substr(comma + 1));
+  const std::string data = percent_decode(rest.substr(comma + 1));
   bool base64 = false;
   if (meta.size() >= 7) {
-    std::string tail = meta.substr(meta.size() - 7);
-    for (auto& ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (tail == ";base64") {
+    if (ascii_iequals(std::string_view(meta).substr(meta.size() - 7), ";base64")) {
       base64 = true;
       meta.resize(meta.size() - 7);
     }

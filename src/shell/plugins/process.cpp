@@ -1,12 +1,7 @@
 // "process": the restart of the program that the page asks for after an update.
-#include <spawn.h>
-#include <unistd.h>
-
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 #include "shell/plugins/plugins.hpp"
-
-extern char** environ;
 
 namespace quorvell {
 namespace {
@@ -22,11 +17,7 @@ private:
     const std::string exe = executable_path();
     std::vector<std::string> args = process_arguments();
     args.insert(args.begin(), exe);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (exe.empty() || posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (exe.empty() || !start_program(exe, args)) {
       return c.call.responder.reject("failed to restart the program");
     }
     exit_process(0);

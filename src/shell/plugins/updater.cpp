@@ -1,7 +1,6 @@
 #include "shell/plugins/updater.hpp"
 
 #include "net/url.hpp"
-#include "shell/plugins/deep_link.hpp"
 
 namespace quorvell {
 
@@ -40,7 +39,7 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
     for (const auto& e : *it) {
       if (!e.is_string()) return fail("updater settings: every endpoint must be a URL text");
       const auto text = e.get<std::string>();
-      const auto scheme = detail::absolute_url_scheme(text);
+      const auto scheme = absolute_url_scheme(text);
       if (!out.dangerous_insecure_transport && scheme != "https") {
         return fail("The configured updater endpoint must use a secure protocol like `https`.");
       }

@@ -13,6 +13,7 @@
 #include "lib/dispatch.hpp"
 #include "local_http_server.hpp"
 #include "raw_server.hpp"
+#include "util/json_text.hpp"
 
 namespace quorvell {
 namespace {

@@ -128,5 +128,46 @@ TEST(Url, InvalidUtf8) {
   EXPECT_FALSE(parse_url("http://%ff/"));
 }
 
+struct SchemeCase {
+  const char* why;
+  std::string text;
+  std::optional<std::string> leading;  // leading_scheme
+  std::optional<std::string> absolute; // absolute_url_scheme
+};
+
+class Schemes : public testing::TestWithParam<SchemeCase> {};
+
+TEST_P(Schemes, AreReadInAsciiAlone) {
+  const auto& c = GetParam();
+  EXPECT_EQ(leading_scheme(c.text), c.leading);
+  EXPECT_EQ(absolute_url_scheme(c.text), c.absolute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Url, Schemes,
+    testing::Values(
+        SchemeCase{"web", "https://x/", "https", "https"},
+        SchemeCase{"upper_case", "HTTPS://x/", "https", "https"},
+        SchemeCase{"every_kind_of_character", "a1+b-c.d:x", "a1+b-c.d", "a1+b-c.d"},
+        SchemeCase{"without_authority", "mailto:a@b", "mailto", "mailto"},
+        SchemeCase{"drive_letter", "C:\\x", "c", "c"},
+        SchemeCase{"blanks_around", " \tquorvell://auth?x \n", std::nullopt, "quorvell"},
+        SchemeCase{"digit_first", "1http://x", std::nullopt, std::nullopt},
+        SchemeCase{"empty_scheme", ":x", std::nullopt, std::nullopt},
+        SchemeCase{"no_colon", "example.com/a", std::nullopt, std::nullopt},
+        SchemeCase{"non_ascii_letter", "\xC3\xA9://x", std::nullopt, std::nullopt},
+        SchemeCase{"port_too_large", "http://h:65536/", "http", std::nullopt},
+        SchemeCase{"port_not_a_number", "http://h:8a/", "http", std::nullopt},
+        SchemeCase{"blank_in_host", "http://h st/", "http", std::nullopt},
+        SchemeCase{"bracketed_host_and_port", "http://u@[::1]:8080/", "http", "http"}),
+    [](const auto& info) { return std::string(info.param.why); });
+
+TEST(Url, PercentDecodingKeepsWhatIsNoEscape) {
+  EXPECT_EQ(percent_decode("%41%2f%C3%A9"), "A/\xC3\xA9");
+  EXPECT_EQ(percent_decode("%00"), std::string(1, '\0'));
+  EXPECT_EQ(percent_decode("%%41"), "%A");
+  for (const char* kept : {"%4", "a%", "%zz", "%4g", "%"}) EXPECT_EQ(percent_decode(kept), kept);
+}
+
 } // namespace
 } // namespace quorvell

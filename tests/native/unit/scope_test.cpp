@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "context/application_context.hpp"
-#include "shell/fs_open.hpp"
+#include "platform/files.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
@@ -171,28 +171,6 @@ TEST(FileScope, ADroppedFileAloneAndADroppedFolderWithEverythingBelowIt) {
   EXPECT_TRUE(scope.check(expand("@/deep/new/file.json"), none));
   EXPECT_FALSE(scope.check(expand("@/picked.json"), none));
 }
-
-struct PatternCase {
-  const char* pattern;
-  const char* path;
-  bool match;
-};
-
-class PathPatterns : public testing::TestWithParam<PatternCase> {};
-
-TEST_P(PathPatterns, MatchWholePaths) {
-  const auto& p = GetParam();
-  EXPECT_EQ(detail::path_pattern_match(p.pattern, p.path), p.match) << p.pattern << " ~ " << p.path;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, PathPatterns,
-    testing::Values(PatternCase{"/h/*", "/h/a", true}, PatternCase{"/h/*", "/h/.a", true},
-                    PatternCase{"/h/*", "/h/a/b", false}, PatternCase{"/h/*", "/h", false},
-                    PatternCase{"/h", "/h", true}, PatternCase{"/h", "/h/", true},
-                    PatternCase{"/h/**", "/h/a/b/c", true}, PatternCase{"/h/**", "/h", true},
-                    PatternCase{"/h/*.json", "/h/a.json", true}, PatternCase{"/h/*.json", "/h/a.txt", false},
-                    PatternCase{"/h/*", "/H/a", false}, PatternCase{"/h/*", "h/a", false}));
 
 struct UrlCase {
   const char* url;

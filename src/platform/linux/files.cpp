@@ -1,4 +1,4 @@
-#include "shell/fs_open.hpp"
+#include "platform/files.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <random>
 
 namespace quorvell {
 
@@ -34,6 +36,17 @@ bool plain_absolute(std::string_view path) {
   return true;
 }
 
+// A random suffix for a temporary name, as mkstemp makes.
+std::string random_suffix() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string out(6, 'X');
+  for (auto& c : out) c = kLetters[pick(engine)];
+  return out;
+}
+
 } // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -46,16 +59,6 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-std::pair<std::string, std::string> split_folder(const std::string& canonical) {
-  auto end = canonical.size();
-  while (end > 1 && canonical[end - 1] == '/') --end;
-  const std::string trimmed = canonical.substr(0, end);
-  if (trimmed == "/") return {"/", "."};
-  const auto slash = trimmed.rfind('/');
-  if (slash == std::string::npos) return {".", trimmed};
-  return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
 }
 
 namespace detail {
@@ -125,15 +128,70 @@ std::optional<FileIdentity> identity_at(int folder_fd, const std::string& name) 
   return FileIdentity{info.st_dev, info.st_ino};
 }
 
-CheckedPath note_checked(std::string canonical) {
-  CheckedPath out{std::move(canonical), std::nullopt, std::nullopt};
-  const auto [folder, name] = split_folder(out.path);
-  auto opened = open_folder_no_follow(folder);
-  // A folder that cannot be opened now is reported by the open that follows.
-  if (!opened) return out;
-  if (auto id = identity_of(opened->get())) out.folder = *id;
-  out.entry = identity_at(opened->get(), name);
+Result<UniqueFd> open_for_reading_at(int folder_fd, const std::string& name) {
+  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return system_error(errno);
+  return fd;
+}
+
+Result<std::string> read_to_end(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return system_error(errno);
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
   return out;
+}
+
+Result<TempFile> create_temp_file_at(int folder_fd, const std::string& name) {
+  TempFile temp;
+  for (int attempt = 0; attempt < 100 && !temp.fd; ++attempt) {
+    temp.name = "." + name + "." + random_suffix();
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    temp.fd = UniqueFd(::openat(folder_fd, temp.name.c_str(), kCreate, 0666));
+    if (!temp.fd && errno != EEXIST) break;
+  }
+  if (!temp.fd) return system_error(errno);
+  return temp;
+}
+
+Result<void> replace_with_temp_file(int folder_fd, TempFile temp, const std::string& name,
+                                    std::string_view data) {
+  auto give_up = [&](int code) -> Result<void> {
+    ::unlinkat(folder_fd, temp.name.c_str(), 0);
+    return system_error(code);
+  };
+  struct stat existing {};
+  if (::fstatat(folder_fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(existing.st_mode) && ::fchmod(temp.fd.get(), existing.st_mode & 07777) != 0) {
+    return give_up(errno);
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(temp.fd.get(), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return give_up(errno);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(temp.fd.get()) != 0) return give_up(errno);
+  if (::close(temp.fd.release()) != 0) return give_up(errno);
+  if (::renameat(folder_fd, temp.name.c_str(), folder_fd, name.c_str()) != 0) return give_up(errno);
+  return {};
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace quorvell
