@@ -1,6 +1,6 @@
 # The page build and the generated configuration.
 #
-# `npm run build` (Vite) turns ui/ into the page build folder; tools/gen_context
+# `npm run build` (Vite) turns ui/ into the page build folder; tools/build/gen_context
 # then packs that folder and configuration/ into C++ in the build tree.
 
 set(QUORVELL_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
@@ -54,7 +54,7 @@ else()
 endif()
 
 set(QUORVELL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
-file(GLOB _gen_tool CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/gen_context/*.mjs")
+file(GLOB _gen_tool CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/build/gen_context/*.mjs")
 file(GLOB_RECURSE _gen_config CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/configuration/*")
 set(QUORVELL_GENERATED_SOURCES
     "${QUORVELL_GENERATED_DIR}/generated_context.cpp"
@@ -62,7 +62,7 @@ set(QUORVELL_GENERATED_SOURCES
 add_custom_command(
   OUTPUT ${QUORVELL_GENERATED_SOURCES} "${QUORVELL_GENERATED_DIR}/gen.stamp"
   BYPRODUCTS "${QUORVELL_GENERATED_DIR}/assets.bin"
-  COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/gen_context/gen_context.mjs"
+  COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/build/gen_context/gen_context.mjs"
           --config "${PROJECT_SOURCE_DIR}/configuration/app.json"
           --dist "${QUORVELL_DIST_DIR}"
           --out "${QUORVELL_GENERATED_DIR}"
