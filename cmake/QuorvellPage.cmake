@@ -59,9 +59,12 @@ file(GLOB_RECURSE _gen_config CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/configura
 set(QUORVELL_GENERATED_SOURCES
     "${QUORVELL_GENERATED_DIR}/generated_context.cpp"
     "${QUORVELL_GENERATED_DIR}/assets.S")
+# The header is rewritten only when its text changes and is not touched, so a
+# new page build recompiles nothing that includes it.
 add_custom_command(
   OUTPUT ${QUORVELL_GENERATED_SOURCES} "${QUORVELL_GENERATED_DIR}/gen.stamp"
   BYPRODUCTS "${QUORVELL_GENERATED_DIR}/assets.bin"
+             "${QUORVELL_GENERATED_DIR}/include/context/app_identity.hpp"
   COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/build/gen_context/gen_context.mjs"
           --config "${PROJECT_SOURCE_DIR}/configuration/app.json"
           --dist "${QUORVELL_DIST_DIR}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Build-time generator: reads configuration/*.json and the page build folder
-// and writes the C++ of build_app_context and the asset table into the build
-// tree. Usage:
+// and writes, into the build tree only, the data that src/context reads:
+// tables and constants of the types in context/app_data.hpp, the identity
+// header context/app_identity.hpp and the packed page. It writes no logic.
+// Usage:
 //   node gen_context.mjs --config FILE --dist DIR --out DIR [--define NAME=VALUE]...
 import crypto from "node:crypto";
 import fs from "node:fs";
@@ -9,7 +11,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import { buildPerfectHash, slotOf } from "./chd.mjs";
 import { decodePng } from "./png.mjs";
-import { cppString, rawJson, writeIfChanged } from "./emit.mjs";
+import { cppView, rawJson, writeIfChanged } from "./emit.mjs";
 import { loadManifests, resolveCapability } from "./resolve.mjs";
 
 function parseArgs(argv) {
@@ -43,44 +45,22 @@ function substitute(value, defines) {
   return value;
 }
 
-const snake = (key) => key.replace(/[A-Z]/g, (c) => "_" + c.toLowerCase());
+// A list of constants: an array named `name` when it has items, and the
+// expression that refers to it (an empty span when it has none, as C++ has no
+// empty arrays).
+function constants(name, type, items) {
+  if (items.length === 0) return { decl: "", ref: "{}" };
+  return {
+    decl: `constexpr ${type} ${name}[] = {\n${items.map((i) => `    ${i},`).join("\n")}\n};\n`,
+    ref: name,
+  };
+}
 
-// Keys of a window definition, with the kind of C++ member each one fills.
-const WINDOW_KEYS = {
-  string: ["label", "url", "title", "titleBarStyle", "scrollBarStyle"],
-  optString: ["userAgent", "windowClassname", "theme", "tabbingIdentifier",
-    "additionalBrowserArgs", "parent", "proxyUrl", "backgroundColor", "backgroundThrottling",
-    "dataDirectory", "dataStoreIdentifier"],
-  number: ["width", "height"],
-  optNumber: ["minWidth", "minHeight", "maxWidth", "maxHeight", "x", "y"],
-  bool: ["create", "transparent", "dragDropEnabled", "resizable", "maximizable", "minimizable", "closable",
-    "focus", "focusable", "visible", "decorations", "shadow", "allowLinkPreview", "center",
-    "fullscreen", "maximized", "alwaysOnBottom", "alwaysOnTop", "visibleOnAllWorkspaces",
-    "contentProtected", "skipTaskbar", "hiddenTitle", "acceptFirstMouse", "incognito",
-    "zoomHotkeysEnabled", "browserExtensionsEnabled", "useHttpsScheme", "javascriptDisabled",
-    "disableInputAccessoryView"],
-  optBool: ["preventOverflow", "devtools"],
-  optJson: ["trafficLightPosition", "windowEffects"],
-};
-
-function emitWindow(def) {
-  const lines = ["  {", "    WindowConfig w;"];
-  for (const [key, value] of Object.entries(def)) {
-    const kind = Object.keys(WINDOW_KEYS).find((k) => WINDOW_KEYS[k].includes(key));
-    if (!kind) throw new Error(`unknown window key ${key}`);
-    const expected = { string: "string", optString: "string", number: "number",
-      optNumber: "number", bool: "boolean", optBool: "boolean" }[kind];
-    if (expected && typeof value !== expected) throw new Error(`window key ${key} must be a ${expected}`);
-    let literal;
-    if (kind === "optJson") literal = `nlohmann::json::parse(${rawJson(value)})`;
-    else if (expected === "string") {
-      // The reader of the title bar style ignores case.
-      literal = cppString(key === "titleBarStyle" ? value.toLowerCase() : value);
-    } else literal = String(value);
-    lines.push(`    w.${snake(key)} = ${literal};`);
-  }
-  lines.push("    c.windows.push_back(std::move(w));", "  }");
-  return lines.join("\n");
+// A window definition goes in as the JSON object of the keys it sets; the
+// program's reader knows the keys and their kinds.
+function windowJson(def) {
+  if (!def || typeof def !== "object" || Array.isArray(def)) throw new Error("a window definition must be an object");
+  return rawJson(def);
 }
 
 function listFiles(dir, base = dir) {
@@ -159,7 +139,7 @@ extern "C" const std::uint8_t quorvell_asset_blob[];
 namespace {
 
 const AssetEntry kAssetEntries[] = {
-${entries.map((e) => `    {${cppString(e.path)}, {quorvell_asset_blob + ${e.offset}, ${e.length}}},`).join("\n")}
+${entries.map((e) => `    {${cppView(e.path)}, {quorvell_asset_blob + ${e.offset}, ${e.length}}},`).join("\n")}
 };
 
 constexpr Displacement kAssetDisplacements[] = {
@@ -167,18 +147,16 @@ ${phf.displacements.map(([d1, d2]) => `    {${d1}u, ${d2}u},`).join("\n")}
 };
 
 constexpr ScriptHash kGlobalScriptHashes[] = {
-${hashes.map((h) => `    {ScriptHash::Kind::Script, ${cppString(h)}},`).join("\n")}
-};
-
-const AssetTable kAssetTable{
-    {0x${phf.key.toString(16)}ULL, kAssetDisplacements, kAssetEntries},
-    kGlobalScriptHashes,
-    {0x${pageKey.toString(16)}ULL, {}, {}},
+${hashes.map((h) => `    {ScriptHash::Kind::Script, ${cppView(h)}},`).join("\n")}
 };
 
 } // namespace
 
-const AssetTable& embedded_assets() { return kAssetTable; }
+const AssetTable kAssets{
+    {0x${phf.key.toString(16)}ULL, kAssetDisplacements, kAssetEntries},
+    kGlobalScriptHashes,
+    {0x${pageKey.toString(16)}ULL, {}, {}},
+};
 `;
 }
 
@@ -202,68 +180,29 @@ function emitAuthority(configDir) {
   const manifests = loadManifests(path.join(configDir, "permissions"));
   const capability = JSON.parse(fs.readFileSync(path.join(configDir, "capabilities/default.json"), "utf8"));
   const resolved = resolveCapability(capability, manifests);
-  const rows = (table) => [...table.entries()].map(([k, list]) => `      {${cppString(k)}, ${list.length}},`).join("\n");
+  const rows = (table) => [...table.entries()].map(([k, list]) => `{${cppView(k)}, ${list.length}}`);
   const g = resolved.grant;
   const grantCount = [...resolved.grants.values()].reduce((n, l) => n + l.length, 0);
   const scopes = Object.fromEntries(resolved.globalScopes);
+  const lists = {
+    windows: constants("kGrantWindows", "std::string_view", g.windows.map(cppView)),
+    webviews: constants("kGrantWebviews", "std::string_view", g.webviews.map(cppView)),
+    // Ascending key order, as the resolver keeps them.
+    grants: constants("kGrants", "KeyGrantCount", rows(resolved.grants)),
+    denials: constants("kDenials", "KeyGrantCount", rows(resolved.denials)),
+  };
   return {
     summary: `${resolved.grants.size} command keys, ${grantCount} grants`,
-    cpp: `
-namespace {
-
-struct KeyGrants {
-  const char* key;
-  int count;
-};
-
-} // namespace
-
-AccessAuthority build_access_authority() {
-  AccessAuthority authority;
-  const auto manifests = nlohmann::json::parse(${rawJson(manifests)});
-  for (const auto& [name, m] : manifests.items()) {
-    PermissionManifest manifest;
-    manifest.default_set = m.at("default").get<std::vector<std::string>>();
-    for (const auto& [id, p] : m.at("permissions").items()) {
-      Permission permission;
-      if (p.contains("commands")) {
-        permission.allow_commands = p["commands"].value("allow", std::vector<std::string>{});
-        permission.deny_commands = p["commands"].value("deny", std::vector<std::string>{});
-      }
-      if (p.contains("scope")) {
-        permission.allow_scope = p["scope"].value("allow", std::vector<nlohmann::json>{});
-        permission.deny_scope = p["scope"].value("deny", std::vector<nlohmann::json>{});
-      }
-      manifest.permissions.emplace(id, std::move(permission));
-    }
-    for (const auto& [id, members] : m.at("sets").items()) {
-      manifest.sets.emplace(id, members.get<std::vector<std::string>>());
-    }
-    authority.manifests.emplace(name, std::move(manifest));
-  }
-
-  const CommandGrant grant{${g.local ? "CommandGrant::Context::Local" : "CommandGrant::Context::Remote"}, "",
-                           {${g.windows.map(cppString).join(", ")}},
-                           {${g.webviews.map(cppString).join(", ")}},
-                           std::nullopt};
-  static const KeyGrants kGrants[] = {
-${rows(resolved.grants)}
-  };
-  // Inserted one key at a time, in ascending key order.
-  for (const auto& row : kGrants) {
-    authority.resolved.grants.emplace(row.key, std::vector<CommandGrant>(static_cast<std::size_t>(row.count), grant));
-  }
-${[...resolved.denials.entries()].map(([k, l]) => `  authority.resolved.denials.emplace(${cppString(k)}, std::vector<CommandGrant>(${l.length}, grant));`).join("\n")}
-  const auto scopes = nlohmann::json::parse(${rawJson(scopes)});
-  for (const auto& [plugin, scope] : scopes.items()) {
-    authority.resolved.global_scopes.emplace(
-        plugin, AccessScope{scope.at("allow").get<std::vector<nlohmann::json>>(),
-                            scope.at("deny").get<std::vector<nlohmann::json>>()});
-  }
-  authority.resolved.checks_program_commands = false;
-  return authority;
-}
-`,
+    decls: Object.values(lists).map((l) => l.decl).join(""),
+    init: `{
+        ${rawJson(manifests)},
+        ${Boolean(g.local)},
+        ${lists.windows.ref},
+        ${lists.webviews.ref},
+        ${lists.grants.ref},
+        ${lists.denials.ref},
+        ${rawJson(scopes)},
+    }`,
   };
 }
 
@@ -275,63 +214,71 @@ function main() {
 
   new URL(config.build.devUrl); // a development address that does not parse stops the build
   const app = config.app;
-  const windows = app.windows.map(emitWindow).join("\n");
   const icon32 = config.bundle.icon.find((p) => p.endsWith("32x32.png"));
   const assets = buildAssets(path.resolve(args.dist), args.out);
   const pkg = config.package ?? {};
   const authority = emitAuthority(configDir);
+  const windows = constants("kWindows", "std::string_view", app.windows.map(windowJson));
+  const targets = constants("kBundleTargets", "std::string_view", (config.bundle.targets ?? []).map(cppView));
+  const icons = constants("kBundleIcons", "std::string_view", config.bundle.icon.map(cppView));
 
-  const cpp = `// Generated by tools/gen_context from configuration/ and the page build. Do not edit.
+  const identity = `// Generated by tools/build/gen_context from configuration/app.json. Do not edit.
+// The program's name and version, for code that has no context at hand.
+#pragma once
+
+#include <string_view>
+
+namespace quorvell::app_identity {
+
+inline constexpr std::string_view kProductName = ${cppView(config.productName)};
+inline constexpr std::string_view kVersion = ${cppView(config.version)};
+inline constexpr std::string_view kIdentifier = ${cppView(config.identifier)};
+inline constexpr std::string_view kPackageKind = ${cppView(config.bundle.packageKind ?? "")};
+
+} // namespace quorvell::app_identity
+`;
+  fs.mkdirSync(path.join(args.out, "include/context"), { recursive: true });
+  writeIfChanged(path.join(args.out, "include/context/app_identity.hpp"), identity);
+
+  const cpp = `// Generated by tools/build/gen_context from configuration/ and the page build. Do not edit.
 #include <cstdint>
-#include <stdexcept>
+#include <string_view>
 
-#include "context/application_context.hpp"
+#include "context/app_data.hpp"
+#include "context/app_identity.hpp"
 
-namespace quorvell {
+namespace quorvell::generated {
 ${emitAssets(assets, args.out)}
 ${emitIcon(configDir, icon32)}
+namespace {
 
-// The packaging step may overwrite this record in the built file, so it has a
-// section of its own and is read through an external name, never folded.
-extern "C" {
-__attribute__((section(".quorvell_package_kind"), used))
-PackageKindMarker quorvell_package_kind_marker{${cppString(config.bundle.packageKind ?? "")}, ${Buffer.byteLength(config.bundle.packageKind ?? "")}};
-}
+${windows.decl}${targets.decl}${icons.decl}${authority.decls}
+} // namespace
 
-const PackageKindMarker& package_kind_marker() { return quorvell_package_kind_marker; }
-${authority.cpp}
+constexpr AppData kApp{
+    app_identity::kProductName,
+    app_identity::kVersion,
+    app_identity::kIdentifier,
+    ${windows.ref},
+    ${Boolean(app.withGlobalApi)},
+    ${Boolean(app.macOSPrivateApi)},
+    ${Boolean(app.enableGtkAppId)},
+    ${app.security?.csp ? cppView(app.security.csp) : "std::nullopt"},
+    ${Boolean(app.security?.freezePrototype)},
+    ${cppView(config.build.devUrl)},
+    ${cppView(config.build.frontendDist)},
+    ${Boolean(config.bundle.active)},
+    ${targets.ref},
+    ${icons.ref},
+    ${rawJson(config.plugins ?? {})},
+    ${cppView(pkg.authors ?? "")},
+    ${cppView(pkg.description ?? "")},
+    ${cppView(pkg.crateName ?? "")},
+    {kWindowIconRgba, 32, 32},
+    ${authority.init},
+};
 
-ApplicationContext build_app_context() {
-  ApplicationContext ctx;
-  AppConfig& c = ctx.config;
-  c.product_name = ${cppString(config.productName)};
-  c.version = ${cppString(config.version)};
-  c.identifier = ${cppString(config.identifier)};
-${windows}
-  c.with_global_api = ${Boolean(app.withGlobalApi)};
-  c.macos_private_api = ${Boolean(app.macOSPrivateApi)};
-  c.enable_gtk_app_id = ${Boolean(app.enableGtkAppId)};
-  ${app.security?.csp ? `c.security.csp = ${cppString(app.security.csp)};` : "// No content security policy is configured."}
-  c.security.freeze_prototype = ${Boolean(app.security?.freezePrototype)};
-  c.build.dev_url = ${cppString(config.build.devUrl)};
-  c.build.frontend_dist = ${cppString(config.build.frontendDist)};
-  c.bundle.active = ${Boolean(config.bundle.active)};
-  c.bundle.targets = {${(config.bundle.targets ?? []).map(cppString).join(", ")}};
-  c.bundle.icons = {${config.bundle.icon.map(cppString).join(", ")}};
-  c.plugins = nlohmann::json::parse(${rawJson(config.plugins ?? {})});
-  ctx.assets = &embedded_assets();
-
-  auto version = parse_semver(${cppString(config.version)});
-  if (!version) throw std::runtime_error(version.error().message);
-  ctx.package = PackageInfo{${cppString(config.productName)}, std::move(*version),
-                            ${cppString(pkg.authors ?? "")}, ${cppString(pkg.description ?? "")},
-                            ${cppString(pkg.crateName ?? "")}};
-  ctx.default_window_icon = WindowIcon{kWindowIconRgba, 32, 32};
-  ctx.authority = build_access_authority();
-  return ctx;
-}
-
-} // namespace quorvell
+} // namespace quorvell::generated
 `;
   writeIfChanged(path.join(args.out, "generated_context.cpp"), cpp);
   const raw = assets.entries.reduce((n, e) => n + e.raw.length, 0);
