@@ -7,12 +7,13 @@
 # different settings never share one. With QUORVELL_BUILD_PAGE off, the folder
 # named by QUORVELL_PAGE_DIR is packed as it is.
 
+# The setting is cached so that the tests, in other folders, see it too.
 option(QUORVELL_BUILD_PAGE "Build the page with npm before packing it" ON)
+set(_page_dir_doc "Built page folder that the asset table is generated from")
 if(QUORVELL_BUILD_PAGE)
-  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page")
+  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "${_page_dir_doc}" FORCE)
 else()
-  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH
-      "Built page folder that the asset table is generated from")
+  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "${_page_dir_doc}")
 endif()
 # The public key that checks downloaded updates. It must match the key the
 # update server signs with; override it for a release.
