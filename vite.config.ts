@@ -4,15 +4,18 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
-// The page lives in ui/ and builds into dist/, which the native build packs
-// into the program's asset table.
+// The page lives in ui/. The native build passes QUORVELL_PAGE_OUT_DIR, a
+// folder inside its build folder, and packs what lands there into the
+// program's asset table; a build by hand goes to dist/.
+const outDir = process.env.QUORVELL_PAGE_OUT_DIR || fileURLToPath(new URL("./dist", import.meta.url));
+
 export default defineConfig({
   root: fileURLToPath(new URL("./ui", import.meta.url)),
   base: "/",
   plugins: [react(), tailwindcss()],
   server: { port: 1420, strictPort: true },
   build: {
-    outDir: fileURLToPath(new URL("./dist", import.meta.url)),
+    outDir,
     emptyOutDir: true,
     target: "es2022",
     // Everything comes from the program's own scheme; nothing is inlined as

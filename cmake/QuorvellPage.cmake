@@ -1,11 +1,20 @@
 # The page build and the generated configuration.
 #
-# `npm run build` (Vite) turns ui/ into the page build folder; tools/gen_context
+# `npm run build` (Vite) turns ui/ into the page build folder; tools/build/gen_context
 # then packs that folder and configuration/ into C++ in the build tree.
+#
+# The page is built inside the build folder, so two build folders with
+# different settings never share one. With QUORVELL_BUILD_PAGE off, the folder
+# named by QUORVELL_PAGE_DIR is packed as it is.
 
-set(QUORVELL_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
-    "Page build folder that the asset table is generated from")
+# The setting is cached so that the tests, in other folders, see it too.
 option(QUORVELL_BUILD_PAGE "Build the page with npm before packing it" ON)
+set(_page_dir_doc "Built page folder that the asset table is generated from")
+if(QUORVELL_BUILD_PAGE)
+  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "${_page_dir_doc}" FORCE)
+else()
+  set(QUORVELL_PAGE_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "${_page_dir_doc}")
+endif()
 # The public key that checks downloaded updates. It must match the key the
 # update server signs with; override it for a release.
 set(QUORVELL_UPDATER_PUBKEY
@@ -23,16 +32,13 @@ if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
        "${PROJECT_SOURCE_DIR}/ui/*.svg" "${PROJECT_SOURCE_DIR}/ui/*.png"
        "${PROJECT_SOURCE_DIR}/ui/*.json")
   list(FILTER _page_sources EXCLUDE REGEX "\\.test\\.tsx?$")
-  set(_npm_args run build)
-  if(NOT QUORVELL_DIST_DIR STREQUAL "${PROJECT_SOURCE_DIR}/dist")
-    list(APPEND _npm_args -- --outDir "${QUORVELL_DIST_DIR}" --emptyOutDir)
-  endif()
   # The page's web-service addresses come from the same setting as the native
   # side's; the file changes with it, so a new address rebuilds the page.
   file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/page-site-base-url.txt" CONTENT "${QUORVELL_SERVER_BASE_URL}\n")
   add_custom_command(
     OUTPUT "${_page_stamp}"
-    COMMAND "${CMAKE_COMMAND}" -E env "VITE_SITE_BASE_URL=${QUORVELL_SERVER_BASE_URL}" "${QUORVELL_NPM}" ${_npm_args}
+    COMMAND "${CMAKE_COMMAND}" -E env "VITE_SITE_BASE_URL=${QUORVELL_SERVER_BASE_URL}"
+            "QUORVELL_PAGE_OUT_DIR=${QUORVELL_PAGE_DIR}" "${QUORVELL_NPM}" run build
     COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DEPENDS ${_page_sources}
@@ -41,30 +47,33 @@ if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
             "${PROJECT_SOURCE_DIR}/package-lock.json"
             "${PROJECT_SOURCE_DIR}/vite.config.ts"
             "${PROJECT_SOURCE_DIR}/tsconfig.json"
-    COMMENT "Building the page into ${QUORVELL_DIST_DIR}"
+    COMMENT "Building the page into ${QUORVELL_PAGE_DIR}"
     VERBATIM)
 else()
   # No page sources to build: pack whatever the folder holds.
-  file(GLOB_RECURSE _dist_files CONFIGURE_DEPENDS "${QUORVELL_DIST_DIR}/*")
+  file(GLOB_RECURSE _page_files CONFIGURE_DEPENDS "${QUORVELL_PAGE_DIR}/*")
   add_custom_command(
     OUTPUT "${_page_stamp}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
-    DEPENDS ${_dist_files}
+    DEPENDS ${_page_files}
     VERBATIM)
 endif()
 
 set(QUORVELL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
-file(GLOB _gen_tool CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/gen_context/*.mjs")
+file(GLOB _gen_tool CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/build/gen_context/*.mjs")
 file(GLOB_RECURSE _gen_config CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/configuration/*")
 set(QUORVELL_GENERATED_SOURCES
     "${QUORVELL_GENERATED_DIR}/generated_context.cpp"
     "${QUORVELL_GENERATED_DIR}/assets.S")
+# The header is rewritten only when its text changes and is not touched, so a
+# new page build recompiles nothing that includes it.
 add_custom_command(
   OUTPUT ${QUORVELL_GENERATED_SOURCES} "${QUORVELL_GENERATED_DIR}/gen.stamp"
   BYPRODUCTS "${QUORVELL_GENERATED_DIR}/assets.bin"
-  COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/gen_context/gen_context.mjs"
+             "${QUORVELL_GENERATED_DIR}/include/context/app_identity.hpp"
+  COMMAND "${QUORVELL_NODE}" "${PROJECT_SOURCE_DIR}/tools/build/gen_context/gen_context.mjs"
           --config "${PROJECT_SOURCE_DIR}/configuration/app.json"
-          --dist "${QUORVELL_DIST_DIR}"
+          --dist "${QUORVELL_PAGE_DIR}"
           --out "${QUORVELL_GENERATED_DIR}"
           --define "QUORVELL_SERVER_BASE_URL=${QUORVELL_SERVER_BASE_URL}"
           --define "QUORVELL_UPDATER_PUBKEY=${QUORVELL_UPDATER_PUBKEY}"

@@ -4,16 +4,19 @@
 // blob of a build folder, when one is given, which adds only the alignment
 // between files. Not a test: it prints figures.
 //
-//   node bench/page/assets.bench.mjs [dist folder] [build folder]
+//   node bench/page/assets.bench.mjs [page folder] [build folder]
+//
+// The page folder defaults to the page the build folder (build/ unless given)
+// built into its own page/ folder.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { extname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 
 const root = fileURLToPath(new URL("../../", import.meta.url));
-const dist = process.argv[2] ?? join(root, "dist");
 const build = process.argv[3];
-if (!existsSync(join(dist, "index.html"))) throw new Error(`${dist} holds no built page: run npm run build`);
+const dist = process.argv[2] ?? join(build ?? join(root, "build"), "page");
+if (!existsSync(join(dist, "index.html"))) throw new Error(`${dist} holds no built page: build the program first`);
 
 function files(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>

@@ -4,7 +4,8 @@
 # requests, 50 history entries, 20 environments) against WebKitGTK's
 # MiniBrowser showing the same built page, side by side in one run. Not a
 # test: it prints figures.
-# Usage: bench/startup/run.sh [ROUNDS]   (QUORVELL_BIN, QUORVELL_DIST_DIR)
+# Usage: bench/startup/run.sh [ROUNDS]   (QUORVELL_BIN, QUORVELL_PAGE_DIR: by
+# default the page that the program's build folder built beside it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -13,7 +14,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 rounds="${1:-5}"
 bin="${QUORVELL_BIN:-$root/build/quorvell}"
-dist="${QUORVELL_DIST_DIR:-$root/dist}"
+dist="${QUORVELL_PAGE_DIR:-$(dirname "$bin")/page}"
 minibrowser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 scratch="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch" 2>/dev/null || true' EXIT

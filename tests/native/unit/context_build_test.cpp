@@ -1,6 +1,7 @@
 // The context the program builds from its configuration.
 #include <gtest/gtest.h>
 
+#include "context/app_identity.hpp"
 #include "context/application_context.hpp"
 
 namespace quorvell {
@@ -14,6 +15,9 @@ TEST(BuildAppContext, HoldsThePackageIdentityAndVersion) {
   EXPECT_EQ(ctx.package.version, (SemVer{0, 1, 0, "", ""}));
   EXPECT_EQ(ctx.package.version.to_string(), "0.1.0");
   EXPECT_EQ(ctx.assets, &embedded_assets());
+  // Code without a context reads the same name and version.
+  EXPECT_EQ(app_identity::kProductName, ctx.package.name);
+  EXPECT_EQ(app_identity::kVersion, ctx.config.version);
 }
 
 TEST(BuildAppContext, DefinesTheOneWindowWithTheKeysItSets) {

@@ -1,6 +1,7 @@
-// Writes the shell's permission manifests into configuration/permissions as
-// data (one JSON file per manifest). Run by hand when a plug-in's command list
-// changes; the build reads the files, never this script.
+// Run by hand, never by the build: `node tools/dev/make_manifests.mjs`.
+// Writes source files: configuration/permissions/<manifest>.json, one per
+// manifest, overwriting them. Run it when a plug-in's command list changes and
+// commit the results; the build reads the files, never this script.
 import fs from "node:fs";
 import path from "node:path";
 

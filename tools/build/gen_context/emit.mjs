@@ -13,6 +13,12 @@ export function cppString(text) {
   return out + '"';
 }
 
+// A std::string_view of the UTF-8 bytes of `text`, with its length given, so
+// that a NUL byte inside the text is kept.
+export function cppView(text) {
+  return `std::string_view{${cppString(text)}, ${Buffer.byteLength(String(text), "utf8")}}`;
+}
+
 // A raw string literal holding the JSON text of a value.
 export function rawJson(value) {
   const text = JSON.stringify(value);

@@ -1,8 +1,10 @@
-// Draws the application icons into configuration/icons. Run by hand when the
-// mark changes; the results are committed as the bundle's icon files.
+// Run by hand, never by the build: `node tools/dev/make_icons.mjs`.
+// Writes source files: configuration/icons/32x32.png, 128x128.png,
+// 128x128@2x.png, icon.ico and icon.icns, overwriting them. Run it when the
+// mark changes and commit the results as the bundle's icon files.
 import fs from "node:fs";
 import path from "node:path";
-import { encodePng } from "./png.mjs";
+import { encodePng } from "../build/gen_context/png.mjs";
 
 const outDir = path.resolve(import.meta.dirname, "../../configuration/icons");
 
