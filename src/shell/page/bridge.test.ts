@@ -117,17 +117,17 @@ describe("a large answer", () => {
   // The answer's text in three pieces, one cut inside a text value.
   const PIECES = ['{"items":[1,2', ',3],"name":"r', 'ésumé 😀"}'];
   const VALUE = { items: [1, 2, 3], name: "résumé 😀" };
-  const workers: Workers[] = ["threads", "none"];
+  const kinds: Workers[] = ["threads", "none"];
 
-  async function largeCall(workersKind: Workers) {
-    const page = openPage({ workers: workersKind });
+  async function largeCall(workers: Workers) {
+    const page = openPage({ workers });
     const call = page.bridge.invoke("handle_api_request");
     (await page.call.take(0)).resolve({ answer: 9, pieces: PIECES.length });
     await page.piece.take(PIECES.length - 1);
     return { page, call };
   }
 
-  describe.each(workers)("with workers: %s", (kind) => {
+  describe.each(kinds)("with workers: %s", (kind) => {
     it.each([
       ["in order", [0, 1, 2]],
       ["out of order", [2, 0, 1]],

@@ -65,6 +65,7 @@ export type Workers = "none" | "threads" | "broken";
 const frames: HTMLIFrameElement[] = [];
 const threads: Thread[] = [];
 
+// The frames and threads a test opened end with it.
 afterEach(async () => {
   await Promise.all(threads.splice(0).map((t) => t.terminate()));
   for (const frame of frames.splice(0)) frame.remove();
