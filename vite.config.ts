@@ -28,7 +28,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     root: fileURLToPath(new URL("./", import.meta.url)),
-    include: ["ui/**/*.test.{ts,tsx}"],
+    include: ["ui/**/*.test.{ts,tsx}", "src/shell/page/*.test.ts"],
     globals: true,
     setupFiles: ["ui/test/setup.ts"],
     // The limits catch a test that hangs, not one that is slow: on a loaded

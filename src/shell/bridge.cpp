@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "shell/page/bridge_page.js.hpp"
+#include "shell/page/bridge_world.js.hpp"
+
 namespace quorvell {
 
 bool is_own_page(std::string_view uri) {
@@ -116,205 +119,40 @@ Result<std::variant<std::uint64_t, std::string>> CallParts::add(std::string_view
   return Part{std::in_place_index<1>, std::move(whole)};
 }
 
+namespace {
+
+// The number a script gives a constant, as in "const NAME = 123;", or 0.
+constexpr std::size_t script_constant(std::string_view script, std::string_view name) {
+  const std::string_view before = "const ";
+  std::size_t at = 0;
+  while ((at = script.find(before, at)) != std::string_view::npos) {
+    at += before.size();
+    if (!script.substr(at).starts_with(name) || !script.substr(at + name.size()).starts_with(" = "))
+      continue;
+    std::size_t value = 0;
+    bool digits = false;
+    for (at += name.size() + 3; at < script.size() && script[at] >= '0' && script[at] <= '9'; ++at) {
+      value = value * 10 + static_cast<std::size_t>(script[at] - '0');
+      digits = true;
+    }
+    return digits && at < script.size() && script[at] == ';' ? value : 0;
+  }
+  return 0;
+}
+
+// The isolated world's script cuts long calls itself; its length must be
+// the one the header documents.
+static_assert(script_constant(embedded::kBridgeWorldScript, "PART") == kBridgeCallPartUnits);
+
+} // namespace
+
 const std::string& bridge_world_script() {
-  // A call arrives as "<id>:<message text>". Its reply leaves as
-  // "<id>:1<answer text>" or "<id>:0<error message>"; a large answer, which
-  // comes as the number of its pieces, leaves piece by piece in order as
-  // "<id>:2<piece>" and "<id>:1<last piece>". Texts cross between the worlds
-  // as they are, so an answer is handed on without being encoded again.
-  static const std::string script = R"js((() => {
-  const handler = window.webkit.messageHandlers.quorvell;
-  const pieceHandler = window.webkit.messageHandlers.quorvellPiece;
-  const partHandler = window.webkit.messageHandlers.quorvellCallPart;
-  // A long call goes in parts, each after the last was taken, so that other
-  // calls are served in between. A part never ends between the two halves
-  // of a character beyond the basic plane.
-  const PART = )js" + std::to_string(kBridgeCallPartUnits) + R"js(;
-  const send = async (text) => {
-    if (text.length <= PART) return handler.postMessage(text);
-    let call = 0;
-    for (let at = 0; ; ) {
-      let end = Math.min(text.length, at + PART);
-      const unit = text.charCodeAt(end - 1);
-      if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end--;
-      const last = end === text.length;
-      const answer = await partHandler.postMessage(call + (last ? ":1" : ":0") + text.slice(at, end));
-      if (last) return answer;
-      call = answer;
-      at = end;
-    }
-  };
-  const reply = (detail) => document.dispatchEvent(new CustomEvent("quorvell:reply", { detail }));
-  const failed = (id) => (error) => reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
-  // Every piece is asked for at once; they are handed on in their order.
-  const fetchPieces = (id, { answer, pieces }) => {
-    const arrived = [];
-    let next = 0;
-    let broken = false;
-    for (let i = 0; i < pieces; i++) {
-      pieceHandler.postMessage(answer + ":" + i).then((piece) => {
-        if (broken) return;
-        arrived[i] = String(piece);
-        for (; next < pieces && arrived[next] !== undefined; next++) {
-          reply(id + (next === pieces - 1 ? ":1" : ":2") + arrived[next]);
-          arrived[next] = null;
-        }
-      }, (error) => {
-        if (broken) return;
-        broken = true;
-        failed(id)(error);
-      });
-    }
-  };
-  document.addEventListener("quorvell:call", (event) => {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    const colon = detail.indexOf(":");
-    const id = detail.slice(0, colon);
-    if (colon < 1 || !/^[0-9]+$/.test(id)) return;
-    send(detail.slice(colon + 1)).then((answer) => {
-      if (typeof answer === "string") reply(id + ":1" + answer);
-      else fetchPieces(id, answer);
-    }, failed(id));
-  });
-  window.__quorvellEmit = (id, event, payload) => document.dispatchEvent(
-    new CustomEvent("quorvell:event", { detail: JSON.stringify({ id, event, payload }) }));
-})();)js";
+  static const std::string script(embedded::kBridgeWorldScript);
   return script;
 }
 
 const std::string& bridge_page_script() {
-  // A large answer comes in pieces, which go on to a worker as they arrive;
-  // it joins and parses them there, since parsing a long answer here would
-  // hold up drawing for a noticeable while.
-  static const std::string script = R"js((() => {
-  if (window.__QUORVELL__) return;
-  const pending = new Map();
-  const listeners = new Map();
-  let nextCall = 1;
-  let nextListener = 1;
-  const settle = (call, parse) => {
-    let value;
-    try { value = parse(); } catch (e) { call.reject(String(e)); return; }
-    call.resolve(value);
-  };
-  // The worker takes [id, piece] and [id, last piece, true], which it answers
-  // with [id, true, value] or [id, false, message], and [id] to forget one.
-  const JOINER = "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
-    "if (piece === undefined) { parts.delete(id); return; } " +
-    "const got = parts.get(id) || []; got.push(piece); " +
-    "if (!last) { parts.set(id, got); return; } parts.delete(id); " +
-    "let r; try { r = [id, true, JSON.parse(got.join(''))]; } catch (x) { r = [id, false, String(x)]; } postMessage(r); };";
-  let joinerUrl = null;
-  let joiner = null;
-  // Calls whose pieces went to the worker, and the pieces of those that could not.
-  const joining = new Map();
-  const stopJoiner = () => {
-    if (joiner) joiner.terminate();
-    joiner = null;
-  };
-  const joinerFailed = () => {
-    stopJoiner();
-    for (const [id, entry] of joining) if (entry.here === undefined) {
-      joining.delete(id);
-      entry.call.reject("the answer could not be read");
-    }
-  };
-  const startJoiner = () => {
-    joinerUrl = joinerUrl || URL.createObjectURL(new Blob([JOINER], { type: "text/javascript" }));
-    joiner = new Worker(joinerUrl);
-    joiner.onmessage = (event) => {
-      const [id, ok, value] = event.data;
-      const entry = joining.get(id);
-      joining.delete(id);
-      if (![...joining.values()].some((e) => e.here === undefined)) stopJoiner();
-      if (!entry) return;
-      if (ok) entry.call.resolve(value); else entry.call.reject(value);
-    };
-    joiner.onerror = joinerFailed;
-  };
-  const pieceArrived = (id, call, piece, last) => {
-    let entry = joining.get(id);
-    if (!entry) {
-      entry = { call };
-      try {
-        if (!joiner) startJoiner();
-      } catch (e) {
-        // No worker here: the pieces are kept and parsed on this thread.
-        entry.here = [];
-      }
-      joining.set(id, entry);
-    }
-    if (entry.here) {
-      entry.here.push(piece);
-      if (last) { joining.delete(id); settle(call, () => JSON.parse(entry.here.join(""))); }
-      return;
-    }
-    joiner.postMessage(last ? [id, piece, true] : [id, piece]);
-  };
-  document.addEventListener("quorvell:reply", (event) => {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    const colon = detail.indexOf(":");
-    const id = Number(detail.slice(0, colon));
-    const call = pending.get(id);
-    if (!call) return;
-    const flag = detail[colon + 1];
-    const text = detail.slice(colon + 2);
-    if (flag !== "2") pending.delete(id);
-    if (flag === "0") {
-      const entry = joining.get(id);
-      if (entry) {
-        joining.delete(id);
-        if (entry.here === undefined && joiner) joiner.postMessage([id]);
-      }
-      call.reject(text);
-    } else if (flag === "2" || joining.has(id)) {
-      pieceArrived(id, call, text, flag === "1");
-    } else {
-      settle(call, () => JSON.parse(text));
-    }
-  });
-  document.addEventListener("quorvell:event", (event) => {
-    if (typeof event.detail !== "string") return;
-    const { id, event: name, payload } = JSON.parse(event.detail);
-    const listener = listeners.get(id);
-    if (listener && listener.event === name) listener.handler(JSON.parse(payload));
-  });
-  function invoke(cmd, args) {
-    return new Promise((resolve, reject) => {
-      if (typeof cmd !== "string") { reject("the command name must be a text"); return; }
-      const id = nextCall++;
-      let message;
-      try { message = JSON.stringify({ cmd, args: args === undefined ? {} : args }); }
-      catch (e) { reject(String(e)); return; }
-      pending.set(id, { resolve, reject });
-      document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + message }));
-    });
-  }
-  async function listen(event, handler) {
-    if (typeof handler !== "function") throw "the listener must be a function";
-    const id = nextListener++;
-    listeners.set(id, { event, handler });
-    try {
-      await invoke("plugin:event|listen", { event, handler: id });
-    } catch (e) {
-      listeners.delete(id);
-      throw e;
-    }
-    return id;
-  }
-  async function unlisten(event, id) {
-    listeners.delete(id);
-    await invoke("plugin:event|unlisten", { event, eventId: id });
-  }
-  Object.defineProperty(window, "__QUORVELL__", {
-    value: Object.freeze({ invoke, listen, unlisten }),
-    writable: false,
-    configurable: false,
-    enumerable: false,
-  });
-})();)js";
+  static const std::string script(embedded::kBridgePageScript);
   return script;
 }
 

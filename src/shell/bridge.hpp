@@ -45,6 +45,8 @@ inline constexpr std::size_t kBridgePieceBytes = std::size_t{1} << 20;
 // would hold the window up; in parts, other calls are served in between.
 inline constexpr const char* kBridgeCallPartHandler = "quorvellCallPart";
 // Calls longer than this many UTF-16 units are sent in parts of this size.
+// The isolated world's script holds the number itself; the build checks
+// that the two agree.
 inline constexpr std::size_t kBridgeCallPartUnits = std::size_t{1} << 16;
 
 // Whether a top-level address is the program's own page.
@@ -110,9 +112,11 @@ private:
   std::uint64_t next_ = 1;
 };
 
-// The script of the isolated world (top frame, document start).
+// The script of the isolated world (top frame, document start), built in
+// from shell/page/bridge_world.js.
 const std::string& bridge_world_script();
-// The page's global __QUORVELL__ (main world, top frame, document start).
+// The page's global __QUORVELL__ (main world, top frame, document start),
+// built in from shell/page/bridge_page.js.
 const std::string& bridge_page_script();
 // Delivers one event to one page listener; run in the isolated world.
 std::string bridge_emit_script(std::uint64_t handler, std::string_view event,

@@ -1,5 +1,6 @@
 // "dialog": the open and save dialogs, message and confirmation boxes, and
 // the page script that puts the system's boxes behind alert and confirm.
+#include "shell/page/dialog.js.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/services.hpp"
 #include "util/json_describe.hpp"
@@ -94,19 +95,9 @@ public:
   std::string_view name() const override { return "dialog"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
-  // alert shows the system's message box and returns at once; confirm asks
-  // the system's yes/no box and answers with a promise.
+  // Puts the system's boxes behind alert and confirm (shell/page/dialog.js).
   std::string page_script() const override {
-    return R"js((() => {
-  const bridge = window.__QUORVELL__;
-  if (!bridge) return;
-  window.alert = (message) => {
-    bridge.invoke("plugin:dialog|message", { message: message === undefined ? "" : String(message) })
-      .catch((e) => console.error(e));
-  };
-  window.confirm = (message) =>
-    bridge.invoke("plugin:dialog|confirm", { message: message === undefined ? "" : String(message) });
-})();)js";
+    return std::string(embedded::kDialogPageScript);
   }
 
 private:

@@ -1,6 +1,7 @@
 // "opener": hands web, mail and telephone addresses to the desktop's default
 // handler (never to a shell), shows files in the file manager, and puts the
 // link-click takeover into the page.
+#include "shell/page/opener.js.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
 #include "shell/services.hpp"
@@ -14,23 +15,9 @@ public:
   std::string_view name() const override { return "opener"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
+  // The link-click takeover (shell/page/opener.js).
   std::string page_script() const override {
-    return R"js((() => {
-  const bridge = window.__QUORVELL__;
-  if (!bridge) return;
-  const schemes = ["http:", "https:", "mailto:", "tel:"];
-  window.addEventListener("click", (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const link = event.target instanceof Element ? event.target.closest("a") : null;
-    if (!link || !link.href) return;
-    if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
-    let url;
-    try { url = new URL(link.href, location.href); } catch { return; }
-    if (!schemes.includes(url.protocol)) return;
-    event.preventDefault();
-    bridge.invoke("plugin:opener|open_url", { url: url.href }).catch((e) => console.error(e));
-  });
-})();)js";
+    return std::string(embedded::kOpenerPageScript);
   }
 
 private:

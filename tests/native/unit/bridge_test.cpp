@@ -1,7 +1,11 @@
 // The bridge's own texts and the pieces a large answer travels in.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "shell/bridge.hpp"
+#include "test/awkward_text.hpp"
 
 namespace quorvell {
 namespace {
@@ -284,6 +288,31 @@ TEST(CallParts, JoinInOrderAndKeepCallsApart) {
   for (const char* bad : {"", "1", ":1x", "x:1y", "-1:1x", "0:2x", "0:", "99999999999999999999:1x"})
     EXPECT_EQ(parts.add(bad).error().message, "malformed part of a call") << bad;
   EXPECT_EQ(parts.waiting(), 0u);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The build embeds a text byte for byte, whatever a script may hold.
+TEST(EmbeddedText, IsTheFileAsItIs) {
+  const auto file = file_text(QUORVELL_FIXTURES_DIR "/embed/awkward.txt");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(embedded::kAwkwardText, file);
+}
+
+// The page is given the bridge's scripts as they are in their files, the
+// files that the page's type check and tests read.
+TEST(BridgeScripts, AreTheirFilesAsTheyAre) {
+  for (const auto& [name, script] : {std::pair{"bridge_world.js", &bridge_world_script()},
+                                     std::pair{"bridge_page.js", &bridge_page_script()}}) {
+    const auto file = file_text(std::string(QUORVELL_PAGE_SCRIPTS_DIR "/") + name);
+    ASSERT_FALSE(file.empty()) << name;
+    EXPECT_EQ(*script, file) << name;
+  }
 }
 
 } // namespace

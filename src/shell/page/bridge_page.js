@@ -1,0 +1,168 @@
+// @ts-check
+// The page's global __QUORVELL__ (main world, top frame, document start). It
+// talks to the isolated world's script through DOM events whose details are
+// texts.
+//
+// A large answer comes in pieces, which go on to a worker as they arrive;
+// it joins and parses them there, since parsing a long answer here would
+// hold up drawing for a noticeable while.
+(() => {
+  const page = /** @type {import("./types").PageWindow} */ (/** @type {unknown} */ (window));
+  if (page.__QUORVELL__) return;
+  /** @typedef {{ resolve: (value: unknown) => void, reject: (reason: unknown) => void }} Call */
+  /** @type {Map<number, Call>} */
+  const pending = new Map();
+  /** @type {Map<number, { event: string, handler: (payload: unknown) => void }>} */
+  const listeners = new Map();
+  let nextCall = 1;
+  let nextListener = 1;
+  /**
+   * @param {Call} call
+   * @param {() => unknown} parse
+   */
+  const settle = (call, parse) => {
+    let value;
+    try { value = parse(); } catch (e) { call.reject(String(e)); return; }
+    call.resolve(value);
+  };
+  // The worker takes [id, piece] and [id, last piece, true], which it answers
+  // with [id, true, value] or [id, false, message], and [id] to forget one.
+  const JOINER = "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
+    "if (piece === undefined) { parts.delete(id); return; } " +
+    "const got = parts.get(id) || []; got.push(piece); " +
+    "if (!last) { parts.set(id, got); return; } parts.delete(id); " +
+    "let r; try { r = [id, true, JSON.parse(got.join(''))]; } catch (x) { r = [id, false, String(x)]; } postMessage(r); };";
+  /** @type {string | null} */
+  let joinerUrl = null;
+  /** @type {Worker | null} */
+  let joiner = null;
+  // Calls whose pieces went to the worker, and the pieces of those that could not.
+  /** @type {Map<number, { call: Call, here?: string[] }>} */
+  const joining = new Map();
+  const stopJoiner = () => {
+    if (joiner) joiner.terminate();
+    joiner = null;
+  };
+  const joinerFailed = () => {
+    stopJoiner();
+    for (const [id, entry] of joining) if (entry.here === undefined) {
+      joining.delete(id);
+      entry.call.reject("the answer could not be read");
+    }
+  };
+  const startJoiner = () => {
+    joinerUrl = joinerUrl || URL.createObjectURL(new Blob([JOINER], { type: "text/javascript" }));
+    joiner = new Worker(joinerUrl);
+    joiner.onmessage = (event) => {
+      const [id, ok, value] = event.data;
+      const entry = joining.get(id);
+      joining.delete(id);
+      if (![...joining.values()].some((e) => e.here === undefined)) stopJoiner();
+      if (!entry) return;
+      if (ok) entry.call.resolve(value); else entry.call.reject(value);
+    };
+    joiner.onerror = joinerFailed;
+  };
+  /**
+   * @param {number} id
+   * @param {Call} call
+   * @param {string} piece
+   * @param {boolean} last
+   */
+  const pieceArrived = (id, call, piece, last) => {
+    let entry = joining.get(id);
+    if (!entry) {
+      entry = { call };
+      try {
+        if (!joiner) startJoiner();
+      } catch (e) {
+        // No worker here: the pieces are kept and parsed on this thread.
+        entry.here = [];
+      }
+      joining.set(id, entry);
+    }
+    if (entry.here) {
+      entry.here.push(piece);
+      const here = entry.here;
+      if (last) { joining.delete(id); settle(call, () => JSON.parse(here.join(""))); }
+      return;
+    }
+    /** @type {Worker} */ (joiner).postMessage(last ? [id, piece, true] : [id, piece]);
+  };
+  document.addEventListener("quorvell:reply", (event) => {
+    const detail = /** @type {CustomEvent} */ (event).detail;
+    if (typeof detail !== "string") return;
+    const colon = detail.indexOf(":");
+    const id = Number(detail.slice(0, colon));
+    const call = pending.get(id);
+    if (!call) return;
+    const flag = detail[colon + 1];
+    const text = detail.slice(colon + 2);
+    if (flag !== "2") pending.delete(id);
+    if (flag === "0") {
+      const entry = joining.get(id);
+      if (entry) {
+        joining.delete(id);
+        if (entry.here === undefined && joiner) joiner.postMessage([id]);
+      }
+      call.reject(text);
+    } else if (flag === "2" || joining.has(id)) {
+      pieceArrived(id, call, text, flag === "1");
+    } else {
+      settle(call, () => JSON.parse(text));
+    }
+  });
+  document.addEventListener("quorvell:event", (event) => {
+    const detail = /** @type {CustomEvent} */ (event).detail;
+    if (typeof detail !== "string") return;
+    const { id, event: name, payload } = JSON.parse(detail);
+    const listener = listeners.get(id);
+    if (listener && listener.event === name) listener.handler(JSON.parse(payload));
+  });
+  /**
+   * @param {unknown} cmd
+   * @param {unknown} [args]
+   * @returns {Promise<unknown>}
+   */
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      if (typeof cmd !== "string") { reject("the command name must be a text"); return; }
+      const id = nextCall++;
+      let message;
+      try { message = JSON.stringify({ cmd, args: args === undefined ? {} : args }); }
+      catch (e) { reject(String(e)); return; }
+      pending.set(id, { resolve, reject });
+      document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + message }));
+    });
+  }
+  /**
+   * @param {string} event
+   * @param {(payload: unknown) => void} handler
+   */
+  async function listen(event, handler) {
+    if (typeof handler !== "function") throw "the listener must be a function";
+    const id = nextListener++;
+    listeners.set(id, { event, handler });
+    try {
+      await invoke("plugin:event|listen", { event, handler: id });
+    } catch (e) {
+      listeners.delete(id);
+      throw e;
+    }
+    return id;
+  }
+  /**
+   * @param {string} event
+   * @param {number} id
+   */
+  async function unlisten(event, id) {
+    listeners.delete(id);
+    await invoke("plugin:event|unlisten", { event, eventId: id });
+  }
+  Object.defineProperty(window, "__QUORVELL__", {
+    value: /** @satisfies {import("./types").Bridge} */ (Object.freeze({ invoke, listen, unlisten })),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
