@@ -10,12 +10,17 @@
 
 namespace quorvell {
 
+std::vector<std::string> link_arguments(std::vector<std::string> args) {
+  if (!args.empty() && args.front() == "--automation") args.erase(args.begin());
+  return args;
+}
+
 void register_plugins(ShellBuilder& builder) {
   auto scope = std::make_shared<FsScope>();
   builder.add_plugin(make_fs_plugin(scope));
   builder.add_plugin(make_dialog_plugin(scope));
   builder.add_plugin(make_opener_plugin());
-  builder.add_plugin(std::make_unique<DeepLinkPlugin>());
+  builder.add_plugin(std::make_unique<DeepLinkPlugin>([] { return link_arguments(process_arguments()); }));
   builder.add_plugin(std::make_unique<UpdaterPlugin>());
   builder.add_plugin(make_process_plugin());
   builder.add_plugin(make_http_plugin());

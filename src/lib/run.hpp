@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "context/application_context.hpp"
 #include "platform/thread.hpp"
@@ -29,6 +31,11 @@ struct StartupSeams {
 };
 
 [[noreturn]] void run_with(StartupSeams seams);
+
+// The command line as the deep-link service reads it: WebKitWebDriver starts
+// the program with "--automation" in front of the arguments a test gives, and
+// that flag is the shell's, not a link.
+std::vector<std::string> link_arguments(std::vector<std::string> args);
 
 // Adds the seven plug-ins in their order: file system, dialogs, opener, deep
 // links, updater, process, HTTP.

@@ -5,7 +5,7 @@ import { RequestResponsePanel } from "../workbench/editor/RequestResponsePanel";
 import { ResizeHandle } from "../workbench/sidepanel/ResizeHandle";
 import { SidePanel } from "../workbench/sidepanel/SidePanel";
 import { StatusBar } from "../workbench/status/StatusBar";
-import { AccountPlaceholder } from "./AccountPlaceholder";
+import { AccountPage } from "../account/AccountPage";
 import type { AppModel } from "./useAppModel";
 
 // The request workspace: request bar, request and response panel, status bar.
@@ -114,7 +114,7 @@ export function Workspace({ model }: { model: AppModel }) {
       />
       {sidePage !== null ? <ResizeHandle isResizing={model.isResizing} startResize={model.startResize} /> : null}
       <main className="relative flex min-w-0 flex-1 flex-col overflow-hidden bg-background">
-        {activePage === "user" ? <AccountPlaceholder user={model.user} /> : <RequestWorkspace model={model} />}
+        {activePage === "user" ? <AccountPage user={model.user} onLogin={model.login} onLogout={model.logout} /> : <RequestWorkspace model={model} />}
       </main>
     </div>
   );

@@ -1,4 +1,6 @@
 import { useState } from "react";
+import { useAccount } from "../account/useAccount";
+import { startAutomaticUpdateCheck, useBroadcasts } from "../account/useBroadcasts";
 import { THEMES } from "../shell/themes";
 import { useTheme } from "../shell/useTheme";
 import { useToast } from "../shell/useToast";
@@ -34,6 +36,8 @@ export function useAppModel() {
   const [lastSynced, setLastSynced] = useState<string | null>(null);
   const [syncing, setSyncing] = useState(false);
   useStartup({ space, settings, activeTheme: theme.activeTheme, setUser, report });
+  const account = useAccount({ setUser, ...dialogs });
+  useBroadcasts({ toast, startUpdateCheck: startAutomaticUpdateCheck });
 
   const projectOps = useProjectOps({ space, current, dialogs, navigation, settings });
   const environmentOps = useEnvironmentOps(space, dialogs);
@@ -53,6 +57,7 @@ export function useAppModel() {
     ...collectionOps,
     ...fileOps,
     ...workbenchOps,
+    ...account,
     themes: THEMES,
     user,
     setUser,

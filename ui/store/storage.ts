@@ -10,6 +10,7 @@ export const STORAGE_KEYS = {
   themeMode: "quorvell-theme-mode", // bare word: "light", "dark", "dark-grey" or "system"
   user: "quorvell-user", // JSON of the User
   lastBroadcastId: "last_broadcast_id", // text
+  signInStarted: "quorvell-sign-in-started", // decimal milliseconds since 1970 of the last sign-in press
   legacyMasterKey: "qv_master_key", // JWK text, only ever read and removed
 } as const;
 

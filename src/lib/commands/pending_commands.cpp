@@ -23,8 +23,6 @@ void refuse_after_reading(CommandCall& call, std::initializer_list<Arg> args) {
 
 } // namespace
 
-void run_verify_user(CommandCall& call) { refuse_after_reading(call, {{"email", true}}); }
-
 void run_sync_project(CommandCall& call) {
   refuse_after_reading(call, {{"email", true},
                               {"projectId", true},

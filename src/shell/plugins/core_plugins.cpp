@@ -68,10 +68,11 @@ Result<std::string> read_event_name(const CommandCall& call) {
 }
 
 // "event": the page's listeners. Emission is native, from the main thread.
-class EventPlugin final : public Plugin {
+class EventPlugin final : public Plugin, public PageListenSource {
 public:
   std::string_view name() const override { return "event"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+  void observe_page_listens(Observer observer) override { observers_.push_back(std::move(observer)); }
 
 private:
   void listen(PluginCall& c) {
@@ -80,6 +81,7 @@ private:
     auto handler = read_id_argument(c.call, "handler");
     if (!handler) return c.call.responder.reject(handler.error().message);
     c.call.responder.resolve(c.shell->listen(c.call.window_label, *event, *handler));
+    for (const auto& observer : observers_) observer(c.call.window_label, *event);
   }
   void unlisten(PluginCall& c) {
     auto event = read_event_name(c.call);
@@ -94,6 +96,8 @@ private:
       {"listen", &EventPlugin::listen},
       {"unlisten", &EventPlugin::unlisten},
   }};
+
+  std::vector<Observer> observers_;
 };
 
 // "window": only what the page's drag areas use.

@@ -210,6 +210,14 @@ function main() {
   const args = parseArgs(process.argv.slice(2));
   const configDir = path.dirname(path.resolve(args.config));
   const config = substitute(JSON.parse(fs.readFileSync(args.config, "utf8")), args.defines);
+  // A test build may point the base address at a fake service on loopback
+  // (the build admits plain http only there and only for test builds); the
+  // update feed under it is then plain http too, which the updater refuses
+  // unless told.
+  const base = args.defines.QUORVELL_SERVER_BASE_URL ?? "";
+  if (/^http:\/\/127\.0\.0\.1:\d+$/.test(base) && config.plugins?.updater) {
+    config.plugins.updater.dangerousInsecureTransportProtocol = true;
+  }
   fs.mkdirSync(args.out, { recursive: true });
 
   new URL(config.build.devUrl); // a development address that does not parse stops the build

@@ -1,0 +1,119 @@
+// Sign-in, the account page and the notices feed in the real program, against
+// the fake web service on loopback. The program must be a test build whose
+// base address is http://127.0.0.1:PORT, with PORT in QUORVELL_FAKE_SERVICE_PORT
+// (scripts/test.sh builds one beside the main build and runs this file with it).
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { createFakeService, listen } from "../tools/fake-service/server.mjs";
+import { byText, byTitle, Page, startDriver } from "./page";
+import type { Driver } from "./webdriver";
+
+const port = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
+const base = `http://127.0.0.1:${port}`;
+
+let driver: Driver;
+let page: Page;
+let service: ReturnType<typeof createFakeService>;
+
+async function control(path: string, body?: unknown) {
+  const response = await fetch(`${base}${path}`, {
+    method: body === undefined ? "GET" : "POST",
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+}
+const received = async (route: string): Promise<Array<{ url: string; headers: Record<string, string> }>> =>
+  (await control("/__received"))[route];
+
+// Bounded polling of a condition outside the page.
+async function eventually<T>(probe: () => Promise<T>, holds: (value: T) => boolean, what: string): Promise<T> {
+  let value = await probe();
+  for (let i = 0; i < 200 && !holds(value); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    value = await probe();
+  }
+  if (!holds(value)) throw new Error(`${what} never held; last seen: ${JSON.stringify(value)}`);
+  return value;
+}
+
+const storedUser = async () => (await page.storage())["quorvell-user"] ?? null;
+const signInLink = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
+
+describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake service", () => {
+  beforeAll(async () => {
+    service = createFakeService();
+    await listen(service, port);
+    driver = await startDriver("account");
+    page = await Page.open(driver);
+  });
+
+  afterEach(async ({ task }) => {
+    if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+  });
+
+  afterAll(async () => {
+    await page?.close();
+    driver?.stop();
+    await new Promise((r) => service?.close(r));
+  });
+
+  beforeEach(async () => {
+    await control("/__reset", {});
+  });
+
+  it("signs in silently from a start link right after a sign-in press", async () => {
+    await page.openProject("My First Project");
+    await page.click(byTitle("Sign In", "button"));
+    await page.click("//button[starts-with(normalize-space(.), 'Sign In to Quorvell')]");
+    await eventually(async () => (await page.storage())["quorvell-sign-in-started"], (v) => /^\d+$/.test(v ?? ""), "the press is kept");
+
+    await page.restart([signInLink("ada+qa@example.com")]);
+    expect(await eventually(storedUser, (v) => v !== null, "the user is stored")).toBe('{"email":"ada+qa@example.com"}');
+    const lookups = await received("verify");
+    expect(lookups.map((l) => l.url)).toEqual(["/api/desktop/verify?email=ada%2Bqa%40example.com"]);
+    expect(Object.keys(lookups[0]!.headers).sort()).toEqual(["accept", "host"]);
+    await page.openProject("My First Project");
+    expect(await page.text(byTitle("Account Profile (ada+qa@example.com)", "button"))).toBe("A");
+    // The start link came once: no second look-up follows.
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await received("verify")).toHaveLength(1);
+  });
+
+  it("asks before a start link that no sign-in press here started", async () => {
+    await page.click(byTitle("Account Profile (ada+qa@example.com)", "button"));
+    await page.click("//button[starts-with(normalize-space(.), 'Sign Out')]");
+    await eventually(storedUser, (v) => v === null, "the user is forgotten");
+    await control("/__script", { route: "verify", reply: { status: 200, json: { email: "Bob@Example.com" } } });
+
+    await page.restart([signInLink("<b>bob</b>@example.com")]);
+    await page.find(byText("Sign in as <b>bob</b>@example.com?"));
+    expect(await page.all("//b")).toEqual([]);
+    expect(await received("verify")).toEqual([]);
+    expect(await storedUser()).toBeNull();
+
+    await page.click(byText("Sign In", "button"));
+    expect(await eventually(storedUser, (v) => v !== null, "the user is stored")).toBe('{"email":"Bob@Example.com"}');
+    expect((await received("verify")).map((l) => l.url)).toEqual(["/api/desktop/verify?email=%3Cb%3Ebob%3C%2Fb%3E%40example.com"]);
+  });
+
+  it("shows a notice from the feed once, as text, and not again after a restart", async () => {
+    await control("/__script", {
+      route: "broadcasts",
+      reply: { status: 200, json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" } },
+    });
+    await page.restart();
+    await page.find(byText("<i>Maintenance</i>"));
+    await page.find(byText("Tonight at 22:00"));
+    expect(await page.all("//i")).toEqual([]);
+    expect((await page.storage())["last_broadcast_id"]).toBe("n-7");
+
+    await control("/__reset", {});
+    await control("/__script", {
+      route: "broadcasts",
+      reply: { status: 200, json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" } },
+    });
+    await page.restart();
+    await eventually(() => received("broadcasts"), (seen) => seen.length >= 1, "the feed is fetched");
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await page.all(byText("<i>Maintenance</i>"))).toEqual([]);
+  });
+});

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds a test copy of the program whose web service is the fake one on
+# 127.0.0.1 (tools/fake-service/server.mjs), into build-loopback/ or
+# $LOOPBACK_BUILD_DIR, with the page in a dist folder of its own. The port
+# is $QUORVELL_FAKE_SERVICE_PORT, 47873 by default.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${LOOPBACK_BUILD_DIR:-${BUILD_DIR:-$root/build}-loopback}"
+port="${QUORVELL_FAKE_SERVICE_PORT:-47873}"
+# Only test builds accept a base address on loopback.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DQUORVELL_BUILD_TESTS=ON \
+  -DQUORVELL_SERVER_BASE_URL="http://127.0.0.1:$port" \
+  -DQUORVELL_DIST_DIR="$build/dist"
+cmake --build "$build" --target quorvell -j"$(nproc)"

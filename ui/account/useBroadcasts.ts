@@ -1,0 +1,32 @@
+import { useEffect, useRef } from "react";
+import type { ToastOptions } from "../shell/toastContext";
+import { BROADCAST_INTERVAL_MS, checkBroadcasts } from "./broadcasts";
+
+// The automatic update check at start. It does nothing yet: the page side of
+// updates takes this place, and starts beside the first notices fetch.
+export function startAutomaticUpdateCheck(): void {}
+
+interface BroadcastInputs {
+  toast: (options: ToastOptions) => string;
+  // The automatic update check, started beside the first notices fetch;
+  // neither waits for the other.
+  startUpdateCheck: () => void;
+}
+
+// The start-up effect: the notices feed at once and every two minutes, and
+// the automatic update check once. Each check runs by itself, so a slow one
+// does not hold up the next.
+export function useBroadcasts({ toast, startUpdateCheck }: BroadcastInputs) {
+  const latest = useRef({ toast, startUpdateCheck });
+  latest.current = { toast, startUpdateCheck };
+
+  useEffect(() => {
+    const check = () => {
+      void checkBroadcasts({ fetch: (...args) => window.fetch(...args), toast: (options) => latest.current.toast(options) });
+    };
+    check();
+    latest.current.startUpdateCheck();
+    const timer = setInterval(check, BROADCAST_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, []);
+}
