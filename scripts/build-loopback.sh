@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a test copy of the program whose web service is the fake one on
 # 127.0.0.1 (tools/fake-service/server.mjs), into build-loopback/ or
-# $LOOPBACK_BUILD_DIR, with the page in a dist folder of its own. The port
+# $LOOPBACK_BUILD_DIR, with the page in that build folder's own page/. The port
 # is $QUORVELL_FAKE_SERVICE_PORT, 47873 by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,6 +10,5 @@ port="${QUORVELL_FAKE_SERVICE_PORT:-47873}"
 # Only test builds accept a base address on loopback.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DQUORVELL_BUILD_TESTS=ON \
-  -DQUORVELL_SERVER_BASE_URL="http://127.0.0.1:$port" \
-  -DQUORVELL_DIST_DIR="$build/dist"
+  -DQUORVELL_SERVER_BASE_URL="http://127.0.0.1:$port"
 cmake --build "$build" --target quorvell -j"$(nproc)"
