@@ -225,6 +225,7 @@ void finish_head(Hop& hop) {
       *hop.expected_length <= hop.max_body_bytes) {
     hop.body.reserve(static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
   }
+  if (hop.request->on_head) hop.request->on_head(hop.status, hop.headers);
   if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
 }
 
@@ -384,6 +385,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   };
   auto parsed = parse_url(request.url);
   if (!parsed) return invalid();
+  if (handle_->options.https_only && parsed->scheme != "https") {
+    return Unexpected<Error>{make_error(HttpErrorKind::invalid_request,
+                                        "builder error: only https is allowed, not " + parsed->href())};
+  }
   if (!is_token(request.method)) return invalid();
   for (const auto& h : request.headers) {
     if (!is_token(h.name) || !is_header_value(h.value)) return invalid();
@@ -479,6 +484,11 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
           .set(CURLOPT_POSTFIELDS, body->data());
     }
     if (timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *timeout_ms);
+    if (options.low_speed) {
+      curl.set(CURLOPT_LOW_SPEED_LIMIT, options.low_speed->bytes_per_second)
+          .set(CURLOPT_LOW_SPEED_TIME, options.low_speed->seconds);
+    }
+    if (!options.ca_file.empty()) curl.set(CURLOPT_CAINFO, options.ca_file.c_str());
     if (!curl.ok() || !lines_ok) return failed(HttpErrorKind::invalid_request, "builder error");
 
     const CURLcode rc = curl_easy_perform(easy);
@@ -501,6 +511,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     if (redirects == kMaxRedirects) return failed(HttpErrorKind::connection, redirect_text(url));
     auto next = parse_url(*find_header(hop.headers, "location"), &url);
     if (!next) return failed(HttpErrorKind::connection, redirect_text(url));
+    if (options.https_only && next->scheme != "https") {
+      return failed(HttpErrorKind::connection,
+                    redirect_text(url) + ": only https is allowed, not " + next->href());
+    }
 
     if (((hop.status == 301 || hop.status == 302) && method == "POST") ||
         (hop.status == 303 && method != "GET" && method != "HEAD")) {

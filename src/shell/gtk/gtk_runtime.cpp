@@ -36,6 +36,7 @@ GtkRuntimeOptions gtk_runtime_options_from_arguments(const std::vector<std::stri
 namespace {
 
 class GtkRuntime;
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
 
 // One window with its web view. Lives until GTK destroys the window.
 struct WebWindow {
@@ -146,9 +147,20 @@ public:
 
   const GtkRuntimeOptions& options() const { return options_; }
 
+  void close_windows_then(std::function<void()> after) override {
+    after_loop_ = std::move(after);
+    if (windows_.empty()) {
+      gtk_main_quit();
+      return;
+    }
+    // Each window goes once its page has stored; the last one ends the loop.
+    for (auto& [label, w] : windows_) on_delete_event(nullptr, nullptr, w.get());
+  }
+
 private:
   WebKitWebContext* web_context(Shell& shell);
 
+  std::function<void()> after_loop_; // what runs once the loop has ended
   GtkRuntimeOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;
@@ -767,6 +779,7 @@ void GtkRuntime::run(Shell& shell, RunEventCallback on_event) {
     state->on_event(shell, RunEvent::ExitRequested);
     state->on_event(shell, RunEvent::Exit);
   }
+  if (after_loop_) after_loop_();
   exit_process(0);
 }
 

@@ -1,12 +1,13 @@
 // "process": the restart of the program that the page asks for after an update.
-#include <spawn.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 #include "shell/plugins/plugins.hpp"
-
-extern char** environ;
+#include "shell/services.hpp"
 
 namespace quorvell {
 namespace {
@@ -16,25 +17,39 @@ public:
   std::string_view name() const override { return "process"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
+  Result<void> init(const nlohmann::json*, ShellServices&) override {
+    // Read at start: once an update has replaced the file, the running
+    // program's own path names a file that is gone.
+    executable_ = executable_path();
+    return {};
+  }
+
 private:
-  // Starts the program again with the arguments it had, then ends this one.
+  // Closes the window as the user would, so the page stores what it holds,
+  // and once the event loop has ended starts the program's file again in
+  // this process, with the arguments it had.
   void restart(PluginCall& c) {
-    const std::string exe = executable_path();
-    std::vector<std::string> args = process_arguments();
-    args.insert(args.begin(), exe);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (exe.empty() || posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-      return c.call.responder.reject("failed to restart the program");
+    if (executable_.empty() || ::access(executable_.c_str(), X_OK) != 0) {
+      return c.call.responder.reject("failed to restart the program: " + executable_ +
+                                     " cannot be started (" + std::strerror(errno) + ")");
     }
-    exit_process(0);
+    c.call.responder.resolve(nullptr);
+    c.shell->close_windows_then([exe = executable_, args = process_arguments()] {
+      std::vector<std::string> all{exe};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      print_stderr("failed to restart the program: " + std::string(std::strerror(errno)) + "\n");
+    });
   }
 
   static constexpr std::array<PluginCommand<ProcessPlugin>, 1> kCommands{{
       {"restart", &ProcessPlugin::restart},
   }};
+
+  std::string executable_;
 };
 
 } // namespace
