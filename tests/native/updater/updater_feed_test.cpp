@@ -11,11 +11,13 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "local_http_server.hpp"
 #include "shell/plugins/updater.hpp"
+#include "shell/shell.hpp"
 #include "update_fixtures.hpp"
 
 namespace quorvell {
@@ -522,6 +524,114 @@ TEST(Https, AnUpdateOverHttpsInstallsAndPlainHttpIsRefusedEverywhere) {
   auto done = install_update(**found, settings, {}, nullptr, road.target().string(), base);
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_EQ(road.target_bytes(), program);
+}
+
+} // namespace
+} // namespace quorvell
+
+namespace quorvell {
+namespace {
+
+// A runtime without windows: work for the main thread runs at once, and
+// emitted events are recorded.
+class RecordingRuntime final : public Runtime {
+public:
+  Result<void> create_event_loop() override { return {}; }
+  Result<void> create_window(Shell&, const WindowConfig&) override { return {}; }
+  [[noreturn]] void run(Shell&, RunEventCallback) override { std::abort(); }
+  void post_to_main(std::function<void()> task) override { task(); }
+  void emit(const std::string& event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(event, payload);
+  }
+  std::uint64_t listen(const std::string&, const std::string&, std::uint64_t h) override { return h; }
+  void unlisten(const std::string&, const std::string&, std::uint64_t) override {}
+  void show_file_dialog(const std::string&, const FileDialogOptions&, PathsCallback done) override { done({}); }
+  void show_message_dialog(const std::string&, const MessageDialogOptions&, std::function<void(bool)> done) override {
+    done(false);
+  }
+  bool start_dragging(const std::string&) override { return false; }
+  bool toggle_maximize(const std::string&) override { return false; }
+  std::optional<std::string> launch_default_for_uri(const std::string&) override { return "no desktop"; }
+  std::optional<std::string> reveal_items(const std::vector<std::string>&) override { return "no desktop"; }
+
+  std::mutex mutex;
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+};
+
+struct Answer {
+  bool ok = false;
+  std::string text;
+};
+
+// Calls one command through the shell's routing and waits, bounded, for its answer.
+Answer call(Shell& shell, const std::string& name, nlohmann::json args, const std::string& window = "main") {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto future = promise->get_future();
+  shell.invoke(CommandCall{name, std::move(args), window,
+                           Responder([promise](bool ok, std::string text) { promise->set_value({ok, std::move(text)}); })},
+               CallOrigin{window, window, true, "app://localhost/index.html"});
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {false, "<no answer>"};
+  return future.get();
+}
+
+TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt) {
+  UpdateRoad road;
+  const std::string program = test::fake_program("through the shell");
+  road.server().routes().Get("/pkg", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(program, "application/octet-stream");
+  });
+  road.server().start();
+  road.serve_manifest(manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
+
+  ApplicationContext ctx;
+  for (const char* key : {"plugin:updater|check", "plugin:updater|download_and_install",
+                          "plugin:updater|download", "plugin:resources|close"}) {
+    ctx.authority.resolved.grants[key].push_back(
+        CommandGrant{CommandGrant::Context::Local, "", {"main", "other"}, {}, std::nullopt});
+  }
+  const auto settings = road.settings();
+  ctx.config.plugins["updater"] = {{"endpoints", settings.endpoints},
+                                   {"pubkey", settings.pubkey},
+                                   {"dangerousInsecureTransportProtocol", true}};
+  auto runtime = std::make_unique<RecordingRuntime>();
+  auto* recorded = runtime.get();
+  ShellBuilder builder;
+  builder.add_plugin(std::make_unique<UpdaterPlugin>(
+      UpdaterEnvironment{running(), road.target().string(), {}}));
+  auto shell = builder.build(std::move(ctx), std::move(runtime));
+  ASSERT_TRUE(shell) << shell.error().message;
+
+  const auto checked = call(**shell, "plugin:updater|check", nlohmann::json::object());
+  ASSERT_TRUE(checked.ok) << checked.text;
+  const auto metadata = nlohmann::ordered_json::parse(checked.text);
+  EXPECT_EQ(metadata["version"], "0.2.0");
+  EXPECT_EQ(metadata["currentVersion"], "0.1.0");
+  EXPECT_EQ(metadata["rawJson"]["platforms"]["linux-x86_64"]["url"], road.server().origin() + "/pkg");
+  const auto rid = metadata["rid"].get<std::uint64_t>();
+
+  // Another window cannot use or close this window's update.
+  EXPECT_EQ(call(**shell, "plugin:updater|download_and_install", {{"rid", rid}}, "other").text,
+            "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_FALSE(call(**shell, "plugin:resources|close", {{"rid", rid}}, "other").ok);
+  EXPECT_FALSE(call(**shell, "plugin:updater|download", {{"rid", rid}}).ok);
+  EXPECT_FALSE(call(**shell, "plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "bad name!"}}).ok);
+
+  const auto installed = call(**shell, "plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "update-progress-1"}});
+  ASSERT_TRUE(installed.ok) << installed.text;
+  EXPECT_EQ(installed.text, "null");
+  EXPECT_EQ(road.target_bytes(), program);
+  {
+    std::lock_guard lock(recorded->mutex);
+    ASSERT_GE(recorded->events.size(), 3u);
+    EXPECT_EQ(recorded->events.front().first, "update-progress-1");
+    EXPECT_EQ(recorded->events.front().second["event"], "Started");
+    EXPECT_EQ(recorded->events.back().second["event"], "Finished");
+  }
+
+  EXPECT_TRUE(call(**shell, "plugin:resources|close", {{"rid", rid}}).ok);
+  EXPECT_EQ(call(**shell, "plugin:updater|download_and_install", {{"rid", rid}}).text,
+            "resource id " + std::to_string(rid) + " is invalid");
 }
 
 } // namespace

@@ -38,15 +38,15 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
     }
   }
   if (auto it = settings->find("maxDownloadBytes"); it != settings->end()) {
-    if (!it->is_number_unsigned() || it->get<std::uint64_t>() == 0) {
+    if (!it->is_number_integer() || it->get<std::int64_t>() <= 0) {
       return fail("updater settings: `maxDownloadBytes` must be a positive whole number");
     }
     out.max_download_bytes = it->get<std::uint64_t>();
   }
   if (auto it = settings->find("stallLimit"); it != settings->end()) {
     const auto positive = [&](const char* key) {
-      return it->is_object() && it->contains(key) && (*it)[key].is_number_unsigned() &&
-             (*it)[key].get<std::uint64_t>() > 0 && (*it)[key].get<std::uint64_t>() < (1u << 30);
+      return it->is_object() && it->contains(key) && (*it)[key].is_number_integer() &&
+             (*it)[key].get<std::int64_t>() > 0 && (*it)[key].get<std::int64_t>() < (1 << 30);
     };
     if (!positive("bytesPerSecond") || !positive("seconds")) {
       return fail("updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`");
