@@ -3,6 +3,8 @@
 // the Windows command lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "shell/plugins/updater/check.hpp"
 #include "shell/plugins/updater/download.hpp"
 #include "shell/plugins/updater/package.hpp"
@@ -388,6 +390,25 @@ TEST(SignatureKey, AKeyThatIsNotAMinisignKeyIsRefused) {
       "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjFFOTc1MDE1M0FGQ0QyRQpSV1F1emE5VEFYWHBzZWtDTkk1OHFSSCs1MXMrYmYyVHM1ZDdCUFZUUnZBNkozelNMYXZQeW1hLwo=";
   EXPECT_EQ(verify_package_signature(data, shipped, sig).error().message,
             "signature verification failed: the package was signed with another key");
+}
+
+// The signature files of the minisign tool itself, when it is installed.
+TEST(SignatureKey, FilesMadeByTheMinisignToolVerify) {
+  if (::access("/usr/bin/minisign", X_OK) != 0) GTEST_SKIP() << "the minisign tool is not installed";
+  test::TempFolder dir;
+  const auto d = dir.path().string();
+  const std::string data = test::fake_program("signed by the tool");
+  test::write_file(dir.path() / "pkg", data, 0644);
+  const std::string tool = "cd '" + d + "' && /usr/bin/minisign ";
+  ASSERT_EQ(std::system((tool + "-G -W -p pub -s sec >/dev/null 2>&1 </dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((tool + "-S -s sec -m pkg -t 'file:pkg' >/dev/null 2>&1 </dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((tool + "-S -l -s sec -m pkg -x pkg.legacy >/dev/null 2>&1 </dev/null").c_str()), 0);
+  const auto pubkey = test::base64(test::read_file(dir.path() / "pub"));
+  for (const char* file : {"pkg.minisig", "pkg.legacy"}) {
+    const auto sig = test::base64(test::read_file(dir.path() / file));
+    EXPECT_TRUE(verify_package_signature(data, pubkey, sig)) << file;
+    EXPECT_FALSE(verify_package_signature(data + "x", pubkey, sig)) << file;
+  }
 }
 
 // --- Windows command lines --------------------------------------------------
