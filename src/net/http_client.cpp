@@ -206,6 +206,7 @@ void finish_head(Hop& hop) {
       *hop.expected_length <= hop.max_body_bytes) {
     hop.body.reserve(static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
   }
+  if (hop.request->on_head) hop.request->on_head(hop.status, hop.headers);
   if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
 }
 
@@ -359,7 +360,7 @@ struct HopRequest {
 struct HopSetup {
   const std::string& target; // the URL without its fragment
   const curl_slist* lines;
-  const ProxyEnvironment& proxies;
+  const ClientOptions& options;
 };
 
 // Sets one hop's options on a handle that was reset to its defaults.
@@ -380,8 +381,8 @@ bool set_hop_options(CURL* easy, const HopRequest& request, const HopSetup& setu
       .set(CURLOPT_WRITEDATA, &hop)
       // Both are always set, the empty text included, so libcurl reads no
       // variable of its own: its reading leaves out HTTP_PROXY.
-      .set(CURLOPT_PROXY, proxy_for_scheme(setup.proxies, request.url.scheme).c_str())
-      .set(CURLOPT_NOPROXY, setup.proxies.no_proxy.c_str());
+      .set(CURLOPT_PROXY, proxy_for_scheme(setup.options.proxies, request.url.scheme).c_str())
+      .set(CURLOPT_NOPROXY, setup.options.proxies.no_proxy.c_str());
   // A body alone would make libcurl send POST, so any method but a plain GET
   // is named outright.
   if (request.method != "GET" || request.body) {
@@ -393,6 +394,11 @@ bool set_hop_options(CURL* easy, const HopRequest& request, const HopSetup& setu
         .set(CURLOPT_POSTFIELDS, request.body->data());
   }
   if (request.timeout_ms) curl.set(CURLOPT_TIMEOUT_MS, *request.timeout_ms);
+  if (const auto& low_speed = setup.options.low_speed) {
+    curl.set(CURLOPT_LOW_SPEED_LIMIT, low_speed->bytes_per_second)
+        .set(CURLOPT_LOW_SPEED_TIME, low_speed->seconds);
+  }
+  if (!setup.options.ca_file.empty()) curl.set(CURLOPT_CAINFO, setup.options.ca_file.c_str());
   return curl.ok();
 }
 
@@ -424,7 +430,7 @@ Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
   hop.max_body_bytes = options.max_body_bytes;
   hop.body_headroom = options.body_headroom;
   if (reused) curl_easy_reset(easy);
-  if (!set_hop_options(easy, request, {target_href, lines->get(), options.proxies}, hop)) {
+  if (!set_hop_options(easy, request, {target_href, lines->get(), options}, hop)) {
     return failure(HttpErrorKind::invalid_request, "builder error");
   }
   const CURLcode rc = curl_easy_perform(easy);
@@ -508,6 +514,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   using namespace detail;
   auto checked = checked_url(request);
   if (!checked) return Unexpected<Error>{std::move(checked).error()};
+  if (handle_->options.https_only && checked->scheme != "https") {
+    return failure(HttpErrorKind::invalid_request,
+                   "builder error: only https is allowed, not " + checked->href());
+  }
 
   CURL* easy = handle_->easy.get();
   const auto& options = handle_->options;
@@ -535,6 +545,10 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
                             hop->head_time - start, url.href()};
     }
     auto& next = std::get<NextHop>(step);
+    if (options.https_only && next.url.scheme != "https") {
+      return failure(HttpErrorKind::connection,
+                     redirect_text(url) + ": only https is allowed, not " + next.url.href());
+    }
     method = std::move(next.method);
     if (!next.keeps_body) body = nullptr;
     remove_headers(headers, next.dropped_headers);

@@ -82,6 +82,18 @@ struct ClientOptions {
   std::size_t body_headroom = 0;
   // Read by the caller; libcurl's own reading of the environment stays off.
   ProxyEnvironment proxies{};
+  // Gives up when fewer than `bytes_per_second` arrive on average over
+  // `seconds` in a row, so a server that stalls cannot hold the call forever.
+  struct LowSpeedLimit {
+    long bytes_per_second = 1;
+    long seconds = 60;
+  };
+  std::optional<LowSpeedLimit> low_speed{};
+  // Refuses plain http for the first URL and every redirect.
+  bool https_only = false;
+  // A file of certificate authorities trusted in place of the system's
+  // (empty: the system's). Verification itself stays on.
+  std::string ca_file{};
 };
 
 struct ClientRequest {
@@ -94,6 +106,9 @@ struct ClientRequest {
   // Told as the final response arrives: once when its head is in (0 bytes),
   // then after each piece of the body, with the Content-Length if it had one.
   std::function<void(std::uint64_t received, std::optional<std::uint64_t> expected)> on_progress;
+  // Told once when the final response head is in, before on_progress; what
+  // it throws ends the send and leaves send() as it was thrown.
+  std::function<void(int status, const HttpHeaders& headers)> on_head{};
 };
 
 struct ClientResponse {

@@ -19,4 +19,11 @@ std::string executable_path();
 // process's environment, without waiting for it.
 Result<void> start_program(const std::string& path, const std::vector<std::string>& argv);
 
+// Whether the file at `path` can be started by this process; the reason when not.
+Result<void> check_executable(const std::string& path);
+
+// Replaces this process with the program at `path`, `argv` its own name
+// first, keeping the environment. Returns only on failure.
+Result<void> replace_process(const std::string& path, const std::vector<std::string>& argv);
+
 } // namespace quorvell

@@ -16,6 +16,7 @@
 namespace quorvell {
 
 class ShellServices;
+class ResourceTable;
 
 // One call of a plug-in command, after the permission check let it through.
 struct PluginCall {
@@ -24,6 +25,7 @@ struct PluginCall {
   std::vector<CommandGrant> grants; // the grants that matched the call
   nlohmann::json global_scope = nlohmann::json::object(); // {"allow": [...], "deny": [...]}
   ShellServices* shell = nullptr;
+  ResourceTable* resources = nullptr; // the shell's, for values kept between calls
 };
 
 class Plugin {

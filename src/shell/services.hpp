@@ -70,6 +70,11 @@ public:
   virtual std::optional<std::string> launch_default_for_uri(const std::string& uri) = 0;
   // Shows the items in the desktop's file manager; an error text on failure.
   virtual std::optional<std::string> reveal_items(const std::vector<std::string>& paths) = 0;
+
+  // Closes every window the way the window manager's close does, so each page
+  // stores what it holds, and runs `after` once the event loop has ended,
+  // just before the process exits. Without windows, `after` runs at once.
+  virtual void close_windows_then(std::function<void()> after) { after(); }
 };
 
 } // namespace quorvell

@@ -139,7 +139,7 @@ void Shell::invoke(CommandCall call, const CallOrigin& origin) {
     }
     Plugin* owner = plugin(target->plugin);
     PluginCall plugin_call{std::move(taken), target->command, std::move(target->grants),
-                           std::move(target->global_scope), runtime_.get()};
+                           std::move(target->global_scope), runtime_.get(), &resources_};
     if (!owner || !owner->handle(plugin_call))
       return refusal(plugin_call.call.payload, "Command " + plugin_call.command + " not found");
     return std::nullopt;

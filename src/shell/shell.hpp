@@ -13,6 +13,7 @@
 #include "context/application_context.hpp"
 #include "shell/command_call.hpp"
 #include "shell/plugin.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/services.hpp"
 #include "util/result.hpp"
 
@@ -114,6 +115,7 @@ private:
   SetupHook setup_hook_;
   CommandHandler command_handler_;
   std::unique_ptr<Runtime> runtime_;
+  ResourceTable resources_;
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,25 @@ Result<void> start_program(const std::string& path, const std::vector<std::strin
     return fail(std::strerror(rc), rc);
   }
   return {};
+}
+
+Result<void> check_executable(const std::string& path) {
+  if (path.empty()) return fail("the program's own path is unknown");
+  if (::access(path.c_str(), X_OK) != 0) {
+    const int code = errno;
+    return fail(path + " cannot be started (" + std::strerror(code) + ")", code);
+  }
+  return {};
+}
+
+Result<void> replace_process(const std::string& path, const std::vector<std::string>& argv) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> pointers;
+  for (auto& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  ::execv(path.c_str(), pointers.data());
+  const int code = errno;
+  return fail(std::strerror(code), code);
 }
 
 } // namespace quorvell

@@ -64,7 +64,18 @@ void GtkRuntime::run(Shell& shell, RunEventCallback on_event) {
     on_event(shell, RunEvent::ExitRequested);
     on_event(shell, RunEvent::Exit);
   }
+  if (after_loop_) after_loop_();
   exit_process(0);
+}
+
+void GtkRuntime::close_windows_then(std::function<void()> after) {
+  after_loop_ = std::move(after);
+  if (windows_.empty()) {
+    gtk_main_quit();
+    return;
+  }
+  // Each window goes once its page has stored; the last one ends the loop.
+  for (auto& [label, w] : windows_) close_web_window(*w);
 }
 
 void GtkRuntime::post_to_main(std::function<void()> task) { quorvell::post_to_main(std::move(task)); }

@@ -36,6 +36,7 @@ public:
 
   std::optional<std::string> launch_default_for_uri(const std::string& uri) override;
   std::optional<std::string> reveal_items(const std::vector<std::string>& paths) override;
+  void close_windows_then(std::function<void()> after) override;
 
   WebWindow* find(const std::string& label);
   // Called by the window as GTK destroys it; the process ends with its last window.
@@ -43,6 +44,7 @@ public:
 
 private:
   GtkRuntimeOptions options_;
+  std::function<void()> after_loop_; // what runs once the loop has ended
   // Made with the first window; it outlives every window.
   std::unique_ptr<WebContext> context_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;

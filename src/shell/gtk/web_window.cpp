@@ -101,13 +101,21 @@ void destroy_if_alive(const std::weak_ptr<bool>& alive, GtkWidget* window) {
   if (const auto live = alive.lock(); live && *live) gtk_widget_destroy(window);
 }
 
-// The window manager's close: the window goes once the page has stored.
-gboolean on_delete_event(WebWindow* w, GtkWidget*, GdkEvent*) {
-  if (w->closing) return TRUE;
-  w->closing = true;
-  flush_page(*w, [alive = std::weak_ptr<bool>(w->alive), window = GTK_WIDGET(w->window)] {
+} // namespace
+
+void close_web_window(WebWindow& w) {
+  if (w.closing) return;
+  w.closing = true;
+  flush_page(w, [alive = std::weak_ptr<bool>(w.alive), window = GTK_WIDGET(w.window)] {
     destroy_if_alive(alive, window);
   });
+}
+
+namespace {
+
+// The window manager's close: the window goes once the page has stored.
+gboolean on_delete_event(WebWindow* w, GtkWidget*, GdkEvent*) {
+  close_web_window(*w);
   return TRUE;
 }
 

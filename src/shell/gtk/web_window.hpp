@@ -39,6 +39,10 @@ struct WebWindow {
   std::vector<SignalConnection> connections;
 };
 
+// Closes the window as the window manager's close does: it goes once its page
+// has stored what it holds. A second close while one runs does nothing.
+void close_web_window(WebWindow& w);
+
 // Makes the window and its view for `config`, showing the program's page.
 Result<std::unique_ptr<WebWindow>> create_web_window(GtkRuntime& runtime, Shell& shell,
                                                      const WindowConfig& config,

@@ -1,6 +1,7 @@
 #include "shell/plugins/core_plugins.hpp"
 
 #include "platform/user_dirs.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/services.hpp"
 #include "util/ascii.hpp"
 #include "util/json_describe.hpp"
@@ -122,6 +123,27 @@ private:
   }};
 };
 
+// "resources": the page closes what a command kept for it (a found update).
+class ResourcesPlugin final : public Plugin {
+public:
+  std::string_view name() const override { return "resources"; }
+  bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
+
+private:
+  void close(PluginCall& c) {
+    auto rid = read_id_argument(c.call, "rid");
+    if (!rid) return c.call.responder.reject(rid.error().message);
+    if (!c.resources || !c.resources->close(c.call.window_label, *rid)) {
+      return c.call.responder.reject("resource id " + std::to_string(*rid) + " is invalid");
+    }
+    c.call.responder.resolve(nullptr);
+  }
+
+  static constexpr std::array<PluginCommand<ResourcesPlugin>, 1> kCommands{{
+      {"close", &ResourcesPlugin::close},
+  }};
+};
+
 // The folder numbers of "resolve_directory", by the file scope's folder
 // variables. Zero and the numbers of folders this system has no variable for
 // (the program's own, its fonts and resources) name none.
@@ -161,6 +183,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins(const ApplicationContext&
   out.push_back(std::make_unique<EventPlugin>());
   out.push_back(std::make_unique<WindowPlugin>());
   out.push_back(std::make_unique<PathPlugin>());
+  out.push_back(std::make_unique<ResourcesPlugin>());
   return out;
 }
 

@@ -1,34 +1,52 @@
 #pragma once
-// "updater": its settings are read and checked when the shell is built. The
-// check, download and install commands build on these settings.
+// "updater": the update check, and the download and installation of a found
+// update in place of the program's own file.
 
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "net/http_client.hpp"
 #include "shell/plugin.hpp"
+#include "shell/plugins/updater/check.hpp"
+#include "shell/plugins/updater/download.hpp"
+#include "shell/plugins/updater/settings.hpp"
 
 namespace quorvell {
 
-struct UpdaterSettings {
-  std::vector<std::string> endpoints; // normalised URL texts, in list order
-  std::string pubkey;
-  bool dangerous_insecure_transport = false;
-  std::string install_mode = "passive";
-  std::vector<std::string> installer_args;
+// What the service works on besides its settings; tests point it elsewhere.
+struct UpdaterEnvironment {
+  UpdateTarget target;        // this build: its version, target and architecture
+  std::string install_target; // the file an update replaces; empty: the program's own
+  ClientOptions client_base;  // the starting point of every client's options
 };
 
-// Reads the updater's settings section (null: no section). Unknown keys are
-// ignored; an endpoint that is not https fails unless insecure transport is allowed.
-Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings);
+// This build's version and platform, from the build settings.
+UpdateTarget this_build_target();
 
 class UpdaterPlugin final : public Plugin {
 public:
+  UpdaterPlugin();
+  explicit UpdaterPlugin(UpdaterEnvironment environment);
+
   std::string_view name() const override { return "updater"; }
   Result<void> init(const nlohmann::json* settings, ShellServices& shell) override;
+  bool handle(PluginCall& call) override;
   const UpdaterSettings& settings() const { return settings_; }
 
 private:
+  void check(PluginCall& c);
+  void download_and_install(PluginCall& c);
+  void not_supported(PluginCall& c);
+
   UpdaterSettings settings_;
+  UpdaterEnvironment environment_;
 };
+
+// The whole road of one found update on this system: download, signature
+// check, then the program file replaced. Nothing is written before the
+// signature is good.
+Result<void> install_update(const FoundUpdate& update, const UpdaterSettings& settings,
+                            const DownloadOptions& options, const ProgressSink& progress,
+                            const std::string& install_target, const ClientOptions& base = {});
 
 } // namespace quorvell

@@ -2,6 +2,7 @@
 // A cpp-httplib server on 127.0.0.1 with a free port, run on a thread of its
 // own for the life of the object.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +27,10 @@ public:
   void start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the loop runs would be lost and the join would hang.
+    for (int i = 0; i < 1000 && !server_->is_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   int port() const { return port_; }

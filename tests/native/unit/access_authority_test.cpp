@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GrantCount{"plugin:fs|exists", 5}, GrantCount{"plugin:fs|mkdir", 5},
                     GrantCount{"plugin:fs|copy_file", 4}, GrantCount{"plugin:fs|scope-app-index", 1},
                     GrantCount{"plugin:process|restart", 2}, GrantCount{"plugin:updater|check", 2},
+                    GrantCount{"plugin:updater|download_and_install", 1},
+                    GrantCount{"plugin:resources|close", 1},
                     GrantCount{"plugin:window|start_dragging", 1},
                     GrantCount{"plugin:window|internal_toggle_maximize", 1},
                     GrantCount{"plugin:app|bundle_type", 1}, GrantCount{"plugin:event|listen", 1},

@@ -70,6 +70,28 @@ TEST_P(UpdaterSettingsRead, NormalisesEndpointsAndRequiresHttps) {
   }
 }
 
+TEST(UpdaterSettingsDefaults, PassiveNoArgumentsOneGibibyteAndAMinuteOfStall) {
+  const nlohmann::json section = {{"endpoints", {"https://quorvell.app/u"}}};
+  const auto read = read_updater_settings(&section);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->install_mode, InstallMode::Passive);
+  EXPECT_TRUE(read->installer_args.empty());
+  EXPECT_FALSE(read->dangerous_insecure_transport);
+  EXPECT_EQ(read->max_download_bytes, std::uint64_t{1} << 30);
+  EXPECT_EQ(read->stall_bytes_per_second, 1024);
+  EXPECT_EQ(read->stall_seconds, 60);
+  const nlohmann::json tuned = {{"windows", {{"installMode", "basicUi"}, {"installerArgs", {"/a", "b c"}}}},
+                                {"maxDownloadBytes", 4096},
+                                {"stallLimit", {{"bytesPerSecond", 10}, {"seconds", 3}}}};
+  const auto t = read_updater_settings(&tuned);
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_EQ(t->install_mode, InstallMode::BasicUi);
+  EXPECT_EQ(t->installer_args, (std::vector<std::string>{"/a", "b c"}));
+  EXPECT_EQ(t->max_download_bytes, 4096u);
+  EXPECT_EQ(t->stall_bytes_per_second, 10);
+  EXPECT_EQ(t->stall_seconds, 3);
+}
+
 const char* kSecure = "The configured updater endpoint must use a secure protocol like `https`.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         UpdaterCase{"insecure, other spelling", {{"dangerous-insecure-transport-protocol", true}, {"endpoints", {"http://b/"}}},
                     std::nullopt, {"http://b/"}},
         UpdaterCase{"no section", nullptr, std::nullopt, {}},
-        UpdaterCase{"unknown keys ignored", {{"dialog", 7}, {"whatever", {1, 2}}}, std::nullopt, {}}),
+        UpdaterCase{"unknown keys ignored", {{"dialog", 7}, {"whatever", {1, 2}}}, std::nullopt, {}},
+        UpdaterCase{"install mode", {{"windows", {{"installMode", "quiet"}, {"installerArgs", {"/D=x"}}}}}, std::nullopt, {}},
+        UpdaterCase{"unknown install mode", {{"windows", {{"installMode", "silent"}}}},
+                    "updater settings: `windows.installMode` must be basicUi, quiet or passive", {}},
+        UpdaterCase{"installer args not texts", {{"windows", {{"installerArgs", {1}}}}},
+                    "updater settings: installer arguments must be texts", {}},
+        UpdaterCase{"insecure flag not boolean", {{"dangerousInsecureTransportProtocol", "yes"}},
+                    "updater settings: `dangerousInsecureTransportProtocol` must be a boolean", {}},
+        UpdaterCase{"size cap zero", {{"maxDownloadBytes", 0}},
+                    "updater settings: `maxDownloadBytes` must be a positive whole number", {}},
+        UpdaterCase{"stall limit half given", {{"stallLimit", {{"seconds", 5}}}},
+                    "updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`", {}}),
     [](const auto& info) {
       std::string name = info.param.why;
       for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -1,4 +1,4 @@
-#include "shell/plugins/updater.hpp"
+#include "shell/plugins/updater/settings.hpp"
 
 #include "net/url.hpp"
 
@@ -24,7 +24,9 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
       if (m != "basicUi" && m != "quiet" && m != "passive") {
         return fail("updater settings: `windows.installMode` must be basicUi, quiet or passive");
       }
-      out.install_mode = m;
+      out.install_mode = m == "basicUi" ? InstallMode::BasicUi
+                         : m == "quiet"   ? InstallMode::Quiet
+                                          : InstallMode::Passive;
     }
     if (auto args = it->find("installerArgs"); args != it->end()) {
       if (!args->is_array()) return fail("updater settings: `windows.installerArgs` must be a list");
@@ -33,6 +35,23 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
         out.installer_args.push_back(a.get<std::string>());
       }
     }
+  }
+  if (auto it = settings->find("maxDownloadBytes"); it != settings->end()) {
+    if (!it->is_number_integer() || it->get<std::int64_t>() <= 0) {
+      return fail("updater settings: `maxDownloadBytes` must be a positive whole number");
+    }
+    out.max_download_bytes = it->get<std::uint64_t>();
+  }
+  if (auto it = settings->find("stallLimit"); it != settings->end()) {
+    const auto positive = [&](const char* key) {
+      return it->is_object() && it->contains(key) && (*it)[key].is_number_integer() &&
+             (*it)[key].get<std::int64_t>() > 0 && (*it)[key].get<std::int64_t>() < (1 << 30);
+    };
+    if (!positive("bytesPerSecond") || !positive("seconds")) {
+      return fail("updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`");
+    }
+    out.stall_bytes_per_second = (*it)["bytesPerSecond"].get<long>();
+    out.stall_seconds = (*it)["seconds"].get<long>();
   }
   if (auto it = settings->find("endpoints"); it != settings->end()) {
     if (!it->is_array()) return fail("updater settings: `endpoints` must be a list of URLs");
@@ -49,13 +68,6 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
     }
   }
   return out;
-}
-
-Result<void> UpdaterPlugin::init(const nlohmann::json* settings, ShellServices&) {
-  auto read = read_updater_settings(settings);
-  if (!read) return fail(read.error().message);
-  settings_ = std::move(*read);
-  return {};
 }
 
 } // namespace quorvell

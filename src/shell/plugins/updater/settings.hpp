@@ -1,0 +1,36 @@
+#pragma once
+// The update service's settings section, read once when the shell is built.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace quorvell {
+
+enum class InstallMode { BasicUi, Quiet, Passive };
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints; // normalised URL texts, in list order
+  std::string pubkey;
+  // Lets endpoints, package addresses and their redirects use plain http.
+  bool dangerous_insecure_transport = false;
+  InstallMode install_mode = InstallMode::Passive;
+  std::vector<std::string> installer_args;
+  // A package larger than this is refused; one that announces more is
+  // refused before its body is read.
+  std::uint64_t max_download_bytes = std::uint64_t{1} << 30;
+  // A check or download that averages fewer bytes than this per second over
+  // `stall_seconds` in a row has stalled and is given up.
+  long stall_bytes_per_second = 1024;
+  long stall_seconds = 60;
+};
+
+// Reads the updater's settings section (null: no section). Unknown keys are
+// ignored; an endpoint that is not https fails unless insecure transport is allowed.
+Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings);
+
+} // namespace quorvell
