@@ -62,7 +62,7 @@ tidy() {
   run-clang-tidy -quiet -p "$build" -j "$jobs" "$own" >"$build/clang-tidy.log" 2>&1
   local status=$?
   # Only the findings, without the progress lines.
-  grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u || true
+  sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E 'warning:|error:' | sort -u || true
   return "$status"
 }
 

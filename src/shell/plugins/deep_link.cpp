@@ -41,7 +41,7 @@ std::optional<std::string> absolute_url_scheme(std::string_view text) {
       }
       host = authority.substr(0, c);
     }
-    constexpr std::string_view kForbidden{"\0\t\n\r #/<>?@[\\]^|", 17};
+    constexpr std::string_view kForbidden{"\0\t\n\r #/<>?@[\\]^|", 16};
     if (!host.starts_with('[') && host.find_first_of(kForbidden) != std::string_view::npos) {
       return std::nullopt;
     }
@@ -94,7 +94,7 @@ void DeepLinkPlugin::report(std::vector<std::string> links) {
   if (shell_) shell_->emit(kEventName, nlohmann::json(std::move(links)));
 }
 
-void DeepLinkPlugin::on_open_url(Listener listener) {
+void DeepLinkPlugin::on_open_url(const Listener& listener) {
   std::vector<std::string> earlier;
   {
     std::lock_guard lock(mutex_);
