@@ -7,4 +7,7 @@ source "$root/scripts/style-files.sh"
 bash "$root/scripts/setup.sh"
 cd "$root"
 native_sources | xargs -0 -r clang-format -i
+# A second pass settles the few chains that Prettier lays out differently
+# once it reads its own output.
+npx prettier --write --log-level warn "$page_sources"
 npx prettier --write --log-level warn "$page_sources"
