@@ -96,8 +96,8 @@ export class Page {
     await this.session.delete().catch(() => {});
   }
 
-  call<T = any>(method: string, route: string, body?: unknown): Promise<T> {
-    return this.driver.request(method, `/session/${this.session.id}${route}`, body);
+  call<T = unknown>(method: string, route: string, body?: unknown): Promise<T> {
+    return this.driver.request<T>(method, `/session/${this.session.id}${route}`, body);
   }
 
   execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {

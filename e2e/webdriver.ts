@@ -41,22 +41,23 @@ export class Driver {
     throw new WebDriverError("WebKitWebDriver did not start");
   }
 
-  async request(method: string, path: string, body?: unknown): Promise<any> {
+  async request<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
     const res = await fetch(`${this.base}${path}`, {
       method,
       headers: body === undefined ? {} : { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
-    const json = (await res.json()) as { value: any };
+    const json = (await res.json()) as { value: T };
     if (!res.ok) {
-      throw new WebDriverError(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+      const failure = json.value as { error?: string; message?: string } | null;
+      throw new WebDriverError(`${method} ${path}: ${failure?.error}: ${failure?.message}`);
     }
     return json.value;
   }
 
   // The driver starts the binary with "--automation" in front of `args`.
   async newSession(binary: string, args: string[] = []): Promise<Session> {
-    const value = await this.request("POST", "/session", {
+    const value = await this.request<{ sessionId: string }>("POST", "/session", {
       capabilities: {
         alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } },
       },
@@ -75,25 +76,25 @@ export class Session {
     readonly id: string,
   ) {}
 
-  private call(method: string, path: string, body?: unknown) {
-    return this.driver.request(method, `/session/${this.id}${path}`, body);
+  private call<T = unknown>(method: string, path: string, body?: unknown) {
+    return this.driver.request<T>(method, `/session/${this.id}${path}`, body);
   }
 
   title(): Promise<string> {
-    return this.call("GET", "/title");
+    return this.call<string>("GET", "/title");
   }
 
   url(): Promise<string> {
-    return this.call("GET", "/url");
+    return this.call<string>("GET", "/url");
   }
 
   execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
-    return this.call("POST", "/execute/sync", { script, args });
+    return this.call<T>("POST", "/execute/sync", { script, args });
   }
 
   // The script's last argument is the callback that ends it.
   executeAsync<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
-    return this.call("POST", "/execute/async", { script, args });
+    return this.call<T>("POST", "/execute/async", { script, args });
   }
 
   async setScriptTimeout(ms: number): Promise<void> {

@@ -98,12 +98,12 @@ async function bareInput() {
   const server = createServer((_req, res) =>
     res.writeHead(200, { "content-type": "text/html" }).end('<!doctype html><input id="url" style="width: 600px">'),
   );
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
   const { scratch, env } = scratchEnv();
   const { session, end } = await startSession(miniBrowser, [], env);
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
-    await session("POST", "/url", { url: `http://127.0.0.1:${server.address().port}/` });
+    await session("POST", "/url", { url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/` });
     await pause(1000);
     return await typeInto(session, await findElement(session, "#url"));
   } finally {

@@ -34,8 +34,8 @@ const server = createServer((req, res) => {
     setTimeout(() => res.writeHead(200, { "content-type": "application/json" }).end(`{"received":${bytes}}`), 1500);
   });
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = `http://127.0.0.1:${server.address().port}/upload`;
+await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
+const url = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/upload`;
 
 // The body is a JSON document on one line, as an API client sends it: many
 // quotes, which the message escapes, and a few letters beyond Latin-1, so the
@@ -111,7 +111,7 @@ try {
   const during = summary(result.during);
   console.log(`large call: POST of ${(result.bodyLength / 1024 / 1024).toFixed(1)} MiB of JSON text (${(received / 1024 / 1024).toFixed(1)} MiB on the wire) to a slow server on 127.0.0.1`);
   console.log(`${"round trips of plugin:app|version".padEnd(36)}${"count".padStart(8)}   ${"median".padStart(11)}   ${"p95".padStart(11)}   ${"max".padStart(11)}`);
-  for (const [label, s] of [["with nothing else in flight", reference], ["while the large call is in flight", during]]) {
+  for (const [label, s] of /** @type {const} */ ([["with nothing else in flight", reference], ["while the large call is in flight", during]])) {
     console.log(`${label.padEnd(36)}${String(s.count).padStart(8)}   ${ms(s.median)}   ${ms(s.p95)}   ${ms(s.max)}`);
   }
   console.log(`ratio while in flight / reference: max ${(during.max / reference.max).toFixed(1)}, p95 ${(during.p95 / reference.p95).toFixed(1)}`);

@@ -33,7 +33,7 @@ if (build.status !== 0) throw new Error("the bench page did not build");
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 const server = createServer((req, res) => {
-  const path = new URL(req.url, "http://x").pathname;
+  const path = new URL(req.url ?? "/", "http://x").pathname;
   try {
     const bytes = readFileSync(join(out, path === "/" ? "index.html" : path));
     res.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" }).end(bytes);
@@ -41,8 +41,8 @@ const server = createServer((req, res) => {
     res.writeHead(404).end();
   }
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const pagePort = server.address().port;
+await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
+const pagePort = /** @type {import("node:net").AddressInfo} */ (server.address()).port;
 
 async function measure(mode) {
   const { session, driverPid, end } = await startSession(miniBrowser);

@@ -48,8 +48,8 @@ const server = createServer((_req, res) => {
   served++;
   res.writeHead(200, { "content-type": "application/json" }).end(`{"request":${served},"items":[${items}]}`);
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = `http://127.0.0.1:${server.address().port}/items`;
+await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
+const url = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/items`;
 
 // The page's own watch: frames from the press of Send on, until the answer
 // numbered `n` is drawn, formatted, in the response pane.

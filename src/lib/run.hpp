@@ -18,7 +18,7 @@ namespace quorvell {
 [[noreturn]] void run();
 
 // The stack of the start-up thread that builds the configuration.
-inline constexpr std::size_t kContextThreadStackSize = 8 * 1024 * 1024;
+inline constexpr std::size_t kContextThreadStackSize = std::size_t{8} * 1024 * 1024;
 inline constexpr const char* kContextThreadName = "quorvell-context-builder";
 
 // The parts of the start-up that tests replace to reach its failure paths.

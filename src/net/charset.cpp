@@ -138,7 +138,7 @@ std::string decode_with_iconv(std::string_view bytes, const char* name, bool eur
                               std::size_t limit) {
   IconvHandle cd(iconv_open("UTF-8", name));
   if (cd.get() == reinterpret_cast<void*>(-1)) {
-    cd.release();
+    static_cast<void>(cd.release());
     return decode_utf8_within(bytes, limit); // Not expected with glibc; keeps decoding total.
   }
   std::string out;

@@ -507,7 +507,7 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
   detail::ensure_curl_initialised();
   CurlEasy easy(curl_easy_init());
   if (!easy) return Unexpected<Error>{detail::make_error(HttpErrorKind::builder, "builder error")};
-  return HttpClient(std::make_unique<Handle>(Handle{std::move(easy), options, false}));
+  return HttpClient(std::make_unique<Handle>(Handle{std::move(easy), std::move(options), false}));
 }
 
 Result<ClientResponse> HttpClient::send(const ClientRequest& request) {

@@ -409,7 +409,7 @@ std::optional<std::string> absolute_url_scheme(std::string_view text) {
       }
       host = authority.substr(0, c);
     }
-    constexpr std::string_view kForbidden{"\0\t\n\r #/<>?@[\\]^|", 17};
+    constexpr std::string_view kForbidden{"\0\t\n\r #/<>?@[\\]^|", 16};
     if (!host.starts_with('[') && host.find_first_of(kForbidden) != std::string_view::npos) {
       return std::nullopt;
     }

@@ -27,7 +27,7 @@ public:
 
   // Subscribes a native listener. Events reported before it subscribed are
   // handed to it at once, in order, so the link given at start is not lost.
-  void on_open_url(Listener listener);
+  void on_open_url(const Listener& listener);
 
   // The last reported links, if any.
   std::optional<std::vector<std::string>> current() const;

@@ -24,7 +24,7 @@ protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-StartupSeams with_context(std::function<void(ApplicationContext&)> change) {
+StartupSeams with_context(const std::function<void(ApplicationContext&)>& change) {
   StartupSeams seams;
   seams.build_context = [change] {
     auto ctx = build_app_context();

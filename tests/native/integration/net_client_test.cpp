@@ -28,8 +28,8 @@ using test::RawReply;
 using test::RawRequest;
 using test::RawServer;
 
-Result<ClientResponse> send(ClientRequest request, ClientOptions options = {}) {
-  auto client = HttpClient::create(options);
+Result<ClientResponse> send(const ClientRequest& request, ClientOptions options = {}) {
+  auto client = HttpClient::create(std::move(options));
   if (!client) return Unexpected<Error>{client.error()};
   return client->send(request);
 }

@@ -85,9 +85,9 @@ TEST(Routing, AnAnswerGivenWhileTheHandlerDecidesStillReachesThePage) {
   EXPECT_EQ(a.get().text, "early");
 }
 
-AccessAuthority grant(std::vector<std::string> keys) {
+AccessAuthority grant(const std::vector<std::string>& keys) {
   AccessAuthority authority;
-  for (auto& k : keys) {
+  for (const auto& k : keys) {
     authority.resolved.grants[k].push_back(
         CommandGrant{CommandGrant::Context::Local, "", {"main"}, {}, std::nullopt});
   }

@@ -19,7 +19,7 @@ struct PendingAnswer {
   std::future<Answer> future = promise->get_future();
 
   CommandCall call(std::string name, nlohmann::json args = nlohmann::json::object(),
-                   std::string window = "main") {
+                   std::string window = "main") const {
     auto p = promise;
     return CommandCall{std::move(name), std::move(args), std::move(window),
                        Responder([p](bool ok, std::string text) { p->set_value({ok, std::move(text)}); })};

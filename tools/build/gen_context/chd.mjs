@@ -20,7 +20,7 @@ function tryKey(key, paths) {
   const n = paths.length;
   const bucketCount = Math.ceil(n / LAMBDA);
   const hashes = paths.map((p) => split(key, p));
-  const buckets = Array.from({ length: bucketCount }, (_, i) => ({ index: i, keys: [] }));
+  const buckets = Array.from({ length: bucketCount }, (_, i) => ({ index: i, keys: /** @type {number[]} */ ([]) }));
   hashes.forEach((h, i) => buckets[h.g % bucketCount].keys.push(i));
   buckets.sort((a, b) => b.keys.length - a.keys.length);
   const slots = new Array(n).fill(null);

@@ -241,6 +241,6 @@ function numberEnd(text, start, length) {
 }
 
 // The index after the literal `word` when it starts at `start`, or -1.
-function literalEnd(text, start, length, word) {
+function literalEnd(text, start, _length, word) {
   return text.startsWith(word, start) ? start + word.length : -1;
 }
