@@ -51,7 +51,7 @@ void DeepLinkPlugin::report(std::vector<std::string> links) {
   if (shell_) shell_->emit(kEventName, nlohmann::json(std::move(links)));
 }
 
-void DeepLinkPlugin::on_open_url(Listener listener) {
+void DeepLinkPlugin::on_open_url(const Listener& listener) {
   std::vector<std::string> earlier;
   {
     std::lock_guard lock(mutex_);
