@@ -1,16 +1,6 @@
 import { appDataFolder, saveTextFile } from "../native/fs";
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
-
-// Where a copy of a stored project list that could not be read went. A copy
-// under the backup key stays only while the list has room beside it: the
-// first write of the list that does not fit whole moves it into a file.
-export type KeptCopy =
-  | { kept: "key" }
-  | { kept: "file"; path: string }
-  | { kept: "nowhere"; error: string }
-  // An earlier copy left the backup key for a file, to give its room back.
-  | { kept: "moved"; path: string }
-  | { kept: "not-moved"; error: string };
+import type { KeptCopy } from "../store/storageReport";
 
 // A UTC time in a form file names can hold, to the millisecond, so that the
 // copies of two starts never meet: 20250102T030405.678Z.

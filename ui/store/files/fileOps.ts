@@ -1,15 +1,15 @@
-import type { FileFilter } from "../../native/dialog";
-import type { ToastAction, ToastOptions } from "../../shell/toastContext";
 import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
 import { megabytes, projectListBytes, withoutHistory } from "../persist";
 import type { Folder, Project } from "../records";
+import type { ToastAction, ToastOptions } from "../toastOptions";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
 import {
   addImportedProjects,
   COLLECTIONS_FILE_NAME,
   fileText,
+  type FileFilter,
   JSON_FILTERS,
   readRecordList,
   workspaceFileName,
