@@ -35,17 +35,21 @@ it("no page code outside ui/native touches the bridge global", () => {
 //   native side or of React views.
 // - native: the calls across the bridge; it may use the store's records.
 // - view kit: widgets, dialogs, notices, home and settings screens.
-// - workbench: the request editor, send flow, response view and navigation.
+// - workbench: the request editor, send flow, response view and navigation;
+//   beside it on the same level, account: sign-in, the account page and the
+//   notices feed. Neither imports the other.
 // - app: the root view and the hooks that hold its state.
 // The files at the root of ui/ (the entry, the root view) are the app's.
-const LAYERS = ["store", "native", "view kit", "workbench", "app"] as const;
-type Layer = (typeof LAYERS)[number];
+const LAYERS = [["store"], ["native"], ["view kit"], ["workbench", "account"], ["app"]] as const;
+type Layer = (typeof LAYERS)[number][number];
+const level = (layer: Layer) => LAYERS.findIndex((layers) => (layers as readonly string[]).includes(layer));
 
 const FOLDERS: Record<string, Layer> = {
   store: "store",
   native: "native",
   shell: "view kit",
   workbench: "workbench",
+  account: "account",
   app: "app",
 };
 
@@ -147,7 +151,7 @@ function allowed(from: string, to: string): boolean {
   if (other === TEST_SUPPORT) return isTestCode(from);
   if (own === TEST_SUPPORT) return other === "store";
   if (own === null) return false;
-  return LAYERS.indexOf(other) <= LAYERS.indexOf(own);
+  return own === other || level(other) < level(own);
 }
 
 it("every page source belongs to a layer", () => {
@@ -220,6 +224,23 @@ function folderCycles(root: string, links: Edge[]): string[][] {
 // understood, tested or moved on its own; what they share belongs lower.
 it("no folders of the workbench import each other in a circle", () => {
   expect(folderCycles(join(UI, "workbench"), edges())).toEqual([]);
+});
+
+describe("the layer rule", () => {
+  it.each([
+    ["store/a.ts", "native/b.ts", false],
+    ["native/a.ts", "store/b.ts", true],
+    ["shell/a.tsx", "app/b.ts", false],
+    ["workbench/a.ts", "account/b.ts", false],
+    ["account/a.ts", "shell/b.tsx", true],
+    ["App.tsx", "workbench/a/b.tsx", true],
+    ["store/a.test.ts", "test/builders.ts", true],
+    ["workbench/send/testing/builders.ts", "test/builders.ts", true],
+    ["store/a.ts", "test/builders.ts", false],
+    ["test/builders.ts", "native/bridge.ts", false],
+  ])("%s -> %s is allowed: %s", (from, to, expected) => {
+    expect(allowed(join(UI, from), join(UI, to))).toBe(expected);
+  });
 });
 
 describe("the import reader", () => {
