@@ -1,4 +1,5 @@
 import { appDataFolder, saveTextFile } from "../native/fs";
+import { errorText } from "../store/errorText";
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
 import type { KeptCopy } from "../store/storageReport";
 
@@ -6,12 +7,6 @@ import type { KeptCopy } from "../store/storageReport";
 // copies of two starts never meet: 20250102T030405.678Z.
 export function fileTimeStamp(at: Date): string {
   return at.toISOString().replace(/[-:]/g, "");
-}
-
-function message(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message || reason.name;
-  return String(reason);
 }
 
 async function keepInFile(name: string, text: string, now: Date): Promise<string> {
@@ -32,7 +27,7 @@ export async function keepUnreadableList(text: string, now = new Date()): Promis
   try {
     return { kept: "file", path: await keepInFile("quorvell-projects-unreadable", text, now) };
   } catch (reason) {
-    return { kept: "nowhere", error: message(reason) };
+    return { kept: "nowhere", error: errorText(reason) };
   }
 }
 
@@ -50,7 +45,7 @@ export async function moveBackupToFile(now = new Date()): Promise<KeptCopy | nul
   try {
     path = await keepInFile("quorvell-projects-backup", text, now);
   } catch (reason) {
-    return { kept: "not-moved", error: message(reason) };
+    return { kept: "not-moved", error: errorText(reason) };
   }
   if (readStorage(STORAGE_KEYS.projectsBackup) === text) {
     const removed = removeStorage(STORAGE_KEYS.projectsBackup);
