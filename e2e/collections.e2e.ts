@@ -3,34 +3,16 @@
 // back through the system's own file dialogs.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { withFileDialog } from "./desktop";
-import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byText, byTitle, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import type { FixtureServer } from "./fixtures/server";
+import { byPlaceholder, byText, byTitle, type Page, setUpProgram } from "./page";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
-let driver: Driver;
 let page: Page;
 let server: FixtureServer;
 
-beforeAll(async () => {
-  server = await startServer();
-  driver = await startDriver("collections");
-  page = await Page.open(driver);
-  await page.openProject("My First Project");
-});
-
-// A picture of the window when a test fails, to see what the user would.
-afterEach(async ({ task }) => {
-  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-  await server?.close();
-});
+setUpProgram("collections", { project: "My First Project" }, (started) => ({ page, server } = started));
 
 const ENTER = "\uE007";
 const folderRow = (name: string) => `//*[@data-testid='tree-item']/div[1][span[normalize-space(.)='${name}']]`;

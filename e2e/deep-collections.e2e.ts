@@ -4,28 +4,14 @@
 // file brings without an id are renamed and deleted one at a time.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { withFileDialog } from "./desktop";
-import { byText, byTitle, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { byText, byTitle, type Page, setUpProgram } from "./page";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
-let driver: Driver;
 let page: Page;
 
-beforeAll(async () => {
-  driver = await startDriver("deep-collections");
-  page = await Page.open(driver);
-});
-
-afterEach(async ({ task }) => {
-  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-});
+setUpProgram("deep-collections", {}, (started) => ({ page } = started));
 
 const LEVELS = 4000;
 

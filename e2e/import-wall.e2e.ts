@@ -4,28 +4,14 @@
 // it; one that fits is there after a restart. The room itself is measured.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { withFileDialog } from "./desktop";
-import { byText, literal, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { byText, literal, type Page, setUpProgram } from "./page";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
-let driver: Driver;
 let page: Page;
 
-beforeAll(async () => {
-  driver = await startDriver("import-wall");
-  page = await Page.open(driver);
-});
-
-afterEach(async ({ task }) => {
-  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-});
+setUpProgram("import-wall", {}, (started) => ({ page } = started));
 
 const SETTINGS = "//*[@role='region'][@aria-label='Settings']";
 const selectFile = `${SETTINGS}//section[@aria-label='Data Portability']//button[normalize-space(.)='Select File']`;

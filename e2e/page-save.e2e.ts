@@ -4,22 +4,12 @@
 // local storage for a copy of itself.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, expect, it } from "vitest";
-import { byPlaceholder, byText, literal, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { expect, it } from "vitest";
+import { byPlaceholder, byText, literal, type Page, setUpProgram } from "./page";
 
-let driver: Driver;
 let page: Page;
 
-beforeAll(async () => {
-  driver = await startDriver("page-save");
-  page = await Page.open(driver);
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-});
+setUpProgram("page-save", {}, (started) => ({ page } = started));
 
 const dataFolder = () => path.join(process.env.XDG_DATA_HOME!, "quorvell");
 

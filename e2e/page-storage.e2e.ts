@@ -1,11 +1,9 @@
 // The page's own assets, its theme and what it keeps in local storage, across
 // restarts of the real program.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startServer, type FixtureServer } from "./fixtures/server";
-import { byTestId, byText, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import type { FixtureServer, Route } from "./fixtures/server";
+import { byTestId, byText, type Page, setUpProgram } from "./page";
 
-let driver: Driver;
 let page: Page;
 let server: FixtureServer;
 
@@ -13,20 +11,12 @@ let server: FixtureServer;
 const BIG = JSON.stringify({ blob: "x".repeat(1_000_000) });
 const MIB = "m".repeat(1024 * 1024);
 
-beforeAll(async () => {
-  server = await startServer({
-    "/big": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(BIG),
-    "/mib": (_req, res) => res.writeHead(200, { "content-type": "text/plain" }).end(MIB),
-  });
-  driver = await startDriver("page-storage");
-  page = await Page.open(driver);
-});
+const ROUTES: Record<string, Route> = {
+  "/big": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(BIG),
+  "/mib": (_req, res) => res.writeHead(200, { "content-type": "text/plain" }).end(MIB),
+};
 
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-  await server?.close();
-});
+setUpProgram("page-storage", { routes: ROUTES }, (started) => ({ page, server } = started));
 
 const rootClasses = () => page.execute<string[]>("return [...document.documentElement.classList];");
 const primary = () =>

@@ -4,6 +4,8 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
+import { afterAll, afterEach, beforeAll } from "vitest";
+import { startServer, type FixtureServer, type Route } from "./fixtures/server";
 import { Driver, WebDriverError, type Session } from "./webdriver";
 
 export const binary = process.env.QUORVELL_BIN!;
@@ -16,6 +18,45 @@ export async function startDriver(name: string): Promise<Driver> {
   fs.mkdirSync(home, { recursive: true });
   process.env.XDG_DATA_HOME = home;
   return Driver.start();
+}
+
+export interface Program {
+  driver: Driver;
+  page: Page;
+  // A server on 127.0.0.1 for the program to call; it keeps what it was sent.
+  server: FixtureServer;
+}
+
+export interface ProgramOptions {
+  // Answers of the server besides the ones every test may use.
+  routes?: Record<string, Route>;
+  // The project to leave the home screen into once the page has drawn.
+  project?: string;
+}
+
+// The program for the tests of one file. Before them it starts the server,
+// a driver with the file's own data folder and the program, and hands them
+// to `started`; after a failed test it keeps a picture of the window; after
+// the last test it closes all of it, whatever part of the start failed.
+export function setUpProgram(name: string, options: ProgramOptions, started: (program: Program) => void): void {
+  const program: Partial<Program> = {};
+  beforeAll(async () => {
+    program.server = await startServer(options.routes);
+    program.driver = await startDriver(name);
+    program.page = await Page.open(program.driver);
+    if (options.project !== undefined) await program.page.openProject(options.project);
+    started(program as Program);
+  });
+  afterEach(async ({ task }) => {
+    if (task.result?.state === "fail") {
+      await program.page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+    }
+  });
+  afterAll(async () => {
+    await program.page?.close();
+    program.driver?.stop();
+    await program.server?.close();
+  });
 }
 
 // The newest program started with this file's data folder: other runs on the

@@ -1,27 +1,14 @@
 // User scripts in the real engine: what a script can reach, and where its
 // env.set calls land.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startServer, type FixtureServer } from "./fixtures/server";
-import { byPlaceholder, byTestId, byText, byTitle, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import type { FixtureServer } from "./fixtures/server";
+import { byPlaceholder, byTestId, byText, byTitle, type Page, setUpProgram } from "./page";
 import { isolatedFrameDocument } from "../ui/workbench/send/workerHost";
 
-let driver: Driver;
 let page: Page;
 let server: FixtureServer;
 
-beforeAll(async () => {
-  server = await startServer();
-  driver = await startDriver("scripts");
-  page = await Page.open(driver);
-  await page.openProject("My First Project");
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-  await server?.close();
-});
+setUpProgram("scripts", { project: "My First Project" }, (started) => ({ page, server } = started));
 
 const ENVIRONMENTS = "//nav//button[.//*[contains(@class,'lucide-globe')]]";
 

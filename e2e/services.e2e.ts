@@ -1,32 +1,22 @@
 // The shell services the page calls, with the real GTK dialogs driven by keys.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { pressKeys, waitForWindows } from "./desktop";
-import { ownProgramPid, startDriver } from "./page";
-import { Driver, INVOKE, type Session } from "./webdriver";
+import { ownProgramPid, setUpProgram } from "./page";
+import { INVOKE, type Session } from "./webdriver";
 
-const binary = process.env.QUORVELL_BIN!;
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
 
-let driver: Driver;
 let session: Session;
 let pid: number;
 let mainWindow: string;
 
+setUpProgram("services", {}, (started) => (session = started.page.session));
+
 beforeAll(async () => {
-  // A data folder of this file's own lets it find its program among others.
-  driver = await startDriver("services");
-  session = await driver.newSession(binary);
-  await session.setScriptTimeout(20_000);
-  await session.waitFor("return document.readyState === 'complete'");
   pid = ownProgramPid();
   [mainWindow] = await waitForWindows(pid, 1);
-});
-
-afterAll(async () => {
-  await session?.delete().catch(() => {});
-  driver?.stop();
 });
 
 type Settled = { ok: boolean; value?: unknown; error?: unknown };

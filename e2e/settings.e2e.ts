@@ -4,29 +4,14 @@
 // comes back through its open dialog.
 import fs from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { withFileDialog } from "./desktop";
-import { byText, literal, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { byText, literal, type Page, setUpProgram } from "./page";
 
 const scratch = process.env.QUORVELL_E2E_SCRATCH!;
-let driver: Driver;
 let page: Page;
 
-beforeAll(async () => {
-  driver = await startDriver("settings");
-  page = await Page.open(driver);
-});
-
-// A picture of the window when a test fails, to see what the user would.
-afterEach(async ({ task }) => {
-  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-});
+setUpProgram("settings", {}, (started) => ({ page } = started));
 
 const SETTINGS = "//*[@role='region'][@aria-label='Settings']";
 const section = (title: string) => `${SETTINGS}//section[@aria-label=${literal(title)}]`;

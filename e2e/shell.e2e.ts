@@ -1,24 +1,12 @@
 // The shell in the real engine: the page, the bridge, storage and security.
 import http from "node:http";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { Driver, INVOKE, type Session } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import { setUpProgram } from "./page";
+import { INVOKE, type Session } from "./webdriver";
 
-const binary = process.env.QUORVELL_BIN!;
-
-let driver: Driver;
 let session: Session;
 
-beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.newSession(binary);
-  await session.setScriptTimeout(20_000);
-  await session.waitFor("return document.readyState === 'complete'");
-});
-
-afterAll(async () => {
-  await session?.delete().catch(() => {});
-  driver?.stop();
-});
+setUpProgram("shell", {}, (started) => (session = started.page.session));
 
 type Settled = { ok: boolean; value?: unknown; error?: unknown; type?: string };
 

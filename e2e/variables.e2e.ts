@@ -1,30 +1,14 @@
 // Variables that are not text, and key/value rows stored without "enabled",
 // in the real program: sent as they should be and stored as they were,
 // across a restart.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startServer, type FixtureServer } from "./fixtures/server";
-import { byTestId, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import type { FixtureServer } from "./fixtures/server";
+import { byTestId, type Page, setUpProgram } from "./page";
 
-let driver: Driver;
 let page: Page;
 let server: FixtureServer;
 
-beforeAll(async () => {
-  server = await startServer();
-  driver = await startDriver("variables");
-  page = await Page.open(driver);
-});
-
-afterEach(async ({ task }) => {
-  if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-  await server?.close();
-});
+setUpProgram("variables", {}, (started) => ({ page, server } = started));
 
 const LONG_ID = "12345678901234567890";
 const ENVIRONMENTS = "//nav//button[.//*[contains(@class,'lucide-globe')]]";

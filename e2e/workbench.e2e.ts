@@ -1,13 +1,11 @@
 // The main road in the real program: leave the home screen, compose a
 // request, send it to a server on 127.0.0.1 and read the answer in the view.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { pressKeys, waitForWindows } from "./desktop";
-import { startServer, type FixtureServer } from "./fixtures/server";
+import type { FixtureServer, Route } from "./fixtures/server";
 import { checkLayout } from "./layout";
-import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, type Page, setUpProgram } from "./page";
 
-let driver: Driver;
 let page: Page;
 let server: FixtureServer;
 let pid: number;
@@ -39,25 +37,19 @@ const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body>
   fetch("ORIGIN/probe", { method: "POST", body: JSON.stringify(found) }).catch(() => {});
 </script></body></html>`;
 
+const ROUTES: Record<string, Route> = {
+  "/page": (_req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
+  "/probe": (_req, res) => res.writeHead(204).end(),
+  "/hello": (_req, res) =>
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end("<!doctype html><h1>Hello</h1><p>A small page.</p>"),
+  "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
+};
+
+setUpProgram("workbench", { routes: ROUTES, project: "My First Project" }, (started) => ({ page, server } = started));
+
 beforeAll(async () => {
-  server = await startServer({
-    "/page": (_req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
-    "/probe": (_req, res) => res.writeHead(204).end(),
-    "/hello": (_req, res) =>
-      res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end("<!doctype html><h1>Hello</h1><p>A small page.</p>"),
-    "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
-  });
-  driver = await startDriver("workbench");
-  page = await Page.open(driver);
   pid = ownProgramPid();
   [mainWindow] = await waitForWindows(pid, 1);
-  await page.openProject("My First Project");
-});
-
-afterAll(async () => {
-  await page?.close();
-  driver?.stop();
-  await server?.close();
 });
 
 const RESPONSE = "//section[@aria-label='Response']";

@@ -12,8 +12,8 @@ import "../workbench/code/testing";
 // stands for, so a view that is skipped draws none of it.
 const draws = vi.hoisted(() => ({ rows: 0, codeEditors: 0, activityBar: 0, pickers: 0 }));
 
-vi.mock("../workbench/sidepanel/MethodChip", async (original) => {
-  const real = await original<typeof import("../workbench/sidepanel/MethodChip")>();
+vi.mock("../shell/MethodChip", async (original) => {
+  const real = await original<typeof import("../shell/MethodChip")>();
   return {
     ...real,
     MethodChip: (props: Parameters<typeof real.MethodChip>[0]) => {

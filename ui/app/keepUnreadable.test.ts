@@ -1,24 +1,8 @@
-import type { NativeBridge } from "../native/bridge";
+import { DATA_FOLDER, nativeFiles } from "../native/testing";
 import { STORAGE_KEYS } from "../store/storage";
 import { fileTimeStamp, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
 
 const AT = new Date(Date.UTC(2025, 0, 2, 3, 4, 5, 678));
-const FOLDER = "/home/me/.local/share/quorvell";
-
-// The shell's folder look-up and file writing, as the page reaches them.
-function nativeFiles(writeError?: string) {
-  const files = new Map<string, string>();
-  const invoke = async (cmd: string, args?: object) => {
-    const { path, data } = (args ?? {}) as { path?: string; data?: string };
-    if (cmd === "plugin:path|resolve_directory") return FOLDER;
-    if (cmd !== "plugin:fs|write_text_file") throw `Command ${cmd} not found`;
-    if (writeError) throw writeError;
-    files.set(path!, data!);
-    return null;
-  };
-  window.__QUORVELL__ = { invoke } as Partial<NativeBridge> as NativeBridge;
-  return files;
-}
 
 // Fills local storage to its limit, so that no copy fits under a key.
 function noRoom() {
@@ -36,7 +20,7 @@ it("file names carry the UTC time to the millisecond", () => {
 
 describe("keeping a stored list that could not be read", () => {
   const text = "[{broken";
-  const unreadableFile = `${FOLDER}/quorvell-projects-unreadable-20250102T030405.678Z.json`;
+  const unreadableFile = `${DATA_FOLDER}/quorvell-projects-unreadable-20250102T030405.678Z.json`;
 
   it.each([
     ["a free key with room takes the copy", () => {}, undefined, { kept: "key" }, text, {}],
@@ -66,7 +50,7 @@ describe("keeping a stored list that could not be read", () => {
 });
 
 describe("moving a copy under the backup key into a file", () => {
-  const movedFile = `${FOLDER}/quorvell-projects-backup-20250102T030405.678Z.json`;
+  const movedFile = `${DATA_FOLDER}/quorvell-projects-backup-20250102T030405.678Z.json`;
 
   it("the key goes once the file holds the copy", async () => {
     localStorage.setItem(STORAGE_KEYS.projectsBackup, "earlier");

@@ -1,27 +1,12 @@
 import { appDataFolder, saveTextFile } from "../native/fs";
+import { errorText } from "../store/errorText";
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
-
-// Where a copy of a stored project list that could not be read went. A copy
-// under the backup key stays only while the list has room beside it: the
-// first write of the list that does not fit whole moves it into a file.
-export type KeptCopy =
-  | { kept: "key" }
-  | { kept: "file"; path: string }
-  | { kept: "nowhere"; error: string }
-  // An earlier copy left the backup key for a file, to give its room back.
-  | { kept: "moved"; path: string }
-  | { kept: "not-moved"; error: string };
+import type { KeptCopy } from "../store/storageReport";
 
 // A UTC time in a form file names can hold, to the millisecond, so that the
 // copies of two starts never meet: 20250102T030405.678Z.
 export function fileTimeStamp(at: Date): string {
   return at.toISOString().replace(/[-:]/g, "");
-}
-
-function message(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message || reason.name;
-  return String(reason);
 }
 
 async function keepInFile(name: string, text: string, now: Date): Promise<string> {
@@ -42,7 +27,7 @@ export async function keepUnreadableList(text: string, now = new Date()): Promis
   try {
     return { kept: "file", path: await keepInFile("quorvell-projects-unreadable", text, now) };
   } catch (reason) {
-    return { kept: "nowhere", error: message(reason) };
+    return { kept: "nowhere", error: errorText(reason) };
   }
 }
 
@@ -60,7 +45,7 @@ export async function moveBackupToFile(now = new Date()): Promise<KeptCopy | nul
   try {
     path = await keepInFile("quorvell-projects-backup", text, now);
   } catch (reason) {
-    return { kept: "not-moved", error: message(reason) };
+    return { kept: "not-moved", error: errorText(reason) };
   }
   if (readStorage(STORAGE_KEYS.projectsBackup) === text) {
     const removed = removeStorage(STORAGE_KEYS.projectsBackup);

@@ -1,42 +1,17 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { NativeBridge } from "../native/bridge";
-import { ToastProvider } from "../shell/ToastProvider";
+import { DATA_FOLDER, nativeFiles } from "../native/testing";
 import { DEFAULT_TOAST_DURATION } from "../shell/toastContext";
 import { STORAGE_KEYS } from "../store/storage";
 import { projectListText } from "../store/orderedJson";
 import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
 import { useEngineStorage, type EngineStorage } from "../test/engineStorage";
 import { flushStoredState } from "../test/flushStorage";
-import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
-import { useAppModel, type AppModel } from "./useAppModel";
+import { model, startAppModel, storedProjects } from "./testing";
+import type { AppModel } from "./useAppModel";
 import { FULL_RETRY_FIRST_MS, PERSIST_QUIET_MS } from "./useStartup";
 
-let model!: AppModel;
-
-function Probe() {
-  model = useAppModel();
-  return (
-    <>
-      <ConfirmAndSaveDialogs model={model} />
-      <AppPrompt model={model} />
-    </>
-  );
-}
-
-function start(stored: Record<string, string> = {}) {
-  for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  return render(
-    <ToastProvider>
-      <Probe />
-    </ToastProvider>,
-  );
-}
-
-const storedProjects = () => {
-  flushStoredState();
-  return JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
-};
 const dialog = () => screen.getByRole("dialog");
 
 beforeEach(() => {
@@ -46,7 +21,7 @@ beforeEach(() => {
 
 describe("start-up", () => {
   it("with empty storage makes the first project and writes every key", () => {
-    start();
+    startAppModel();
     expect(model.projects.map((p) => [p.id, p.name])).toEqual([["default-project", "My First Project"]]);
     expect(model.activeProjectId).toBe("default-project");
     expect(plainEnvs(model.environments)).toEqual({ "No Environment": {} });
@@ -60,7 +35,7 @@ describe("start-up", () => {
   });
 
   it("restores what was stored", () => {
-    start({
+    startAppModel({
       [STORAGE_KEYS.projects]: projectListText([project("p1"), project("p2")]),
       [STORAGE_KEYS.casing]: "lower",
       [STORAGE_KEYS.sidebarWidth]: "614.4",
@@ -78,7 +53,7 @@ describe("start-up", () => {
   });
 
   it("keeps an unreadable project list under the backup key before a new list replaces it", async () => {
-    start({ [STORAGE_KEYS.projects]: "[{broken" });
+    startAppModel({ [STORAGE_KEYS.projects]: "[{broken" });
     expect(model.projects).toEqual([]);
     expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBe("[{broken");
     act(() => model.createProject());
@@ -89,21 +64,6 @@ describe("start-up", () => {
 });
 
 describe("a stored list that cannot be read, when local storage has no room for a copy", () => {
-  const FOLDER = "/home/me/.local/share/quorvell";
-  // The shell's folder look-up and file writing, as the page reaches them.
-  function nativeFiles(writeError?: string) {
-    const files = new Map<string, string>();
-    const invoke = async (cmd: string, args?: object) => {
-      const { path, data } = (args ?? {}) as { path?: string; data?: string };
-      if (cmd === "plugin:path|resolve_directory") return FOLDER;
-      if (cmd !== "plugin:fs|write_text_file") throw `Command ${cmd} not found`;
-      if (writeError) throw writeError;
-      files.set(path!, data!);
-      return null;
-    };
-    window.__QUORVELL__ = { invoke } as Partial<NativeBridge> as NativeBridge;
-    return files;
-  }
   afterEach(() => {
     window.__QUORVELL__ = undefined;
   });
@@ -118,10 +78,10 @@ describe("a stored list that cannot be read, when local storage has no room for 
 
   it("goes into a file named in the notice, and saving goes on", async () => {
     const files = nativeFiles();
-    start({ [STORAGE_KEYS.projects]: unreadable });
+    startAppModel({ [STORAGE_KEYS.projects]: unreadable });
     const kept = await screen.findByText(/A copy of it is kept in the file/);
     const [path] = [...files.keys()];
-    expect(path).toMatch(new RegExp(`^${FOLDER}/quorvell-projects-unreadable-\\d{8}T\\d{6}\\.\\d{3}Z\\.json$`));
+    expect(path).toMatch(new RegExp(`^${DATA_FOLDER}/quorvell-projects-unreadable-\\d{8}T\\d{6}\\.\\d{3}Z\\.json$`));
     expect(kept).toHaveTextContent(path!);
     expect(files.get(path!)).toBe(unreadable);
     expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBeNull();
@@ -132,7 +92,7 @@ describe("a stored list that cannot be read, when local storage has no room for 
 
   it("is saved over, and said so, when no file can be written either", async () => {
     nativeFiles("No space left on device");
-    start({ [STORAGE_KEYS.projects]: unreadable });
+    startAppModel({ [STORAGE_KEYS.projects]: unreadable });
     await screen.findByText(/Keeping a copy of it failed \(No space left on device\)/);
     await makeProject("Fresh");
     expect(storedProjects().map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
@@ -143,13 +103,13 @@ describe("a stored list that cannot be read, when local storage has no room for 
     const written: string[] = [];
     window.__QUORVELL__ = {
       invoke: async (cmd: string, args?: object) => {
-        if (cmd === "plugin:path|resolve_directory") return FOLDER;
+        if (cmd === "plugin:path|resolve_directory") return DATA_FOLDER;
         await new Promise<void>((resolve) => (finish = resolve));
         written.push((args as { data: string }).data);
         return null;
       },
     } as Partial<NativeBridge> as NativeBridge;
-    start({ [STORAGE_KEYS.projects]: unreadable });
+    startAppModel({ [STORAGE_KEYS.projects]: unreadable });
     await makeProject("Fresh");
     flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(unreadable);
@@ -161,7 +121,7 @@ describe("a stored list that cannot be read, when local storage has no room for 
   it("an earlier copy under the backup key moves into a file once the list needs its room", async () => {
     const files = nativeFiles();
     const history = Array.from({ length: 12 }, (_, i) => entry(`h${i}`, { body: "b".repeat(150_000) }));
-    start({
+    startAppModel({
       // Room for the list with eleven of the entries beside it, not twelve.
       [STORAGE_KEYS.projectsBackup]: "[{earlier" + "e".repeat(3_270_000),
       [STORAGE_KEYS.projects]: projectListText([project("p1", { history: history.slice(1) })]),
@@ -170,7 +130,7 @@ describe("a stored list that cannot be read, when local storage has no room for 
     flushStoredState();
     await screen.findByText(/It was moved out of local storage into the file/);
     const [path] = [...files.keys()];
-    expect(path).toMatch(new RegExp(`^${FOLDER}/quorvell-projects-backup-.*\\.json$`));
+    expect(path).toMatch(new RegExp(`^${DATA_FOLDER}/quorvell-projects-backup-.*\\.json$`));
     expect(files.get(path!)).toMatch(/^\[\{earlier/);
     expect(localStorage.getItem(STORAGE_KEYS.projectsBackup)).toBeNull();
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!)[0].history).toHaveLength(12);
@@ -180,7 +140,7 @@ describe("a stored list that cannot be read, when local storage has no room for 
 
 describe("operations open their dialogs with the exact texts", () => {
   const seeded = () =>
-    start({
+    startAppModel({
       [STORAGE_KEYS.projects]: projectListText([
         project("p1", { name: "Main", collections: [folder("0.1", { name: "Users", requests: [request({ id: "r1", name: "List" })] })] }),
         project("p2"),
@@ -244,7 +204,7 @@ describe("operations open their dialogs with the exact texts", () => {
 
 describe("the current request", () => {
   const twoProjects = () =>
-    start({
+    startAppModel({
       [STORAGE_KEYS.projects]: projectListText([
         project("p1", { collections: [folder("0.1", { requests: [request({ id: "r1", name: "List", url: "http://a" })] })], history: [entry("h1")] }),
         project("p2"),
@@ -337,7 +297,7 @@ describe("the inline collection input", () => {
     ["a name of blanks is taken as typed", "   ", ["   "], false],
     ["an empty name creates nothing and leaves the input open", "", [], true],
   ])("%s", (_label, name, created, stillOpen) => {
-    start();
+    startAppModel();
     act(() => model.startCreateCollection());
     act(() => model.setNewCollectionName(name));
     act(() => model.confirmCreateCollection());
@@ -347,7 +307,7 @@ describe("the inline collection input", () => {
   });
 
   it("cancelling keeps the typed name for the next time", () => {
-    start();
+    startAppModel();
     act(() => model.startCreateCollection());
     act(() => model.setNewCollectionName("Half"));
     act(() => model.cancelCreateCollection());
@@ -362,7 +322,7 @@ describe("navigation", () => {
     ["home", { activePage: null, showHome: true, showSettings: false }],
     [null, { activePage: null, showHome: false, showSettings: false }],
   ] as const)("changePage(%j)", (page, expected) => {
-    start();
+    startAppModel();
     act(() => model.selectProject("default-project"));
     act(() => model.changePage("history"));
     act(() => model.changePage(page));
@@ -370,7 +330,7 @@ describe("navigation", () => {
   });
 
   it("selecting in the side panel keeps its page; selecting from the request bar closes it", () => {
-    start({ [STORAGE_KEYS.projects]: projectListText([project("p1"), project("p2")]) });
+    startAppModel({ [STORAGE_KEYS.projects]: projectListText([project("p1"), project("p2")]) });
     act(() => model.selectProject("p1"));
     act(() => model.changePage("projects"));
     act(() => model.setActiveProjectId("p2"));
@@ -382,7 +342,7 @@ describe("navigation", () => {
 
 describe("environments through the model", () => {
   it("a new environment with a taken name selects the existing one", async () => {
-    start({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ "No Environment": {}, Dev: { a: "1" } }) })]) });
+    startAppModel({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ "No Environment": {}, Dev: { a: "1" } }) })]) });
     act(() => model.createEnvironment());
     await userEvent.type(screen.getByRole("textbox"), "Dev{Enter}");
     expect(model.activeEnv).toBe("Dev");
@@ -390,7 +350,7 @@ describe("environments through the model", () => {
   });
 
   it("a rename to a taken variable name is refused", () => {
-    start({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ Dev: { a: "1", b: "2" } }) })]) });
+    startAppModel({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ Dev: { a: "1", b: "2" } }) })]) });
     let applied = true;
     act(() => {
       applied = model.renameVariable("Dev", "a", "b");
@@ -412,7 +372,7 @@ describe("when storage is full", () => {
   }
 
   it("a failed write is told once and the state in memory stays", () => {
-    start();
+    startAppModel();
     flushStoredState();
     fillStorage();
     act(() => model.setCollections((c) => [...c, folder("0.1")]));
@@ -426,7 +386,7 @@ describe("when storage is full", () => {
   });
 
   it("an answer too large for storage on its own is left out of it and said so once", () => {
-    start();
+    startAppModel();
     const huge = () => entry(String(Math.random()), { response: { status: 200, body: "h".repeat(6_000_000), headers: {}, time: "", size: "" } });
     act(() => model.setHistory((h) => [huge(), entry("small"), ...h]));
     flushStoredState();
@@ -455,7 +415,7 @@ describe("when storage is full", () => {
     const mib = (id: string) => entry(id, { response: { status: 200, body: "x".repeat(1024 * 1024), headers: {}, time: "", size: "" } });
 
     it("seven 1 MiB entries keep the newest four, told once with a notice that goes by itself", () => {
-      start();
+      startAppModel();
       act(() => model.setHistory(["e4", "e3", "e2", "e1", "e0"].map(mib)));
       flushStoredState();
       act(() => model.setHistory((h) => [mib("e6"), mib("e5"), ...h]));
@@ -470,7 +430,7 @@ describe("when storage is full", () => {
 
     it("while the list cannot be stored its tries back off instead of following every pause", () => {
       const storage = localStorage as EngineStorage;
-      start();
+      startAppModel();
       flushStoredState();
       const stored = localStorage.getItem(STORAGE_KEYS.projects)!;
       act(() => model.setCollections([folder("0.1")]));
@@ -508,7 +468,7 @@ describe("when storage is full", () => {
     });
 
     it("a failure notice stays while the list cannot be written and closes once it can", () => {
-      start();
+      startAppModel();
       flushStoredState();
       localStorage.setItem("filler", "z".repeat((localStorage as EngineStorage).free() - "filler".length));
       act(() => model.setCollections((c) => [...c, folder("0.1")]));
@@ -524,7 +484,7 @@ describe("when storage is full", () => {
   });
 
   it("a list whose text cannot be made is told, and the state in memory stays", () => {
-    start();
+    startAppModel();
     flushStoredState();
     const before = localStorage.getItem(STORAGE_KEYS.projects);
     act(() => model.setEnvironments(envMap({ "No Environment": {}, Dev: { n: 1n as unknown as string } })));
@@ -536,7 +496,7 @@ describe("when storage is full", () => {
   });
 
   it("a large history is cut in storage, never the collections", () => {
-    start();
+    startAppModel();
     flushStoredState();
     fillStorage();
     act(() => model.setHistory([entry("big", { body: "b".repeat(1000) })]));

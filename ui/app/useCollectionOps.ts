@@ -18,7 +18,7 @@ import { newFolderId, newId } from "../store/ids";
 import type { Request } from "../store/records";
 import { activeProjectOf } from "../store/workspace";
 import type { Dialogs } from "./useDialogs";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../shell/useLatest";
 import type { RequestState } from "./useRequest";
 import type { Settings } from "./useSettings";
 import type { WorkspaceState } from "./useWorkspace";

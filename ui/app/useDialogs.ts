@@ -1,27 +1,9 @@
 import { useCallback, useState } from "react";
-import type { ConfirmVariant } from "../shell/ConfirmDialog";
+import type { ConfirmDialogState } from "../shell/ConfirmDialog";
+import type { PromptDialogState } from "../shell/PromptDialog";
 
 // Each dialog's properties are one record: opening replaces it whole, closing
 // clears only "isOpen" and keeps the rest.
-export interface ConfirmDialogState {
-  isOpen: boolean;
-  title: string;
-  message: string;
-  onConfirm: () => void;
-  confirmText?: string;
-  cancelText?: string;
-  variant?: ConfirmVariant;
-}
-
-export interface PromptDialogState {
-  isOpen: boolean;
-  title: string;
-  message: string;
-  onConfirm: (value: string) => void;
-  placeholder?: string;
-  defaultValue?: string;
-}
-
 export interface SaveDialogState {
   isOpen: boolean;
   requestName: string;

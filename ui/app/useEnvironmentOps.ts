@@ -11,7 +11,7 @@ import {
 } from "../store/environments";
 import { NO_ENVIRONMENT, type Environment } from "../store/records";
 import type { Dialogs } from "./useDialogs";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../shell/useLatest";
 import type { WorkspaceState } from "./useWorkspace";
 
 export function useEnvironmentOps(space: WorkspaceState, dialogs: Dialogs) {

@@ -1,25 +1,11 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { NativeBridge } from "../native/bridge";
-import { ToastProvider } from "../shell/ToastProvider";
 import { projectListText } from "../store/orderedJson";
 import { STORAGE_KEYS } from "../store/storage";
 import { folder, project } from "../test/builders";
-import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
-import { useAppModel, type AppModel } from "./useAppModel";
 import { flushStoredState } from "../test/flushStorage";
-
-let model!: AppModel;
-
-function Probe() {
-  model = useAppModel();
-  return (
-    <>
-      <ConfirmAndSaveDialogs model={model} />
-      <AppPrompt model={model} />
-    </>
-  );
-}
+import { model, startAppModel, storedProjects } from "./testing";
 
 // A small shell behind the real bridge wrappers: the dialogs answer the next
 // queued path, files live in a map.
@@ -47,18 +33,8 @@ function installShell(files: Map<string, string>, paths: string[]) {
 }
 
 function start(projects: unknown[]) {
-  localStorage.setItem(STORAGE_KEYS.projects, projectListText(projects));
-  render(
-    <ToastProvider>
-      <Probe />
-    </ToastProvider>,
-  );
+  startAppModel({ [STORAGE_KEYS.projects]: projectListText(projects) });
 }
-
-const storedProjects = () => {
-  flushStoredState();
-  return JSON.parse(localStorage.getItem(STORAGE_KEYS.projects) ?? "null");
-};
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {

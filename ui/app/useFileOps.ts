@@ -1,11 +1,11 @@
 import { useMemo } from "react";
 import { pickFileToOpen, pickFileToSave } from "../native/dialog";
 import { loadTextFile, revealFile, saveTextFile } from "../native/fs";
-import type { ToastOptions } from "../shell/toastContext";
+import type { ToastOptions } from "../store/toastOptions";
 import { makeFileOps } from "../store/files/fileOps";
 import { newFolderId, newId } from "../store/ids";
 import { projectListRoom } from "../store/persist";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../shell/useLatest";
 import type { WorkspaceState } from "./useWorkspace";
 
 interface FileOpsInputs {

@@ -1,8 +1,8 @@
 import { useCallback, useState } from "react";
 import { openWithSystem } from "../native/opener";
+import type { PageKey } from "../workbench/nav/ActivityBar";
 import { siteBaseUrl } from "./site";
 
-export type PageKey = "home" | "projects" | "history" | "environments" | "collections" | "user" | "themes" | "settings";
 export type SidePage = Exclude<PageKey, "home" | "settings">;
 
 export function useNavigation() {

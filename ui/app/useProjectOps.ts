@@ -10,7 +10,7 @@ import {
 } from "../store/projects";
 import { createDefaultRequest } from "../store/records";
 import type { Dialogs } from "./useDialogs";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../shell/useLatest";
 import type { Navigation } from "./useNavigation";
 import type { RequestState } from "./useRequest";
 import type { Settings } from "./useSettings";

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { loadDefaultHeaders } from "../store/load";
 import { persistDefaultHeaders } from "../store/persist";
 import { DEFAULT_SIDEBAR_WIDTH, type KeyValue, type MethodCasing } from "../store/records";
-import type { StorageReport } from "./useStorageReport";
+import type { StorageReport } from "../store/storageReport";
 
 export function useSettings(report: StorageReport) {
   const [methodCasing, setMethodCasing] = useState<MethodCasing>("upper");

@@ -7,7 +7,7 @@ import type { User } from "../store/records";
 import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
 import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
-import type { StorageReport } from "./useStorageReport";
+import type { StorageReport } from "../store/storageReport";
 import type { WorkspaceState } from "./useWorkspace";
 import { writeLater, type WriteLater } from "./writeLater";
 

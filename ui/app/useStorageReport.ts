@@ -1,17 +1,8 @@
 import { useCallback, useRef } from "react";
 import type { ProjectsWrite } from "../store/persist";
 import { STORAGE_KEYS, type WriteResult } from "../store/storage";
-import type { KeptCopy } from "./keepUnreadable";
-import type { ToastOptions } from "../shell/toastContext";
-
-export type StoredThing =
-  | "projects"
-  | "projects-backup"
-  | "casing"
-  | "sidebar-width"
-  | "default-headers"
-  | "theme"
-  | "theme-mode";
+import type { KeptCopy, StorageReport, StoredThing } from "../store/storageReport";
+import type { ToastOptions } from "../store/toastOptions";
 
 const WHAT: Record<StoredThing, string> = {
   projects: "Your projects",
@@ -99,7 +90,7 @@ function trimmedText(notStored: number): string {
 // Writes happen after every change; a lasting failure is told once, not on
 // every keystroke, and told again only after a write of that kind succeeded.
 // A notice left open for a failure closes once a write of that kind works.
-export function useStorageReport(toast: (options: ToastOptions) => string, dismiss: (id: string) => void) {
+export function useStorageReport(toast: (options: ToastOptions) => string, dismiss: (id: string) => void): StorageReport {
   const told = useRef(new Map<StoredThing, { text: string; open: string | null }>());
   return useCallback(
     (thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy) => {
@@ -118,5 +109,3 @@ export function useStorageReport(toast: (options: ToastOptions) => string, dismi
     [toast, dismiss],
   );
 }
-
-export type StorageReport = ReturnType<typeof useStorageReport>;

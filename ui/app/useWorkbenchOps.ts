@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { invoke } from "../native/bridge";
-import type { ToastOptions } from "../shell/toastContext";
+import type { ToastOptions } from "../store/toastOptions";
 import { useCurlImport } from "../workbench/curl/useCurlImport";
 import {
   addKeyValuePair as addRowTo,
@@ -8,7 +8,7 @@ import {
   updateKeyValuePair as updateRowOf,
   type RowField,
   type RowList,
-} from "../workbench/editor/keyValueRows";
+} from "../store/keyValueRows";
 import { useSendFlow } from "../workbench/send/useSendFlow";
 import { useSidebarResize } from "../workbench/sidepanel/useSidebarResize";
 import type { Dialogs } from "./useDialogs";

@@ -1,5 +1,6 @@
 // The only module that talks to the native side. Everything else in the page
 // goes through the typed wrappers in this folder, so tests can replace them.
+import { errorText } from "../store/errorText";
 
 export interface NativeBridge {
   invoke(cmd: string, args?: object): Promise<unknown>;
@@ -22,21 +23,13 @@ function bridge(): NativeBridge | undefined {
   return typeof window === "undefined" ? undefined : window.__QUORVELL__;
 }
 
-// Native failures arrive as plain strings; anything else thrown on the way is
-// turned into its text so callers can always show what went wrong.
-function asMessage(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
-
 export async function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
   const native = bridge();
   if (!native) throw BRIDGE_MISSING;
   try {
     return (await native.invoke(cmd, args ?? {})) as T;
   } catch (reason) {
-    throw asMessage(reason);
+    throw errorText(reason);
   }
 }
 
@@ -49,13 +42,13 @@ export async function listen(event: string, handler: (payload: unknown) => void)
   try {
     id = await native.listen(event, handler);
   } catch (reason) {
-    throw asMessage(reason);
+    throw errorText(reason);
   }
   return async () => {
     try {
       await native.unlisten(event, id);
     } catch (reason) {
-      throw asMessage(reason);
+      throw errorText(reason);
     }
   };
 }

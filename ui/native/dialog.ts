@@ -1,9 +1,5 @@
+import type { FileFilter } from "../store/files/fileForms";
 import { invoke } from "./bridge";
-
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
 
 // Both dialogs answer one chosen path, or null when the user cancelled.
 function chosenPath(answer: unknown): string | null {

@@ -5,14 +5,19 @@ import { mergeClasses } from "./classNames";
 
 export type ConfirmVariant = "destructive" | "primary" | "warning";
 
-export interface ConfirmDialogProps {
+// What opens a confirmation, as the page keeps it.
+export interface ConfirmDialogState {
   isOpen: boolean;
   title: string;
   message: string;
   onConfirm: () => void;
-  onClose: () => void;
   confirmText?: string;
   cancelText?: string;
+  variant?: ConfirmVariant;
+}
+
+export interface ConfirmDialogProps extends Omit<ConfirmDialogState, "variant"> {
+  onClose: () => void;
   variant?: ConfirmVariant | (string & {});
 }
 

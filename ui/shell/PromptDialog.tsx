@@ -2,14 +2,18 @@ import { Check, X } from "lucide-react";
 import { useState } from "react";
 import { Button } from "./Button";
 
-export interface PromptDialogProps {
+// What opens a prompt, as the page keeps it.
+export interface PromptDialogState {
   isOpen: boolean;
   title: string;
   message: string;
   onConfirm: (value: string) => void;
-  onClose: () => void;
-  defaultValue?: string;
   placeholder?: string;
+  defaultValue?: string;
+}
+
+export interface PromptDialogProps extends PromptDialogState {
+  onClose: () => void;
 }
 
 export function PromptDialog({

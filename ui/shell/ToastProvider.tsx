@@ -1,7 +1,8 @@
 import { CircleAlert, CircleCheck, Info, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { newId } from "../store/ids";
-import { DEFAULT_TOAST_DURATION, ToastContext, type Notice, type ToastOptions } from "./toastContext";
+import type { ToastOptions } from "../store/toastOptions";
+import { DEFAULT_TOAST_DURATION, ToastContext, type Notice } from "./toastContext";
 
 const ICONS: Record<string, ReactNode> = {
   success: <CircleCheck className="h-5 w-5 shrink-0 text-[rgb(34,197,94)]" aria-label="success" />,

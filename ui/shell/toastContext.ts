@@ -1,19 +1,5 @@
 import { createContext } from "react";
-
-export type ToastType = "success" | "error" | "info";
-
-export interface ToastAction {
-  label: string;
-  onClick: () => void;
-}
-
-export interface ToastOptions {
-  type?: ToastType | string;
-  title?: string;
-  description?: string;
-  action?: ToastAction;
-  duration?: number;
-}
+import type { ToastOptions } from "../store/toastOptions";
 
 export interface Notice extends ToastOptions {
   id: string;

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import type { StorageReport } from "../app/useStorageReport";
+import type { StorageReport } from "../store/storageReport";
 import {
   DARK_SCHEME_QUERY,
   putModeClass,

@@ -1,3 +1,4 @@
+import { errorText } from "./errorText";
 import { projectListText } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
@@ -57,11 +58,6 @@ function textLengthAtLeast(value: unknown, enough: number): number {
 // Sizes as a user reads them: decimal megabytes to one place.
 export function megabytes(bytes: number): string {
   return `${(bytes / 1_000_000).toFixed(1)} MB`;
-}
-
-function describe(error: unknown): string {
-  if (error instanceof Error) return error.message || error.name;
-  return String(error);
 }
 
 function withHistory(projects: Project[], history: (project: Project) => HistoryEntry[] | undefined): Project[] {
@@ -221,7 +217,7 @@ export function persistState(state: PersistedState): PersistOutcome {
   } catch (error) {
     // Making the text can throw on a value JSON has no form for; the stored
     // list and the one in memory both stay as they are.
-    projects = { status: "failed", error: describe(error), full: false };
+    projects = { status: "failed", error: errorText(error), full: false };
   }
   return {
     projects,

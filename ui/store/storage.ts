@@ -1,3 +1,5 @@
+import { errorText } from "./errorText";
+
 // Every local-storage cell of the page, in one place. Values are text; the
 // comment says the form each key holds.
 export const STORAGE_KEYS = {
@@ -25,11 +27,6 @@ function store(): Storage | undefined {
     // Reading the property itself throws where storage is disabled.
     return undefined;
   }
-}
-
-function describe(error: unknown): string {
-  if (error instanceof Error) return error.message || error.name;
-  return String(error);
 }
 
 function isQuotaError(error: unknown): boolean {
@@ -79,7 +76,7 @@ export function writeStorage(key: StorageKey, value: string): WriteResult {
     target.setItem(key, value);
     return { ok: true };
   } catch (error) {
-    return { ok: false, error: describe(error), quota: isQuotaError(error) };
+    return { ok: false, error: errorText(error), quota: isQuotaError(error) };
   }
 }
 
@@ -90,6 +87,6 @@ export function removeStorage(key: StorageKey): WriteResult {
     target.removeItem(key);
     return { ok: true };
   } catch (error) {
-    return { ok: false, error: describe(error), quota: false };
+    return { ok: false, error: errorText(error), quota: false };
   }
 }

@@ -1,6 +1,6 @@
-// Types of the workbench's own: what a failed send shows, the native
-// command's argument, and the dialog and notice records it hands to the root
-// view. The records themselves are the store's (ui/store/records.ts).
+// Types of the workbench's own: what a failed send shows and the native
+// command's argument. The records themselves are the store's
+// (ui/store/records.ts), the dialog records the view kit's.
 import type { ApiResponse } from "../store/records";
 
 /** What a failed send shows in place of a reply. */
@@ -16,32 +16,6 @@ export interface HttpRequest {
   url: string;
   headers: Record<string, string>;
   body: string | null;
-}
-
-export interface ConfirmDialogRecord {
-  isOpen: boolean;
-  title: string;
-  message: string;
-  onConfirm: () => void;
-  confirmText?: string;
-  cancelText?: string;
-  variant?: "destructive" | "primary" | "warning";
-}
-
-export interface PromptDialogRecord {
-  isOpen: boolean;
-  title: string;
-  message: string;
-  onConfirm: (value: string) => void;
-  placeholder?: string;
-  defaultValue?: string;
-}
-
-export interface NoticeOptions {
-  type?: "success" | "error" | "info";
-  title?: string;
-  description?: string;
-  duration?: number;
 }
 
 /** Calls a native command; rejects with the command's message text. */

@@ -1,6 +1,6 @@
 import type { KeyValue } from "../../store/records";
-import { KeyValueEditor } from "../../workbench/editor/KeyValueEditor";
-import { appendBlankRow, removeRow, updateRow, type RowField } from "../../workbench/editor/keyValueRows";
+import { KeyValueEditor } from "../KeyValueEditor";
+import { appendBlankRow, removeRow, updateRow, type RowField } from "../../store/keyValueRows";
 
 export interface DefaultHeadersEditorProps {
   defaultHeaders: KeyValue[];

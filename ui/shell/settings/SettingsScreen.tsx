@@ -5,7 +5,7 @@ import type { KeyValue, MethodCasing } from "../../store/records";
 import { Button } from "../Button";
 import { Logo } from "../Logo";
 import type { Theme } from "../themes";
-import type { ToastOptions } from "../toastContext";
+import type { ToastOptions } from "../../store/toastOptions";
 import { AboutCard } from "./AboutCard";
 import { CasingControl } from "./CasingControl";
 import { DefaultHeadersEditor } from "./DefaultHeadersEditor";

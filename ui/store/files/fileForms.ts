@@ -1,7 +1,12 @@
-import type { FileFilter } from "../../native/dialog";
 import { projectListText } from "../orderedJson";
 import type { Project } from "../records";
 import type { Workspace } from "../workspace";
+
+// A choice of file kinds in the open and save dialogs.
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
 
 // Both files are offered and opened with this one filter.
 export const JSON_FILTERS: FileFilter[] = [{ name: "JSON", extensions: ["json"] }];

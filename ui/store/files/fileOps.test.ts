@@ -1,4 +1,4 @@
-import type { ToastOptions } from "../../shell/toastContext";
+import type { ToastOptions } from "../toastOptions";
 import { deepFreeze, entry, envMap, folder, project, request, varMap, workspace } from "../../test/builders";
 import type { Project } from "../records";
 import { ExactNumber } from "../variableValues";

@@ -1,15 +1,16 @@
-import type { FileFilter } from "../../native/dialog";
-import type { ToastAction, ToastOptions } from "../../shell/toastContext";
 import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
+import { errorText } from "../errorText";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
 import { megabytes, projectListBytes, withoutHistory } from "../persist";
 import type { Folder, Project } from "../records";
+import type { ToastAction, ToastOptions } from "../toastOptions";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
 import {
   addImportedProjects,
   COLLECTIONS_FILE_NAME,
   fileText,
+  type FileFilter,
   JSON_FILTERS,
   readRecordList,
   workspaceFileName,
@@ -54,13 +55,6 @@ const TOO_DEEP_TO_EXPORT = `Folders nested more than ${MAX_FOLDER_DEPTH} levels 
 
 function refuseDeepNesting(collections: Folder[], message = TOO_DEEP): void {
   if (nestedDeeperThan(collections)) throw new NestedTooDeep(message);
-}
-
-// The dialog and file services reject with plain text.
-function errorText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
 }
 
 // How a project list that an import would make can be kept: whole, only

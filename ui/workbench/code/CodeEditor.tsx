@@ -2,6 +2,7 @@ import { Annotation, Compartment, EditorState, Transaction } from "@codemirror/s
 import { EditorView } from "@codemirror/view";
 import { useEffect, useRef } from "react";
 import { mergeClasses } from "../../shell/classNames";
+import { useLatest } from "../../shell/useLatest";
 import { buildRest, HEAD_CHARS, pieceEnd } from "./pieces";
 import { configured, editing, type CodeMode, type Settings } from "./setup";
 
@@ -44,8 +45,7 @@ export function CodeEditor({
   // The text the document last held, so that our own echo of an edit is not
   // taken for a new value from outside.
   const shownText = useRef<string>(value);
-  const report = useRef(onChange);
-  report.current = onChange;
+  const report = useLatest(onChange);
   const compartments = useRef({
     language: new Compartment(),
     readOnly: new Compartment(),
@@ -54,8 +54,7 @@ export function CodeEditor({
   });
 
   const settings: Settings = { mode, readOnly, fontSize, verticalPadding, ariaLabel };
-  const latestSettings = useRef(settings);
-  latestSettings.current = settings;
+  const latestSettings = useLatest(settings);
 
   // Abandons the building of a large document that is still under way.
   const stopLoading = useRef<(() => void) | null>(null);

@@ -13,8 +13,8 @@ import {
 import { memo, type MouseEvent } from "react";
 import type { Request } from "../../store/records";
 import { joinClassNames } from "../../shell/classNames";
-import { Menu, MenuItem, MenuSeparator } from "../sidepanel/Menu";
-import { MethodChip } from "../sidepanel/MethodChip";
+import { Menu, MenuItem, MenuSeparator } from "../../shell/Menu";
+import { MethodChip } from "../../shell/MethodChip";
 import type { FolderId, TreeCallbacks } from "./treeTypes";
 
 const ICON = "h-3.5 w-3.5";

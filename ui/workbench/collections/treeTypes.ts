@@ -1,5 +1,5 @@
 import type { Folder, MethodCasing, Request } from "../../store/records";
-import type { GetMethodClass } from "../sidepanel/MethodChip";
+import type { GetMethodClass } from "../../shell/MethodChip";
 
 // The record allows a folder without an id, though the start-up load and the
 // imports give every folder one; the id is handed on as it is.

@@ -1,4 +1,4 @@
-import type { PromptDialogRecord } from "../types";
+import type { PromptDialogState } from "../../shell/PromptDialog";
 import type { Request } from "../../store/records";
 import { makeRequest, row } from "../send/testing/builders";
 import { copyAsCurl, COPIED_ALERT, mergeCurlImport, NO_CURL_NOTICE, onImportCurl } from "./curlActions";
@@ -207,11 +207,11 @@ describe("parseCurl", () => {
 
 describe("onImportCurl", () => {
   function importWith(text: string, request: Request) {
-    let dialog: PromptDialogRecord | undefined;
+    let dialog: PromptDialogState | undefined;
     const deps = {
       getRequest: () => request,
       setRequest: vi.fn(),
-      setPromptDialog: vi.fn((d: PromptDialogRecord) => (dialog = d)),
+      setPromptDialog: vi.fn((d: PromptDialogState) => (dialog = d)),
       notify: vi.fn(),
     };
     onImportCurl(deps);

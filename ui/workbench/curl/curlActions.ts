@@ -1,11 +1,12 @@
-import type { NoticeOptions, PromptDialogRecord } from "../types";
+import type { PromptDialogState } from "../../shell/PromptDialog";
+import type { ToastOptions } from "../../store/toastOptions";
 import type { Request } from "../../store/records";
 import { parseCurl, type CurlImport } from "./parseCurl";
 import { toCurl } from "./toCurl";
 
 export const COPIED_ALERT = "cURL copied to clipboard!";
 
-export const NO_CURL_NOTICE: NoticeOptions = {
+export const NO_CURL_NOTICE: ToastOptions = {
   type: "error",
   title: "No cURL command found",
   description: 'The pasted text holds no "curl" followed by a URL, so the request was left as it was.',
@@ -41,13 +42,13 @@ export function mergeCurlImport(request: Request, imported: CurlImport): Request
 export interface CurlImportDeps {
   getRequest(): Request;
   setRequest(request: Request): void;
-  setPromptDialog(dialog: PromptDialogRecord): void;
-  notify(notice: NoticeOptions): void;
+  setPromptDialog(dialog: PromptDialogState): void;
+  notify(notice: ToastOptions): void;
 }
 
 /** "Import cURL": asks for the text and merges what it recognises. */
 export function onImportCurl(deps: CurlImportDeps): void {
-  const dialog: PromptDialogRecord = {
+  const dialog: PromptDialogState = {
     isOpen: true,
     title: "Import cURL",
     message: "Paste your cURL command:",

@@ -1,14 +1,15 @@
 import { useCallback } from "react";
-import { useLatest } from "../send/useLatest";
-import type { NoticeOptions, PromptDialogRecord } from "../types";
+import { useLatest } from "../../shell/useLatest";
+import type { PromptDialogState } from "../../shell/PromptDialog";
+import type { ToastOptions } from "../../store/toastOptions";
 import type { Request } from "../../store/records";
 import { onImportCurl } from "./curlActions";
 
 export interface CurlImportProps {
   request: Request;
   setRequest(request: Request): void;
-  setPromptDialog(dialog: PromptDialogRecord): void;
-  notify(notice: NoticeOptions): void;
+  setPromptDialog(dialog: PromptDialogState): void;
+  notify(notice: ToastOptions): void;
 }
 
 /** The root view's "Import cURL" handler; it merges into the request current at confirmation. */

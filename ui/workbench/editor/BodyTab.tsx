@@ -3,9 +3,9 @@ import { joinClassNames } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { JSON_BODY_EDITOR } from "../code/editorUses";
 import type { BodyType, Request } from "../../store/records";
-import { KeyValueEditor } from "./KeyValueEditor";
-import type { RowOperations } from "./keyValueRows";
-import { SectionHeading } from "./SectionHeading";
+import { KeyValueEditor } from "../../shell/KeyValueEditor";
+import type { RowOperations } from "./rowOperations";
+import { SectionHeading } from "../../shell/SectionHeading";
 
 export const BODY_TYPES: { value: BodyType; label: string }[] = [
   { value: "none", label: "None" },

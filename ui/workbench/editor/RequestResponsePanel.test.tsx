@@ -4,7 +4,7 @@ import { useState } from "react";
 import { request as makeRequest } from "../../test/builders";
 import { editorIn, typeInto } from "../code/testing";
 import type { KeyValue, Request } from "../../store/records";
-import { KeyValueEditor } from "./KeyValueEditor";
+import { KeyValueEditor } from "../../shell/KeyValueEditor";
 import { RequestResponsePanel, type RequestTab } from "./RequestResponsePanel";
 import { WithRequest } from "./testing";
 

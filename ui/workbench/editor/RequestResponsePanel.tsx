@@ -2,10 +2,11 @@ import { memo } from "react";
 import { ResponsePane, type ResponsePaneProps } from "../response/ResponsePane";
 import type { Request } from "../../store/records";
 import { BodyTab } from "./BodyTab";
-import { KeyValueEditor } from "./KeyValueEditor";
-import type { RowList, RowOperations } from "./keyValueRows";
+import { KeyValueEditor } from "../../shell/KeyValueEditor";
+import type { RowList } from "../../store/keyValueRows";
+import type { RowOperations } from "./rowOperations";
 import { ScriptEditor } from "./ScriptEditor";
-import { TabButton } from "./TabButton";
+import { TabButton } from "../../shell/TabButton";
 
 // Edits of the request leave the answer's properties as they were, so the
 // pane and its code editor are not drawn again while the user types.

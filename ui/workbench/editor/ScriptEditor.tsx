@@ -1,6 +1,6 @@
 import { CodeEditor } from "../code/CodeEditor";
 import { SCRIPT_EDITOR } from "../code/editorUses";
-import { SectionHeading } from "./SectionHeading";
+import { SectionHeading } from "../../shell/SectionHeading";
 
 export interface ScriptEditorProps {
   label: string;

@@ -1,7 +1,8 @@
 // Tests only: the root view's request cell and row operations around the editor.
 import { useState } from "react";
 import type { Request } from "../../store/records";
-import { addKeyValuePair, removeKeyValuePair, updateKeyValuePair, type RowOperations } from "./keyValueRows";
+import { addKeyValuePair, removeKeyValuePair, updateKeyValuePair } from "../../store/keyValueRows";
+import type { RowOperations } from "./rowOperations";
 
 export function setPageWidth(width: number): void {
   Object.defineProperty(window, "innerWidth", { value: width, configurable: true });

@@ -5,7 +5,7 @@ import { NO_ENVIRONMENT, type Environment, type Environments } from "../../store
 import { ExactNumber, variableText } from "../../store/variableValues";
 import { Button } from "../../shell/Button";
 import { joinClassNames } from "../../shell/classNames";
-import { RowAction } from "../sidepanel/RowAction";
+import { RowAction } from "../../shell/RowAction";
 import { CloseIcon } from "./CloseIcon";
 
 export interface EnvironmentEditorProps {

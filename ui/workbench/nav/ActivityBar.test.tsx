@@ -1,8 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import type { PageKey } from "../../app/useNavigation";
 import type { User } from "../../store/records";
-import { ActivityBar } from "./ActivityBar";
+import { ActivityBar, type PageKey } from "./ActivityBar";
 
 // Top to bottom, the key each button asks for.
 const ORDER: (PageKey | null)[] = ["home", "projects", null, "history", "environments", "collections", "user", "themes", "settings"];

@@ -1,10 +1,12 @@
 import { memo, type ReactNode } from "react";
 import { Box, Folder, Globe, History, House, LayoutPanelLeft, Palette, Settings } from "lucide-react";
-import type { PageKey } from "../../app/useNavigation";
 import { logoImage } from "../../shell/Logo";
 import type { User } from "../../store/records";
 import { AccountEntry } from "./AccountEntry";
 import { ActivityButton } from "./ActivityButton";
+
+// The pages the bar opens; the side-panel pages are all but home and settings.
+export type PageKey = "home" | "projects" | "history" | "environments" | "collections" | "user" | "themes" | "settings";
 
 export interface ActivityBarProps {
   activePage: PageKey | null;

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from "react";
-import { useOutsidePress } from "../sidepanel/useOutsidePress";
+import { useOutsidePress } from "../../shell/useOutsidePress";
 
 // The open state of a picker's menu. A mouse press anywhere outside the
 // picker's block (its button and its menu) closes the menu; a press inside

@@ -4,7 +4,7 @@ import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { CodeEditor } from "../code/CodeEditor";
 import { RESPONSE_EDITOR } from "../code/editorUses";
 import { warmUpCodeEditor } from "../code/warmUp";
-import { TabButton } from "../editor/TabButton";
+import { TabButton } from "../../shell/TabButton";
 import type { ShownResponse } from "../types";
 import { useBoxWidth } from "../layout/useBoxWidth";
 import { HeadersTable } from "./HeadersTable";

@@ -1,4 +1,5 @@
-import type { ConfirmDialogRecord, FailureResponse, Invoke, ShownResponse } from "../types";
+import type { ConfirmDialogState } from "../../shell/ConfirmDialog";
+import type { FailureResponse, Invoke, ShownResponse } from "../types";
 import type { ApiResponse, Environment, Environments, HistoryEntry, Request } from "../../store/records";
 import { scriptValue } from "../../store/variableValues";
 import { assembleRequest } from "./assemble";
@@ -22,7 +23,7 @@ export interface SendFlowDeps {
   setHistoryFor(projectId: string, update: (history: HistoryEntry[]) => HistoryEntry[]): void;
   /** Updates the environments of the named project, whichever is active by then. */
   setEnvironmentsFor(projectId: string, update: (environments: Environments) => Environments): void;
-  setConfirmDialog(dialog: ConfirmDialogRecord): void;
+  setConfirmDialog(dialog: ConfirmDialogState): void;
   invoke: Invoke;
   runScript: ScriptRunner;
   reindent: Reindenter;
@@ -165,7 +166,7 @@ export function handleSend(deps: SendFlowDeps): void {
     void sendRequest(deps);
     return;
   }
-  const dialog: ConfirmDialogRecord = {
+  const dialog: ConfirmDialogState = {
     isOpen: true,
     title: "Confirm Delete",
     message: `Delete request to ${url}?`,

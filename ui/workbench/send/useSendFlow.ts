@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo } from "react";
 import type { Environment, Request } from "../../store/records";
-import { newId } from "./ids";
-import { useLatest } from "./useLatest";
+import { newId } from "../../store/ids";
+import { useLatest } from "../../shell/useLatest";
 import { createReindenter } from "./reindent";
 import { createScriptRunner } from "./scriptRunner";
 import { handleSend, sendRequest, type SendFlowDeps } from "./sendFlow";

@@ -1,8 +1,8 @@
 import { X } from "lucide-react";
 import { memo } from "react";
 import type { HistoryEntry, MethodCasing } from "../../store/records";
-import { MethodChip, type GetMethodClass } from "./MethodChip";
-import { RowAction } from "./RowAction";
+import { MethodChip, type GetMethodClass } from "../../shell/MethodChip";
+import { RowAction } from "../../shell/RowAction";
 
 export interface HistoryListProps {
   history: HistoryEntry[];

@@ -1,7 +1,7 @@
 import { Clock, Copy, Folder, Pencil, Trash2 } from "lucide-react";
 import type { Project } from "../../store/records";
 import { joinClassNames } from "../../shell/classNames";
-import { RowAction } from "./RowAction";
+import { RowAction } from "../../shell/RowAction";
 
 export interface ProjectListProps {
   projects: Project[];

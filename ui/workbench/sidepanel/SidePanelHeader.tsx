@@ -2,8 +2,8 @@ import { ArrowUpDown, Download, Plus, Upload, X } from "lucide-react";
 import { useCallback, useRef, useState, type ReactNode } from "react";
 import { Button } from "../../shell/Button";
 import { joinClassNames } from "../../shell/classNames";
-import { Menu, MenuItem } from "./Menu";
-import { useOutsidePress } from "./useOutsidePress";
+import { Menu, MenuItem } from "../../shell/Menu";
+import { useOutsidePress } from "../../shell/useOutsidePress";
 
 export interface SidePanelHeaderProps {
   page: string;

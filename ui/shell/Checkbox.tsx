@@ -1,5 +1,5 @@
 import { Check } from "lucide-react";
-import { joinClassNames } from "../../shell/classNames";
+import { joinClassNames } from "./classNames";
 
 export interface CheckboxProps {
   checked: boolean;

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { mergeClasses } from "../../shell/classNames";
+import { mergeClasses } from "./classNames";
 
 // A small drop-down list. Its parent places it (width and edge); presses
 // inside it never reach the row or card it belongs to.

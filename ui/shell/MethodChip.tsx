@@ -1,5 +1,5 @@
-import type { MethodCasing } from "../../store/records";
-import { mergeClasses } from "../../shell/classNames";
+import type { MethodCasing } from "../store/records";
+import { mergeClasses } from "./classNames";
 
 export type GetMethodClass = (method: string) => string;
 

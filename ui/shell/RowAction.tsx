@@ -1,5 +1,5 @@
 import type { MouseEvent, ReactNode } from "react";
-import { mergeClasses } from "../../shell/classNames";
+import { mergeClasses } from "./classNames";
 
 // A small button inside a clickable row or card: it shows while the pointer
 // is over the row, and pressing it never counts as pressing the row.

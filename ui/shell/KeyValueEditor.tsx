@@ -1,8 +1,8 @@
 import { Plus, X } from "lucide-react";
-import { joinClassNames } from "../../shell/classNames";
-import { isEnabled, type KeyValue } from "../../store/records";
+import { joinClassNames } from "./classNames";
+import { isEnabled, type KeyValue } from "../store/records";
 import { Checkbox } from "./Checkbox";
-import type { RowField } from "./keyValueRows";
+import type { RowField } from "../store/keyValueRows";
 import { SectionHeading } from "./SectionHeading";
 
 export interface KeyValueEditorProps {

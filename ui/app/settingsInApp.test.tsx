@@ -2,12 +2,12 @@
 // what its choices store, and what the rest of the page makes of them.
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import App from "../../App";
-import { STORAGE_KEYS } from "../../store/storage";
-import { flushStoredState } from "../../test/flushStorage";
-import { ToastProvider } from "../ToastProvider";
+import App from "../App";
+import { STORAGE_KEYS } from "../store/storage";
+import { flushStoredState } from "../test/flushStorage";
+import { ToastProvider } from "../shell/ToastProvider";
 // Gives jsdom's text ranges the box methods the code editor calls.
-import "../../workbench/code/testing";
+import "../workbench/code/testing";
 
 function start() {
   const view = render(

@@ -1,5 +1,5 @@
-import { blankRow } from "../../store/records";
-import type { KeyValue, Request } from "../../store/records";
+import { blankRow } from "./records";
+import type { KeyValue, Request } from "./records";
 
 export type RowList = "params" | "headers" | "formData" | "urlEncoded";
 export type RowField = "key" | "value" | "enabled";
@@ -54,11 +54,4 @@ export function addKeyValuePair(request: Request, list: RowList): Request {
 
 export function removeKeyValuePair(request: Request, list: RowList, index: number): Request {
   return onList(request, list, (rows) => removeRow(rows, index));
-}
-
-/** The row operations as `RequestResponsePanel` receives them, bound to the root's request. */
-export interface RowOperations {
-  updateKeyValuePair(list: RowList, index: number, field: RowField, value: string | boolean): void;
-  addKeyValuePair(list: RowList): void;
-  removeKeyValuePair(list: RowList, index: number): void;
 }

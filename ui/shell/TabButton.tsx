@@ -1,4 +1,4 @@
-import { joinClassNames, mergeClasses } from "../../shell/classNames";
+import { joinClassNames, mergeClasses } from "./classNames";
 
 export interface TabButtonProps {
   active: boolean;

@@ -1,5 +1,5 @@
-import { deepFreeze, request } from "../../test/builders";
-import type { KeyValue } from "../../store/records";
+import { deepFreeze, request } from "../test/builders";
+import type { KeyValue } from "./records";
 import { addKeyValuePair, removeKeyValuePair, removeRow, updateKeyValuePair } from "./keyValueRows";
 
 const row = (key: string, value = "", enabled = true): KeyValue => ({ key, value, enabled });
