@@ -1,4 +1,4 @@
-import type { ToastOptions } from "../shell/toastContext";
+import type { ToastOptions } from "../store/toastOptions";
 import { readStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
 import { broadcastsUrl } from "./urls";
 

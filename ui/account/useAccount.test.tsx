@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import type { NativeBridge } from "../native/bridge";
 import { DEEP_LINK_EVENT, SIGN_IN_LINK_EVENT } from "../native/account";
-import type { ConfirmDialogState } from "../app/useDialogs";
+import type { ConfirmDialogState } from "../shell/ConfirmDialog";
 import type { User } from "../store/records";
 import { STORAGE_KEYS } from "../store/storage";
 import { SIGN_IN_WINDOW_MS } from "./signInStart";

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef } from "react";
-import type { ConfirmDialogState } from "../app/useDialogs";
+import type { ConfirmDialogState } from "../shell/ConfirmDialog";
 import { listenSignInLinks, verifyUserCommand } from "../native/account";
 import { openWithSystem } from "../native/opener";
 import { normalizeUser } from "../store/normalize";

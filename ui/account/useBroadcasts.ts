@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { ToastOptions } from "../shell/toastContext";
+import type { ToastOptions } from "../store/toastOptions";
 import { BROADCAST_INTERVAL_MS, checkBroadcasts } from "./broadcasts";
 
 // The automatic update check at start. It does nothing yet: the page side of

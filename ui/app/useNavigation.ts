@@ -1,7 +1,7 @@
 import { useCallback, useState } from "react";
 import { openWithSystem } from "../native/opener";
 import type { PageKey } from "../workbench/nav/ActivityBar";
-import { siteBaseUrl } from "./site";
+import { siteBaseUrl } from "../account/urls";
 
 export type SidePage = Exclude<PageKey, "home" | "settings">;
 
