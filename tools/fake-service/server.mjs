@@ -62,6 +62,7 @@ function readBody(request) {
 
 export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
   const scripts = new Map();
+  /** @type {Record<string, object[]>} */
   let received = Object.fromEntries(ROUTES.map((r) => [r, []]));
 
   const cors = { "Access-Control-Allow-Origin": pageOrigin, Vary: "Origin" };
@@ -138,7 +139,7 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
         if (typeof payload !== "string") throw new Error('give "payload" or "sync"');
         return sendJson(response, 200, { plaintext: await decryptPayload(command.key, payload) });
       } catch (error) {
-        return sendJson(response, 400, { error: String(error?.message ?? error) });
+        return sendJson(response, 400, { error: error instanceof Error ? error.message : String(error) });
       }
     }
     return sendJson(response, 404, { error: "no such control" });
