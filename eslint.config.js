@@ -74,6 +74,11 @@ export default defineConfig(
     },
   },
   {
+    // The shell puts these into the program's page as classic scripts.
+    files: ["src/shell/page/**/*.js"],
+    languageOptions: { sourceType: "script", globals: globals.browser },
+  },
+  {
     files: ["e2e/**", "bench/**/*.mjs", "tools/**", "*.config.{js,ts}"],
     languageOptions: { globals: globals.node },
   },

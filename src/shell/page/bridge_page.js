@@ -75,7 +75,7 @@
       entry = { call };
       try {
         if (!joiner) startJoiner();
-      } catch (e) {
+      } catch {
         // No worker here: the pieces are kept and parsed on this thread.
         entry.here = [];
       }
