@@ -352,7 +352,7 @@ struct HopRequest {
   const Url& url;
   const std::string& method;
   const HttpHeaders& headers;
-  const std::string* body; // none: no body
+  const std::string* body = nullptr; // none: no body
   std::optional<long> timeout_ms;
 };
 

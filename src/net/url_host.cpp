@@ -9,8 +9,7 @@
 #include "net/url.hpp"
 #include "util/ascii.hpp"
 
-namespace quorvell {
-namespace detail {
+namespace quorvell::detail {
 namespace {
 
 constexpr int kEof = -1;
@@ -296,5 +295,4 @@ std::optional<std::string> parse_host(std::string_view input) {
   return ascii;
 }
 
-} // namespace detail
-} // namespace quorvell
+} // namespace quorvell::detail

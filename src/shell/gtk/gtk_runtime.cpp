@@ -157,6 +157,8 @@ WebWindow* GtkRuntime::find(const std::string& label) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+// A copy: the label passed in is the window's own, which the erase destroys.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void GtkRuntime::window_destroyed(std::string label) {
   windows_.erase(label);
   // The process ends with its last window.

@@ -153,7 +153,7 @@ struct Started {
   RecordingServices* services = nullptr;
 };
 
-Started start_with(std::vector<std::string> arguments) {
+Started start_with(const std::vector<std::string>& arguments) {
   auto runtime = std::make_unique<RecordingServices>();
   auto* services = runtime.get();
   ShellBuilder builder;

@@ -34,7 +34,7 @@ struct ShellOverFake {
 
   // Sends one message from the window's page and runs the main loop until
   // one more answer reached any window.
-  bool send_and_wait(const std::string& window, std::string message) {
+  bool send_and_wait(const std::string& window, std::string message) const {
     const auto before = fake->replies().size();
     fake->send(*shell, window, std::move(message));
     return fake->run_until([&] { return fake->replies().size() > before; });

@@ -62,7 +62,7 @@ int unused_port() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  (void)::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(fd);
   return ntohs(addr.sin_port);
@@ -220,7 +220,7 @@ public:
   LocalHttpServer<>& server() { return server_; }
   std::atomic<bool>& stopping() { return stop_; }
 
-  void serve_manifest(std::string body) {
+  void serve_manifest(const std::string& body) {
     server_.routes().Get("/feed/linux/0.1.0", [body](const httplib::Request&, httplib::Response& res) {
       res.set_content(body, "application/json");
     });

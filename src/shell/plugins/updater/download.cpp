@@ -65,7 +65,7 @@ std::string download_status_text(int status) {
 Result<std::string> download_package(const FoundUpdate& update, const UpdaterSettings& settings,
                                      const DownloadOptions& options, const ProgressSink& progress,
                                      const ClientOptions& base) {
-  const auto emit = [&](nlohmann::json event) {
+  const auto emit = [&](const nlohmann::json& event) {
     if (!progress) return;
     try {
       progress(event);
