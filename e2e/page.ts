@@ -149,8 +149,8 @@ export class Page {
     return this.session.executeAsync<T>(script, args);
   }
 
-  waitFor<T>(script: string, tries?: number): Promise<T> {
-    return this.session.waitFor<T>(script, tries);
+  waitFor<T>(script: string, limitMs?: number): Promise<T> {
+    return this.session.waitFor<T>(script, limitMs);
   }
 
   // The ids of the elements that match, without waiting.
@@ -162,20 +162,22 @@ export class Page {
     });
   }
 
-  // Waits, bounded, for the first match that is drawn on screen.
-  async find(xpath: string, tries = 200): Promise<string> {
-    for (let i = 0; i < tries; i++) {
+  // Waits, bounded (a hang, not slowness), for the first match drawn on screen.
+  async find(xpath: string, limitMs = 30_000): Promise<string> {
+    const deadline = Date.now() + limitMs;
+    do {
       for (const id of await this.all(xpath)) {
         if (await this.call<boolean>("GET", `/element/${id}/displayed`).catch(() => false)) return id;
       }
       await new Promise((r) => setTimeout(r, 50));
-    }
+    } while (Date.now() < deadline);
     throw new WebDriverError(`nothing shown matches ${xpath}`);
   }
 
   // Waits, bounded, until nothing shown matches.
-  async gone(xpath: string, tries = 200): Promise<void> {
-    for (let i = 0; i < tries; i++) {
+  async gone(xpath: string, limitMs = 30_000): Promise<void> {
+    const deadline = Date.now() + limitMs;
+    for (let first = true; first || Date.now() < deadline; first = false) {
       const shown = await Promise.all(
         (await this.all(xpath)).map((id) => this.call<boolean>("GET", `/element/${id}/displayed`).catch(() => false)),
       );

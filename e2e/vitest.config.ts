@@ -11,7 +11,9 @@ export default defineConfig({
     include: ["**/*.e2e.ts"],
     environment: "node",
     fileParallelism: false,
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Limits that catch a hang, not slowness: a test that drives the program
+    // through several dialogs and restarts takes a minute on a busy machine.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
   },
 });

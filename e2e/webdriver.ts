@@ -101,13 +101,15 @@ export class Session {
     await this.call("POST", "/timeouts", { script: ms });
   }
 
-  // Waits until the script returns a truthy value; bounded by `tries`.
-  async waitFor<T>(script: string, tries = 200): Promise<T> {
-    for (let i = 0; i < tries; i++) {
+  // Waits until the script returns a truthy value, for at most `limitMs`: a
+  // bound on a hang, not on slowness, since a busy machine may take long.
+  async waitFor<T>(script: string, limitMs = 30_000): Promise<T> {
+    const deadline = Date.now() + limitMs;
+    do {
       const value = await this.execute<T>(script);
       if (value) return value;
       await new Promise((r) => setTimeout(r, 50));
-    }
+    } while (Date.now() < deadline);
     throw new WebDriverError(`condition never held: ${script}`);
   }
 
