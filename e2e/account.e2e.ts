@@ -73,6 +73,8 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
     expect(Object.keys(lookups[0]!.headers).sort()).toEqual(["accept", "host"]);
     await page.openProject("My First Project");
     expect(await page.text(byTitle("Account Profile (ada+qa@example.com)", "button"))).toBe("A");
+    await page.click(byTitle("Account Profile (ada+qa@example.com)", "button"));
+    await page.screenshot("account-signed-in.png");
     // The start link came once: no second look-up follows.
     await new Promise((r) => setTimeout(r, 1000));
     expect(await received("verify")).toHaveLength(1);
@@ -86,6 +88,7 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
 
     await page.restart([signInLink("<b>bob</b>@example.com")]);
     await page.find(byText("Sign in as <b>bob</b>@example.com?"));
+    await page.screenshot("account-confirm-link.png");
     expect(await page.all("//b")).toEqual([]);
     expect(await received("verify")).toEqual([]);
     expect(await storedUser()).toBeNull();
@@ -103,6 +106,7 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
     await page.restart();
     await page.find(byText("<i>Maintenance</i>"));
     await page.find(byText("Tonight at 22:00"));
+    await page.screenshot("account-notice.png");
     expect(await page.all("//i")).toEqual([]);
     expect((await page.storage())["last_broadcast_id"]).toBe("n-7");
 
