@@ -47,7 +47,8 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
   });
 
   afterEach(async ({ task }) => {
-    if (task.result?.state === "fail") await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+    if (task.result?.state === "fail")
+      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
   });
 
   afterAll(async () => {
@@ -64,10 +65,16 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
     await page.openProject("My First Project");
     await page.click(byTitle("Sign In", "button"));
     await page.click("//button[starts-with(normalize-space(.), 'Sign In to Quorvell')]");
-    await eventually(async () => (await page.storage())["quorvell-sign-in-started"], (v) => /^\d+$/.test(v ?? ""), "the press is kept");
+    await eventually(
+      async () => (await page.storage())["quorvell-sign-in-started"],
+      (v) => /^\d+$/.test(v ?? ""),
+      "the press is kept",
+    );
 
     await page.restart([signInLink("ada+qa@example.com")]);
-    expect(await eventually(storedUser, (v) => v !== null, "the user is stored")).toBe('{"email":"ada+qa@example.com"}');
+    expect(await eventually(storedUser, (v) => v !== null, "the user is stored")).toBe(
+      '{"email":"ada+qa@example.com"}',
+    );
     const lookups = await received("verify");
     expect(lookups.map((l) => l.url)).toEqual(["/api/desktop/verify?email=ada%2Bqa%40example.com"]);
     expect(Object.keys(lookups[0]!.headers).sort()).toEqual(["accept", "host"]);
@@ -95,13 +102,18 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
 
     await page.click(byText("Sign In", "button"));
     expect(await eventually(storedUser, (v) => v !== null, "the user is stored")).toBe('{"email":"Bob@Example.com"}');
-    expect((await received("verify")).map((l) => l.url)).toEqual(["/api/desktop/verify?email=%3Cb%3Ebob%3C%2Fb%3E%40example.com"]);
+    expect((await received("verify")).map((l) => l.url)).toEqual([
+      "/api/desktop/verify?email=%3Cb%3Ebob%3C%2Fb%3E%40example.com",
+    ]);
   });
 
   it("shows a notice from the feed once, as text, and not again after a restart", async () => {
     await control("/__script", {
       route: "broadcasts",
-      reply: { status: 200, json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" } },
+      reply: {
+        status: 200,
+        json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" },
+      },
     });
     await page.restart();
     await page.find(byText("<i>Maintenance</i>"));
@@ -113,10 +125,17 @@ describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake 
     await control("/__reset", {});
     await control("/__script", {
       route: "broadcasts",
-      reply: { status: 200, json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" } },
+      reply: {
+        status: 200,
+        json: { active: true, id: "n-7", title: "<i>Maintenance</i>", message: "Tonight at 22:00", type: "WARNING" },
+      },
     });
     await page.restart();
-    await eventually(() => received("broadcasts"), (seen) => seen.length >= 1, "the feed is fetched");
+    await eventually(
+      () => received("broadcasts"),
+      (seen) => seen.length >= 1,
+      "the feed is fetched",
+    );
     await new Promise((r) => setTimeout(r, 1000));
     expect(await page.all(byText("<i>Maintenance</i>"))).toEqual([]);
   });

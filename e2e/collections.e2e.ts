@@ -18,7 +18,10 @@ const ENTER = "\uE007";
 const folderRow = (name: string) => `//*[@data-testid='tree-item']/div[1][span[normalize-space(.)='${name}']]`;
 const requestRow = (name: string) => `//*[normalize-space(text())='${name}']/ancestor::*[contains(@class,'group')][1]`;
 const storedCollections = async () =>
-  JSON.parse((await page.storage())["quorvell-projects"]!)[0].collections as { name: string; folders: { name: string }[] }[];
+  JSON.parse((await page.storage())["quorvell-projects"]!)[0].collections as {
+    name: string;
+    folders: { name: string }[];
+  }[];
 
 async function folderMenu(name: string, entry: string) {
   await page.hover(folderRow(name));

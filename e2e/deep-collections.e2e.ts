@@ -101,7 +101,9 @@ describe("a stored list nested 4,000 levels deep", () => {
     // A change near the top stores the list again, every level of it.
     await page.click(folderRow("level 2"));
     await page.gone(folderRow("level 3"));
-    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].folders[0].isOpen === false;`);
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].folders[0].isOpen === false;`,
+    );
     expect(await storedDepth()).toBe(LEVELS);
     await page.click(folderRow("level 2"));
     expect((await scrollThrough(folderRow("level 100"))).found).toBe(true);

@@ -14,11 +14,21 @@ beforeAll(async () => {
 afterAll(() => new Promise((r) => service.close(r)));
 
 const post = (path: string, body: unknown) =>
-  fetch(`${base}${path}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  fetch(`${base}${path}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
 
 it("answers scripted replies in order, keeps the last, and records each request", async () => {
   await post("/__reset", {});
-  await post("/__script", { route: "verify", replies: [{ status: 500, text: "<h1>down</h1>" }, { status: 200, json: { email: "z@y.x" } }] });
+  await post("/__script", {
+    route: "verify",
+    replies: [
+      { status: 500, text: "<h1>down</h1>" },
+      { status: 200, json: { email: "z@y.x" } },
+    ],
+  });
   const statuses = [];
   for (let i = 0; i < 3; i++) statuses.push((await fetch(`${base}/api/desktop/verify?email=a%2Bb%40c`)).status);
   expect(statuses).toEqual([500, 200, 200]);
@@ -39,9 +49,18 @@ it("decrypts an upload with the key it was made with, and refuses a wrong key", 
   const key = await webcrypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, true, ["encrypt", "decrypt"]);
   const other = await webcrypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, true, ["encrypt", "decrypt"]);
   const iv = webcrypto.getRandomValues(new Uint8Array(12));
-  const sealed = await webcrypto.subtle.encrypt({ name: "AES-GCM", iv }, key, new TextEncoder().encode('{"name":"Ünï"}'));
+  const sealed = await webcrypto.subtle.encrypt(
+    { name: "AES-GCM", iv },
+    key,
+    new TextEncoder().encode('{"name":"Ünï"}'),
+  );
   const payload = Buffer.concat([iv, new Uint8Array(sealed)]).toString("base64");
-  const reply = await post("/api/desktop/sync", { email: "a@b.c", projectData: { encrypted: true, payload }, projectId: "p", projectName: "n" });
+  const reply = await post("/api/desktop/sync", {
+    email: "a@b.c",
+    projectData: { encrypted: true, payload },
+    projectId: "p",
+    projectName: "n",
+  });
   expect(await reply.json()).toMatchObject({ success: true });
   const opened = await post("/__decrypt", { key: await webcrypto.subtle.exportKey("jwk", key), sync: 0 });
   expect(await opened.json()).toEqual({ plaintext: '{"name":"Ünï"}' });

@@ -16,7 +16,8 @@ setUpProgram("import-wall", {}, (started) => ({ page } = started));
 const SETTINGS = "//*[@role='region'][@aria-label='Settings']";
 const selectFile = `${SETTINGS}//section[@aria-label='Data Portability']//button[normalize-space(.)='Select File']`;
 const notice = (title: string) => `//*[@role='status'][.//*[normalize-space(.)=${literal(title)}]]`;
-const storedProjects = async () => JSON.parse((await page.storage())["quorvell-projects"]!) as Record<string, unknown>[];
+const storedProjects = async () =>
+  JSON.parse((await page.storage())["quorvell-projects"]!) as Record<string, unknown>[];
 
 const row = (key: string, value: string) => ({ key, value, enabled: true });
 const saved = (id: string, body: string) => ({
@@ -35,7 +36,10 @@ const saved = (id: string, body: string) => ({
 function projectFile(name: string, project: Record<string, unknown>): string {
   const file = path.join(scratch, "import-wall", name);
   fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, JSON.stringify([{ environments: { "No Environment": {} }, activeEnv: "No Environment", ...project }], null, 2));
+  fs.writeFileSync(
+    file,
+    JSON.stringify([{ environments: { "No Environment": {} }, activeEnv: "No Environment", ...project }], null, 2),
+  );
   return file;
 }
 
@@ -70,7 +74,9 @@ describe("importing a workspace larger than local storage", () => {
     await importFile(file);
     const text = await page.text(notice("Import Failed"));
     expect(text).toMatch(/The imported workspace would take 5\d\.\d MB of local storage even without history/);
-    expect(text).toContain("Quorvell has room for 5.2 MB there, so it would be lost when the program closes. Nothing was imported.");
+    expect(text).toContain(
+      "Quorvell has room for 5.2 MB there, so it would be lost when the program closes. Nothing was imported.",
+    );
     await page.screenshot("import-refused-notice.png");
     expect(await page.storage()).toEqual(before);
     expect(await page.all(byText("Huge Project"))).toEqual([]);
@@ -92,7 +98,9 @@ describe("importing a workspace larger than local storage", () => {
       "Successfully imported 1 projects without their history, which would not fit in local storage.",
     );
     await closeNotice("Workspace Imported");
-    await expect.poll(async () => (await storedProjects()).map((p) => p.name)).toEqual(["My First Project", "Bare Project"]);
+    await expect
+      .poll(async () => (await storedProjects()).map((p) => p.name))
+      .toEqual(["My First Project", "Bare Project"]);
 
     await page.restart();
     const [, bare] = await storedProjects();
@@ -102,7 +110,13 @@ describe("importing a workspace larger than local storage", () => {
 
   it("imports a file that fits whole, and it is there after a restart", async () => {
     const collections = [{ id: "0.2", name: "Whole API", requests: [saved("w1", "{}")], folders: [], isOpen: true }];
-    const history = [{ ...saved("wh1", ""), timestamp: 1_700_000_000_000, response: { status: 200, body: "ok", headers: {}, time: "1ms", size: "0.00 KB" } }];
+    const history = [
+      {
+        ...saved("wh1", ""),
+        timestamp: 1_700_000_000_000,
+        response: { status: 200, body: "ok", headers: {}, time: "1ms", size: "0.00 KB" },
+      },
+    ];
     const file = projectFile("whole.json", { id: "whole", name: "Whole Project", collections, history });
 
     await importFile(file);
@@ -146,7 +160,9 @@ describe("the room in local storage", () => {
       }
       return { latin1: longest("x"), wide: longest("\\u20ac"), others };`);
     const key = "quorvell-room-probe".length;
-    console.log(`local storage room: ${room.latin1} Latin-1 characters, ${room.wide} others, beside ${room.others} stored`);
+    console.log(
+      `local storage room: ${room.latin1} Latin-1 characters, ${room.wide} others, beside ${room.others} stored`,
+    );
     expect(room.latin1 + key + room.others).toBe(5 * 1024 * 1024);
     // The key is Latin-1 and counts a byte a character; the value two.
     expect(5 * 1024 * 1024 - (2 * room.wide + key + room.others)).toBeLessThan(2);

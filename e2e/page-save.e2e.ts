@@ -64,9 +64,7 @@ it("a 3 MB list with a variable holding an object is saved on after two starts",
   await startWith({ "quorvell-projects": text });
   await page.find(homeProject("Big"));
   await createProject("Made after the big list");
-  await page.waitFor(
-    "return (localStorage.getItem('quorvell-projects') || '').includes('Made after the big list')",
-  );
+  await page.waitFor("return (localStorage.getItem('quorvell-projects') || '').includes('Made after the big list')");
   expect(await failureNotices()).toEqual([]);
 
   await page.restart();

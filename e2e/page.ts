@@ -65,7 +65,10 @@ export function ownProgramPid(): number {
   const marker = `XDG_DATA_HOME=${process.env.XDG_DATA_HOME}`;
   let listed: string[] = [];
   try {
-    listed = execFileSync("pgrep", ["-f", `${binary} --automation`]).toString().split("\n").filter(Boolean);
+    listed = execFileSync("pgrep", ["-f", `${binary} --automation`])
+      .toString()
+      .split("\n")
+      .filter(Boolean);
   } catch {
     // pgrep exits 1 when nothing matches
   }

@@ -203,7 +203,10 @@ describe("a script's worker", () => {
 
     // The same relay without its policy: the probe does reach the server, so
     // the policy is what closes it.
-    const open = await runInFrame(isolatedFrameDocument(NETWORK_PROBE).replace(/<meta http-equiv=[^>]*>/, ""), `${server.origin}/open`);
+    const open = await runInFrame(
+      isolatedFrameDocument(NETWORK_PROBE).replace(/<meta http-equiv=[^>]*>/, ""),
+      `${server.origin}/open`,
+    );
     expect(open.fetch).toBe("answered 404");
     expect(under("/open")).toEqual(
       expect.arrayContaining(["/fetch", "/xhr", "/xhr-async", "/ws", "/sse", "/import-scripts", "/import", "/nested"]),
@@ -256,9 +259,21 @@ describe("a script's worker", () => {
 describe("a script that posts messages of its own", () => {
   it("fails with a clear text, keeps nothing of them, and the project list is still saved", async () => {
     const forged = [
-      ["a BigInt", `self.postMessage({ type: "set", name: "big", value: 10n })`, "TypeError: The value for big cannot be stored: it holds a BigInt"],
-      ["a value holding itself", `const o = {}; o.o = o; self.postMessage({ type: "set", name: "loop", value: o })`, "TypeError: The value for loop cannot be stored: it holds a value that holds itself"],
-      ["junk", `self.postMessage({ type: "done", req: 5, res: null, error: null })`, "Error: The script sent a message that is not understood (a request that is not an object)"],
+      [
+        "a BigInt",
+        `self.postMessage({ type: "set", name: "big", value: 10n })`,
+        "TypeError: The value for big cannot be stored: it holds a BigInt",
+      ],
+      [
+        "a value holding itself",
+        `const o = {}; o.o = o; self.postMessage({ type: "set", name: "loop", value: o })`,
+        "TypeError: The value for loop cannot be stored: it holds a value that holds itself",
+      ],
+      [
+        "junk",
+        `self.postMessage({ type: "done", req: 5, res: null, error: null })`,
+        "Error: The script sent a message that is not understood (a request that is not an object)",
+      ],
     ];
     for (const [, code, text] of forged) {
       await setPreRequestScript(`env.set("before", "kept"); ${code};`);
@@ -276,6 +291,8 @@ describe("a script that posts messages of its own", () => {
     await page.type("//*[@role='dialog'][@aria-label='New Environment']//input", "Afterwards\uE007");
     await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects"))[0].activeEnv === "Afterwards";`);
     await page.restart();
-    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.environments?.Afterwards !== undefined;`);
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.environments?.Afterwards !== undefined;`,
+    );
   });
 });

@@ -34,7 +34,10 @@ describe("refusals", () => {
     ["plugin:deep-link|get_current", "Command plugin:deep-link|get_current not allowed by ACL"],
     ["plugin:window|close", "Command plugin:window|close not allowed by ACL"],
     ["plugin:fs|scope-app-index", "Command scope-app-index not found"],
-    ["plugin:opener|open_url", "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key url"],
+    [
+      "plugin:opener|open_url",
+      "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key url",
+    ],
   ])("%s is refused with its text", async (cmd, text) => {
     const answer = await session.executeAsync<Settled>(INVOKE, [cmd, {}]);
     expect(answer).toEqual({ ok: false, error: text, type: "string" });
@@ -43,11 +46,12 @@ describe("refusals", () => {
   it("refuses a file outside the reach and an address outside the opener's scope", async () => {
     const outside = path.join(scratch, "never-picked.json");
     const write = await session.executeAsync<Settled>(INVOKE, [
-      "plugin:fs|write_text_file", { path: outside, data: "x" }]);
+      "plugin:fs|write_text_file",
+      { path: outside, data: "x" },
+    ]);
     expect(write.error).toBe(`forbidden path: ${outside}`);
     expect(fs.existsSync(outside)).toBe(false);
-    const open = await session.executeAsync<Settled>(INVOKE, [
-      "plugin:opener|open_url", { url: "file:///etc/passwd" }]);
+    const open = await session.executeAsync<Settled>(INVOKE, ["plugin:opener|open_url", { url: "file:///etc/passwd" }]);
     expect(open.error).toBe("Not allowed to open url file:///etc/passwd");
   });
 });
@@ -60,7 +64,8 @@ describe("dialogs", () => {
 
   it("answers the page's confirm with the box's choice", async () => {
     const pending = session.executeAsync<boolean>(
-      "const done = arguments[0]; confirm('Delete it?').then(done, (e) => done('error: ' + e));");
+      "const done = arguments[0]; confirm('Delete it?').then(done, (e) => done('error: ' + e));",
+    );
     await answerDialog("Return");
     expect(await pending).toBe(true);
   });
@@ -78,7 +83,9 @@ describe("dialogs", () => {
 
     const text = JSON.stringify([{ id: "1", name: "Café" }], null, 2);
     const write = await session.executeAsync<Settled>(INVOKE, [
-      "plugin:fs|write_text_file", { path: chosen, data: text }]);
+      "plugin:fs|write_text_file",
+      { path: chosen, data: text },
+    ]);
     expect(write).toEqual({ ok: true, value: null });
     expect(fs.readFileSync(chosen, "utf8")).toBe(text);
     expect(fs.readdirSync(folder)).toEqual(["quorvell-collections.json"]);
@@ -88,7 +95,9 @@ describe("dialogs", () => {
     // Only the chosen file became reachable, not its folder.
     const sibling = path.join(folder, "other.json");
     const refused = await session.executeAsync<Settled>(INVOKE, [
-      "plugin:fs|write_text_file", { path: sibling, data: "x" }]);
+      "plugin:fs|write_text_file",
+      { path: sibling, data: "x" },
+    ]);
     expect(refused.error).toBe(`forbidden path: ${sibling}`);
   });
 
@@ -117,7 +126,8 @@ describe("links", () => {
     ["tel:+300", "_blank", { button: 1 }, false],
     ["ftp://quorvell.invalid/file", "_blank", {}, false],
   ])("%s target=%s %o taken: %s", async (href, target, init, taken) => {
-    const prevented = await session.execute<boolean>(`
+    const prevented = await session.execute<boolean>(
+      `
       const [href, target, init] = arguments;
       const a = Object.assign(document.createElement("a"), { href, target, textContent: "x" });
       // Keep the engine from acting on clicks the script leaves alone.
@@ -127,7 +137,9 @@ describe("links", () => {
       a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init }));
       window.removeEventListener("click", stop);
       a.remove();
-      return a.dataset.left !== "1";`, [href, target, init]);
+      return a.dataset.left !== "1";`,
+      [href, target, init],
+    );
     expect(prevented).toBe(taken);
     expect(await session.url()).toBe("app://localhost/index.html");
   });

@@ -27,7 +27,8 @@ const token = (name: string) =>
   page.execute<string>(`return getComputedStyle(document.documentElement).getPropertyValue('${name}').trim();`);
 const activityButton = (icon: string) => `//nav//button[.//*[contains(@class,'lucide-${icon}')]]`;
 const notice = (title: string) => `//*[@role='status'][.//*[normalize-space(.)=${literal(title)}]]`;
-const storedProjects = async () => JSON.parse((await page.storage())["quorvell-projects"]!) as Record<string, unknown>[];
+const storedProjects = async () =>
+  JSON.parse((await page.storage())["quorvell-projects"]!) as Record<string, unknown>[];
 
 async function openFromHome() {
   await page.click(byText("Settings", "button"));
@@ -67,7 +68,9 @@ describe("choices on the settings screen", () => {
     expect(await marked("Theme & Accents")).toEqual(["Rose"]);
     expect(await marked("HTTP Method Display")).toEqual(["lowercase"]);
     await closeSettings();
-    expect(await page.text("//button[@aria-haspopup='listbox'][.//*[contains(@class,'lucide-chevron-down')]]")).toBe("get");
+    expect(await page.text("//button[@aria-haspopup='listbox'][.//*[contains(@class,'lucide-chevron-down')]]")).toBe(
+      "get",
+    );
   });
 
   it("a navigation entry scrolls the pane so its section's heading shows", async () => {
@@ -83,8 +86,12 @@ describe("choices on the settings screen", () => {
       return Math.min(distance - 40, pane.scrollHeight - pane.clientHeight);`);
     expect(target).toBeGreaterThan(0);
     await page.click(`${SETTINGS}//button[normalize-space(.)='Requests']`);
-    await page.waitFor(`return Math.abs(document.querySelector('[data-testid="settings-pane"]').scrollTop - ${target}) < 1;`);
-    expect(await page.execute("return document.querySelector('[aria-current=\"true\"]').textContent;")).toBe("Requests");
+    await page.waitFor(
+      `return Math.abs(document.querySelector('[data-testid="settings-pane"]').scrollTop - ${target}) < 1;`,
+    );
+    expect(await page.execute("return document.querySelector('[aria-current=\"true\"]').textContent;")).toBe(
+      "Requests",
+    );
     await page.find(`${pane}//*[normalize-space(.)='Global Headers']`);
     const headingBelowPaneTop = await page.execute<boolean>(`
       const pane = document.querySelector('[data-testid="settings-pane"]');
@@ -128,7 +135,13 @@ describe("the workspace file", () => {
         ...request,
         id: "his000001",
         timestamp: 1700000000000,
-        response: { status: 201, body: '{\n  "id": 7\n}', headers: { "content-type": "application/json" }, time: "3ms", size: "0.01 KB" },
+        response: {
+          status: 201,
+          body: '{\n  "id": 7\n}',
+          headers: { "content-type": "application/json" },
+          time: "3ms",
+          size: "0.01 KB",
+        },
       },
     ],
     environments: { "No Environment": {}, Staging: { host: "staging.test" } },
@@ -148,7 +161,12 @@ describe("the workspace file", () => {
 
     fs.mkdirSync(path.dirname(file), { recursive: true });
     await openFromHome();
-    await withFileDialog(() => page.click(card("Data Portability", "Download JSON")), "ctrl+a", { type: file }, "Return");
+    await withFileDialog(
+      () => page.click(card("Data Portability", "Download JSON")),
+      "ctrl+a",
+      { type: file },
+      "Return",
+    );
 
     expect(await page.text(notice("Workspace Exported"))).toContain(`Saved to: ${file}`);
     // The notice lies over the import card's button.
@@ -169,7 +187,13 @@ describe("the workspace file", () => {
     await expect.poll(async () => (await storedProjects()).map((p) => p.name)).toEqual(["My First Project"]);
 
     await page.click(activityButton("settings"));
-    await withFileDialog(() => page.click(card("Data Portability", "Select File")), "ctrl+l", "ctrl+a", { type: file }, "Return");
+    await withFileDialog(
+      () => page.click(card("Data Portability", "Select File")),
+      "ctrl+l",
+      "ctrl+a",
+      { type: file },
+      "Return",
+    );
 
     expect(await page.text(notice("Workspace Imported"))).toContain("Successfully imported 2 projects.");
     // The project that is still there keeps its id; its copy from the file

@@ -184,8 +184,7 @@ describe("the bridge's boundary", () => {
     ]);
     expect(answer).toEqual({
       ok: false,
-      error:
-        "invalid args `kind` for command `plugin:dialog|message`: invalid type: integer `5`, expected a string",
+      error: "invalid args `kind` for command `plugin:dialog|message`: invalid type: integer `5`, expected a string",
       type: "string",
     });
     await stillAnswers();

@@ -36,7 +36,8 @@ function seededList(origin: string): string {
     bodyType: "json",
     formData: [],
     urlEncoded: [],
-    preRequestScript: 'env.set("list", [1, "a"]); env.set("nothing", null); env.set("count", 3); env.set("region", "fra1");',
+    preRequestScript:
+      'env.set("list", [1, "a"]); env.set("nothing", null); env.set("count", 3); env.set("region", "fra1");',
     postResponseScript: "",
     id: "values1",
     name: "Values",
@@ -72,7 +73,9 @@ describe("variables that are not text", () => {
     // A row without "enabled" is off.
     expect(sent.headers).not.toHaveProperty("x-bare");
 
-    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.history?.length === 1;`);
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.history?.length === 1;`,
+    );
     await page.restart();
     const stored = (await page.storage())["quorvell-projects"]!;
     expect(stored).toContain(

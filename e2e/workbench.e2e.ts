@@ -38,11 +38,19 @@ const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body>
 </script></body></html>`;
 
 const ROUTES: Record<string, Route> = {
-  "/page": (_req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
+  "/page": (_req, res) =>
+    res
+      .writeHead(200, { "content-type": "text/html; charset=utf-8" })
+      .end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
   "/probe": (_req, res) => res.writeHead(204).end(),
   "/hello": (_req, res) =>
-    res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end("<!doctype html><h1>Hello</h1><p>A small page.</p>"),
-  "/thing": (req, res) => res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ deleted: req.method === "DELETE" })),
+    res
+      .writeHead(200, { "content-type": "text/html; charset=utf-8" })
+      .end("<!doctype html><h1>Hello</h1><p>A small page.</p>"),
+  "/thing": (req, res) =>
+    res
+      .writeHead(200, { "content-type": "application/json" })
+      .end(JSON.stringify({ deleted: req.method === "DELETE" })),
 };
 
 setUpProgram("workbench", { routes: ROUTES, project: "My First Project" }, (started) => ({ page, server } = started));
@@ -120,7 +128,9 @@ describe("asking, previewing and copying", () => {
     const seen = await server.waitFor("/thing");
     expect(seen.method).toBe("DELETE");
     await page.click(`${RESPONSE}${byText("Response Body", "button[@role='tab']")}`);
-    await page.waitFor(`return document.querySelector('section[aria-label="Response"] .cm-content')?.textContent.includes('"deleted": true');`);
+    await page.waitFor(
+      `return document.querySelector('section[aria-label="Response"] .cm-content')?.textContent.includes('"deleted": true');`,
+    );
     // "Keep" sent nothing: the one request the server saw is the confirmed one.
     expect(server.hits("/thing")).toHaveLength(1);
   });
@@ -146,7 +156,10 @@ describe("asking, previewing and copying", () => {
     // A box the preview had asked for would open before this one.
     await page.execute("alert('after the preview');");
     const windows = await waitForWindows(pid, 2);
-    pressKeys(windows.find((w) => w !== mainWindow)!, "Return");
+    pressKeys(
+      windows.find((w) => w !== mainWindow)!,
+      "Return",
+    );
     await waitForWindows(pid, 1);
   });
 
@@ -164,7 +177,10 @@ describe("asking, previewing and copying", () => {
     const copied = await page.executeAsync<string>(
       "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('refused: ' + e));",
     );
-    pressKeys(windows.find((w) => w !== mainWindow)!, "Return");
+    pressKeys(
+      windows.find((w) => w !== mainWindow)!,
+      "Return",
+    );
     await waitForWindows(pid, 1);
     expect(copied).toBe(
       [
@@ -239,7 +255,9 @@ describe("nothing drawn over anything else", () => {
   }
 
   const requestRoom = () =>
-    page.execute<number>("return document.querySelector('[data-testid=\"request-tab-content\"]').getBoundingClientRect().height;");
+    page.execute<number>(
+      "return document.querySelector('[data-testid=\"request-tab-content\"]').getBoundingClientRect().height;",
+    );
 
   // The widest panel is 600 pixels, which is also 60 % of the least window;
   // 320 is the width it starts with.

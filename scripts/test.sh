@@ -7,10 +7,9 @@ build="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" -DQUORVELL_BUILD_TESTS=ON
 
-# Types, lint rules and clang-tidy, with this build's compile commands.
-# The formatter checks are left out until the tree is formatted with
-# scripts/format.sh.
-BUILD_DIR="$build" bash "$root/scripts/check.sh" --no-format
+# Types, lint rules, both formatters and clang-tidy, with this build's
+# compile commands.
+BUILD_DIR="$build" bash "$root/scripts/check.sh"
 
 # Native tests; the GUI ones need a display, so all run under one Xvfb.
 xvfb-run -a -s "-screen 0 1600x1000x24" \

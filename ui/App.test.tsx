@@ -34,7 +34,17 @@ function start(stored: Record<string, string> = {}) {
 }
 
 // The activity bar's entries, top to bottom.
-const ENTRIES = ["home", "projects", "workspace", "history", "environments", "collections", "user", "themes", "settings"] as const;
+const ENTRIES = [
+  "home",
+  "projects",
+  "workspace",
+  "history",
+  "environments",
+  "collections",
+  "user",
+  "themes",
+  "settings",
+] as const;
 type Entry = (typeof ENTRIES)[number];
 const activityBar = () => screen.queryByRole("navigation");
 const entryButton = (name: Entry) => within(activityBar()!).getAllByRole("button")[ENTRIES.indexOf(name)];
@@ -87,7 +97,11 @@ describe("what the window shows", () => {
     ["the request workspace alone after leaving home", [], {}],
     ["a side-panel page beside the workspace, with its handle", ["history"], { sidePanel: true, resizeHandle: true }],
     ["the same page chosen twice still open", ["history", "history"], { sidePanel: true, resizeHandle: true }],
-    ["the account page in place of the workspace and panel", ["history", "user"], { requestBar: false, response: false, statusBar: false, account: true }],
+    [
+      "the account page in place of the workspace and panel",
+      ["history", "user"],
+      { requestBar: false, response: false, statusBar: false, account: true },
+    ],
     ["the workspace again after the account page", ["user", "workspace"], {}],
     ["the settings screen over the workspace, the panel closed", ["collections", "settings"], { settings: true }],
     ["home again from the activity bar", ["projects", "home"], { ...nothing, home: true }],

@@ -33,13 +33,25 @@ const brotli = (bytes) =>
     },
   }).length;
 
-const KINDS = { ".js": "scripts", ".css": "styles", ".woff2": "fonts", ".html": "page", ".svg": "images", ".png": "images" };
+const KINDS = {
+  ".js": "scripts",
+  ".css": "styles",
+  ".woff2": "fonts",
+  ".html": "page",
+  ".svg": "images",
+  ".png": "images",
+};
 const kib = (n) => `${(n / 1024).toFixed(1)} KiB`.padStart(11);
 
 const rows = files(dist)
   .map((file) => {
     const bytes = readFileSync(file);
-    return { path: relative(dist, file), kind: KINDS[extname(file)] ?? "other", raw: bytes.length, packed: brotli(bytes) };
+    return {
+      path: relative(dist, file),
+      kind: KINDS[extname(file)] ?? "other",
+      raw: bytes.length,
+      packed: brotli(bytes),
+    };
   })
   .sort((a, b) => b.packed - a.packed);
 
@@ -58,7 +70,7 @@ for (const [kind, sum] of [...byKind].sort((a, b) => b[1].packed - a[1].packed))
 const raw = rows.reduce((n, row) => n + row.raw, 0);
 const packed = rows.reduce((n, row) => n + row.packed, 0);
 console.log(`${`total (${rows.length} files)`.padEnd(58)}${kib(raw)}${kib(packed)}`);
-console.log(`compressed total: ${packed} bytes (${(packed / raw * 100).toFixed(1)} % of ${raw} bytes)`);
+console.log(`compressed total: ${packed} bytes (${((packed / raw) * 100).toFixed(1)} % of ${raw} bytes)`);
 
 if (build) {
   const blob = join(build, "generated", "assets.bin");
@@ -66,7 +78,9 @@ if (build) {
     const size = statSync(blob).size;
     // Equal files differ only by the padding between streams; a smaller blob
     // means the page was built again since that build.
-    console.log(`packed in ${relative(root, blob) || blob}: ${size} bytes (${size - packed} bytes against the files above)`);
+    console.log(
+      `packed in ${relative(root, blob) || blob}: ${size} bytes (${size - packed} bytes against the files above)`,
+    );
   } else {
     console.log(`no packed assets in ${build}`);
   }

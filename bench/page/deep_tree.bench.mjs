@@ -63,13 +63,21 @@ const OPEN = `
 
 async function measure(label, stored) {
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+  };
   const { session, end } = await startSession(binary, [], env);
   const exec = (script, args = []) => session("POST", "/execute/sync", { script, args });
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await findElement(session, '[data-testid="home-project"]');
-    await exec("window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();", [stored]);
+    await exec(
+      "window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();",
+      [stored],
+    );
     await pause(500);
     await session("POST", `/element/${await findElement(session, '[data-testid="home-project"]')}/click`, {});
     await findElement(session, "nav button:has(svg.lucide-folder)");
@@ -117,11 +125,17 @@ results.push(await measure("no collection", projectText("[]")));
 results.push(await measure("10 folders side by side", sideBySide(10)));
 for (const depth of depths) results.push(await measure(`${depth} levels`, nested(depth)));
 const reference = results[0];
-console.log(`Opening the Collections panel, press to the end of the next frame (${TRIES} tries each; the best is least disturbed by a busy machine)`);
-console.log(`${"case".padEnd(26)}folder rows drawn   best ms    median ms    worst ms    best / side by side    best: script ms  layout ms`);
+console.log(
+  `Opening the Collections panel, press to the end of the next frame (${TRIES} tries each; the best is least disturbed by a busy machine)`,
+);
+console.log(
+  `${"case".padEnd(26)}folder rows drawn   best ms    median ms    worst ms    best / side by side    best: script ms  layout ms`,
+);
 for (const r of results) {
   const cells = [r.best, r.median, r.worst].map((ms, i) => ms.toFixed(1).padStart(i === 0 ? 11 : 13));
   const split = `${r.script.toFixed(1).padStart(19)}${r.layout.toFixed(1).padStart(11)}`;
-  console.log(`${r.label.padEnd(26)}${String(r.rows).padStart(17)}${cells.join("")}${(r.best / reference.best).toFixed(2).padStart(23)}${split}`);
+  console.log(
+    `${r.label.padEnd(26)}${String(r.rows).padStart(17)}${cells.join("")}${(r.best / reference.best).toFixed(2).padStart(23)}${split}`,
+  );
 }
 console.log("budget: at most 100 ms at every depth that loads; depth itself should cost nothing (ratios near 1)");

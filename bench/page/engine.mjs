@@ -6,7 +6,15 @@ import { readdirSync, readFileSync } from "node:fs";
 /** Runs this script again under Xvfb and a session bus when there is no display. */
 export function ensureDisplay() {
   if (process.env.DISPLAY) return;
-  const args = ["-a", "-s", "-screen 0 1600x1000x24", "dbus-run-session", "--", process.execPath, ...process.argv.slice(1)];
+  const args = [
+    "-a",
+    "-s",
+    "-screen 0 1600x1000x24",
+    "dbus-run-session",
+    "--",
+    process.execPath,
+    ...process.argv.slice(1),
+  ];
   process.exit(spawnSync("xvfb-run", args, { stdio: "inherit" }).status ?? 1);
 }
 
@@ -23,7 +31,7 @@ export function pssTree(rootPid) {
     }
   }
   let total = 0;
-  for (const todo = [rootPid]; todo.length > 0; ) {
+  for (const todo = [rootPid]; todo.length > 0;) {
     const pid = todo.pop();
     todo.push(...(children.get(pid) ?? []));
     try {
@@ -55,7 +63,13 @@ export async function startSession(binary, args = [], env = process.env) {
     return json.value;
   };
   for (let i = 0; i < 200; i++) {
-    if (await fetch(`${base}/status`).then((r) => r.ok, () => false)) break;
+    if (
+      await fetch(`${base}/status`).then(
+        (r) => r.ok,
+        () => false,
+      )
+    )
+      break;
     await new Promise((r) => setTimeout(r, 50));
   }
   const { sessionId } = await call("POST", "/session", {

@@ -33,7 +33,6 @@ const root = fileURLToPath(new URL("../../", import.meta.url));
 const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
 const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-
 // Each key event notes its time; the next frame after it closes the
 // keystroke. Writes of the project list are counted as they happen.
 const WATCH = `
@@ -50,7 +49,9 @@ const WATCH = `
 `;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const text = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&sort=desc".repeat(4).slice(0, keystrokes + WARM_KEYS);
+const text = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&sort=desc"
+  .repeat(4)
+  .slice(0, keystrokes + WARM_KEYS);
 
 function figures(times) {
   const sorted = times.slice(WARM_KEYS).sort((a, b) => a - b);
@@ -90,7 +91,12 @@ async function typeInto(session, input) {
 
 function scratchEnv() {
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+  };
   return { scratch, env };
 }
 
@@ -103,7 +109,9 @@ async function bareInput() {
   const { session, end } = await startSession(miniBrowser, [], env);
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
-    await session("POST", "/url", { url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/` });
+    await session("POST", "/url", {
+      url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/`,
+    });
     await pause(1000);
     return await typeInto(session, await findElement(session, "#url"));
   } finally {
@@ -148,7 +156,9 @@ async function program(seeded, blur = true) {
 
 const results = [await bareInput(), await program(false), await program(true), await program(true, false)];
 const ms = (value) => `${value.toFixed(1).padStart(8)} ms`;
-console.log(`${results[0].paced.count} keystrokes counted in a URL box (after ${WARM_KEYS} more), keystroke to next frame`);
+console.log(
+  `${results[0].paced.count} keystrokes counted in a URL box (after ${WARM_KEYS} more), keystroke to next frame`,
+);
 console.log(`${"".padEnd(28)}   bare input   first project   seeded, saved request   same, blurs off`);
 for (const mode of ["paced", "burst"]) {
   const label = mode === "paced" ? `a key every ${PACE_MS} ms` : "a burst";
@@ -156,7 +166,12 @@ for (const mode of ["paced", "burst"]) {
     console.log(`${`${label}, ${key}`.padEnd(28)}${results.map((r) => ms(r[mode][key])).join("       ")}`);
   }
 }
-console.log(`${"project-list writes, paced".padEnd(28)}${"-".padStart(11)}${results.slice(1).map((r) => String(r.writes).padStart(18)).join("")}`);
+console.log(
+  `${"project-list writes, paced".padEnd(28)}${"-".padStart(11)}${results
+    .slice(1)
+    .map((r) => String(r.writes).padStart(18))
+    .join("")}`,
+);
 const seeded = results[2].paced;
 console.log(
   `paced p95 ratio (seeded, saved request / bare input): ${(seeded.p95 / results[0].paced.p95).toFixed(2)}; ` +

@@ -82,7 +82,12 @@ const MEASURE = `
 `;
 
 const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+const env = {
+  ...process.env,
+  XDG_DATA_HOME: join(scratch, "data"),
+  XDG_CACHE_HOME: join(scratch, "cache"),
+  XDG_CONFIG_HOME: join(scratch, "config"),
+};
 const { session, end } = await startSession(binary, [], env);
 
 const summary = (times) => {
@@ -109,13 +114,24 @@ try {
   const ms = (value) => `${value.toFixed(1).padStart(8)} ms`;
   const reference = summary(result.reference);
   const during = summary(result.during);
-  console.log(`large call: POST of ${(result.bodyLength / 1024 / 1024).toFixed(1)} MiB of JSON text (${(received / 1024 / 1024).toFixed(1)} MiB on the wire) to a slow server on 127.0.0.1`);
-  console.log(`${"round trips of plugin:app|version".padEnd(36)}${"count".padStart(8)}   ${"median".padStart(11)}   ${"p95".padStart(11)}   ${"max".padStart(11)}`);
-  for (const [label, s] of /** @type {const} */ ([["with nothing else in flight", reference], ["while the large call is in flight", during]])) {
+  console.log(
+    `large call: POST of ${(result.bodyLength / 1024 / 1024).toFixed(1)} MiB of JSON text (${(received / 1024 / 1024).toFixed(1)} MiB on the wire) to a slow server on 127.0.0.1`,
+  );
+  console.log(
+    `${"round trips of plugin:app|version".padEnd(36)}${"count".padStart(8)}   ${"median".padStart(11)}   ${"p95".padStart(11)}   ${"max".padStart(11)}`,
+  );
+  for (const [label, s] of /** @type {const} */ ([
+    ["with nothing else in flight", reference],
+    ["while the large call is in flight", during],
+  ])) {
     console.log(`${label.padEnd(36)}${String(s.count).padStart(8)}   ${ms(s.median)}   ${ms(s.p95)}   ${ms(s.max)}`);
   }
-  console.log(`ratio while in flight / reference: max ${(during.max / reference.max).toFixed(1)}, p95 ${(during.p95 / reference.p95).toFixed(1)}`);
-  console.log(`page thread held by the hand-over (web process): ${ms(result.handOver)}, of which writing the message: ${ms(result.stringify)}`);
+  console.log(
+    `ratio while in flight / reference: max ${(during.max / reference.max).toFixed(1)}, p95 ${(during.p95 / reference.p95).toFixed(1)}`,
+  );
+  console.log(
+    `page thread held by the hand-over (web process): ${ms(result.handOver)}, of which writing the message: ${ms(result.stringify)}`,
+  );
   console.log(`large call answered after ${ms(result.total)}`);
   console.log("budget: a cheap call's round trip at most 100 ms while the large call is in flight");
 } finally {

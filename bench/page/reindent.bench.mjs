@@ -67,14 +67,23 @@ function measure(reindent, make, megabytes, rounds) {
 }
 
 async function inEngine() {
-  const server = createServer((_req, res) => res.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>bench</title>"));
+  const server = createServer((_req, res) =>
+    res.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>bench</title>"),
+  );
   await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+  };
   const { session, end } = await startSession("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", [], env);
   try {
     await session("POST", "/timeouts", { script: 600000 });
-    await session("POST", "/url", { url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/` });
+    await session("POST", "/url", {
+      url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/`,
+    });
     const script = `const reindent = new Function(arguments[0] + "\\nreturn reindentJson;")();
       return (${measure})(reindent, ${makeBody}, ${megabytes}, ${rounds});`;
     return await session("POST", "/execute/sync", { script, args: [source] });
@@ -85,9 +94,14 @@ async function inEngine() {
   }
 }
 
-const results = [["Node", measure(reindentJson, makeBody, megabytes, rounds)], ["engine (WebKitGTK)", await inEngine()]];
+const results = [
+  ["Node", measure(reindentJson, makeBody, megabytes, rounds)],
+  ["engine (WebKitGTK)", await inEngine()],
+];
 console.log(`body: ${results[0][1].megabytes.toFixed(1)} MB, ${rounds - 1} counted rounds, medians`);
 console.log(`${"".padEnd(20)}lossless   JSON.parse + stringify   ratio   same text`);
 for (const [name, r] of results) {
-  console.log(`${name.padEnd(20)}${r.ours.toFixed(0).padStart(5)} ms   ${r.native.toFixed(0).padStart(10)} ms   ${(r.ours / r.native).toFixed(2).padStart(12)}x   ${r.same ? "yes" : "no"}`);
+  console.log(
+    `${name.padEnd(20)}${r.ours.toFixed(0).padStart(5)} ms   ${r.native.toFixed(0).padStart(10)} ms   ${(r.ours / r.native).toFixed(2).padStart(12)}x   ${r.same ? "yes" : "no"}`,
+  );
 }

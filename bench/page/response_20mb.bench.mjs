@@ -69,17 +69,23 @@ try {
   const row = (label, pick) =>
     console.log(`${label.padEnd(26)}${ms(pick(view.first))}  ${ms(pick(view.second))}  ${ms(pick(block.first))}`);
   console.log(`body: ${view.megabytes.toFixed(1)} MB of indented JSON, window 1200 x 800`);
-  console.log(`idle page's longest frame gap: ${view.idle.toFixed(0)} ms (pane page), ${block.idle.toFixed(0)} ms (block page)`);
+  console.log(
+    `idle page's longest frame gap: ${view.idle.toFixed(0)} ms (pane page), ${block.idle.toFixed(0)} ms (block page)`,
+  );
   console.log(`${"".padEnd(26)}pane, first  pane, next    one block of text`);
   row("longest frame gap", (r) => r.longestGap);
   row("hand-over (render)", (r) => r.handOver);
   row("first drawn screen", (r) => r.firstScreen);
   row("whole document in place", (r) => r.complete);
-  console.log(`engine memory growth:     ${view.memoryGrowth.toFixed(0).padStart(8)} MB (both answers)  ${block.memoryGrowth.toFixed(0).padStart(5)} MB`);
+  console.log(
+    `engine memory growth:     ${view.memoryGrowth.toFixed(0).padStart(8)} MB (both answers)  ${block.memoryGrowth.toFixed(0).padStart(5)} MB`,
+  );
   const gapList = (r) => r.gaps.map(([at, length]) => `${length} at ${at}`).join(", ");
   console.log(`gaps over 34 ms (length at ms), first: ${gapList(view.first)}`);
   console.log(`gaps over 34 ms (length at ms), next:  ${gapList(view.second)}`);
-  console.log(`stall ratio, first answer (pane / block): ${(view.first.longestGap / block.first.longestGap).toFixed(4)}`);
+  console.log(
+    `stall ratio, first answer (pane / block): ${(view.first.longestGap / block.first.longestGap).toFixed(4)}`,
+  );
 } finally {
   server.close();
   rmSync(out, { recursive: true, force: true });

@@ -83,7 +83,12 @@ const WATCH = `
 `;
 
 const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+const env = {
+  ...process.env,
+  XDG_DATA_HOME: join(scratch, "data"),
+  XDG_CACHE_HOME: join(scratch, "cache"),
+  XDG_CONFIG_HOME: join(scratch, "config"),
+};
 const { session, driverPid, end } = await startSession(binary, [], env);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const element = (css) => findElement(session, css);
@@ -113,12 +118,20 @@ try {
   }
 
   const ms = (value) => `${value.toFixed(0).padStart(8)} ms`;
-  console.log(`answer: ${((items.length + 30) / 1024 / 1024).toFixed(1)} MB of JSON on one line, from 127.0.0.1; window 1200 x 800`);
+  console.log(
+    `answer: ${((items.length + 30) / 1024 / 1024).toFixed(1)} MB of JSON on one line, from 127.0.0.1; window 1200 x 800`,
+  );
   console.log(`${"".padEnd(40)}first answer   next answer`);
-  console.log(`${"longest stall, Send to first screen".padEnd(40)}${ms(results[0].longest)}   ${ms(results[1].longest)}`);
-  console.log(`${"first formatted screen after Send".padEnd(40)}${ms(results[0].firstScreen)}   ${ms(results[1].firstScreen)}`);
+  console.log(
+    `${"longest stall, Send to first screen".padEnd(40)}${ms(results[0].longest)}   ${ms(results[1].longest)}`,
+  );
+  console.log(
+    `${"first formatted screen after Send".padEnd(40)}${ms(results[0].firstScreen)}   ${ms(results[1].firstScreen)}`,
+  );
   console.log(`${"longest stall in the 2 s after".padEnd(40)}${ms(results[0].after)}   ${ms(results[1].after)}`);
-  console.log(`${"program memory growth".padEnd(40)}${results[0].memoryGrowth.toFixed(0).padStart(8)} MB   ${results[1].memoryGrowth.toFixed(0).padStart(8)} MB`);
+  console.log(
+    `${"program memory growth".padEnd(40)}${results[0].memoryGrowth.toFixed(0).padStart(8)} MB   ${results[1].memoryGrowth.toFixed(0).padStart(8)} MB`,
+  );
   for (const [index, result] of results.entries()) {
     const list = result.gaps.map(([at, length]) => `${length} at ${at}`).join(", ");
     console.log(`stalls over 100 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);

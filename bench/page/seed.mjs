@@ -32,7 +32,13 @@ export function seededProject() {
     history.push({
       ...savedRequest(`h${h}`, `history-${h}`, methods[h % 5]),
       timestamp: 1_700_000_000_000 + h * 1000,
-      response: { status: 200, body: JSON.stringify({ id: h, items: [1, 2, 3] }, null, 2), headers: { "content-type": "application/json" }, time: "12ms", size: "0.05 KB" },
+      response: {
+        status: 200,
+        body: JSON.stringify({ id: h, items: [1, 2, 3] }, null, 2),
+        headers: { "content-type": "application/json" },
+        time: "12ms",
+        size: "0.05 KB",
+      },
     });
   }
   const environments = { "No Environment": {} };

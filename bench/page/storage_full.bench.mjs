@@ -29,7 +29,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // About 4.5 MB: each of the 500 saved requests carries a body of 9,000 characters.
 function bigList() {
   const project = seededProject();
-  for (const collection of project.collections) for (const request of collection.requests) request.body = "b".repeat(9000);
+  for (const collection of project.collections)
+    for (const request of collection.requests) request.body = "b".repeat(9000);
   // No history: with it, a full storage would only cut the history.
   project.history = [];
   return JSON.stringify([project]);
@@ -72,7 +73,12 @@ const WATCH = `
 
 async function run(full) {
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = { ...process.env, XDG_DATA_HOME: join(scratch, "data"), XDG_CACHE_HOME: join(scratch, "cache"), XDG_CONFIG_HOME: join(scratch, "config") };
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+  };
   const { session, end } = await startSession(binary, [], env);
   const exec = (script, args = []) => session("POST", "/execute/sync", { script, args });
   const element = (css) => findElement(session, css);
@@ -80,7 +86,10 @@ async function run(full) {
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');
-    await exec("window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();", [bigList()]);
+    await exec(
+      "window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();",
+      [bigList()],
+    );
     await pause(1000);
     await element('[data-testid="home-project"]');
     const filled = full ? await exec(FILL, [4]) : 0;
@@ -115,11 +124,18 @@ async function run(full) {
 
 const room = await run(false);
 const full = await run(true);
-console.log(`${bursts - 1} bursts of ${KEYS_PER_BURST} keys counted, each followed by a ${PAUSE_MS} ms pause, in a saved request of a 4.5 MB list`);
+console.log(
+  `${bursts - 1} bursts of ${KEYS_PER_BURST} keys counted, each followed by a ${PAUSE_MS} ms pause, in a saved request of a 4.5 MB list`,
+);
 console.log(`${"".padEnd(34)}${"room to spare".padStart(16)}${"storage full".padStart(16)}`);
 const row = (label, value) => console.log(`${label.padEnd(34)}${value(room).padStart(16)}${value(full).padStart(16)}`);
 row("longest frame gap in the pauses", (r) => `${r.paused.toFixed(1)} ms`);
 row("longest frame gap, keys included", (r) => `${r.longest.toFixed(1)} ms`);
-console.log(`${"project-list tries (refused)".padEnd(34)}${`${room.tries} (${room.refused})`.padStart(16)}${`${full.tries} (${full.refused})`.padStart(16)}`);
-if (process.env.BENCH_DETAIL) console.log(JSON.stringify({ room: [room.long, room.writes], full: [full.long, full.writes] }));
-console.log(`budget: longest frame gap after a pause while storage is full at most 100 ms; ratio full / room ${(full.paused / room.paused).toFixed(2)}`);
+console.log(
+  `${"project-list tries (refused)".padEnd(34)}${`${room.tries} (${room.refused})`.padStart(16)}${`${full.tries} (${full.refused})`.padStart(16)}`,
+);
+if (process.env.BENCH_DETAIL)
+  console.log(JSON.stringify({ room: [room.long, room.writes], full: [full.long, full.writes] }));
+console.log(
+  `budget: longest frame gap after a pause while storage is full at most 100 ms; ratio full / room ${(full.paused / room.paused).toFixed(2)}`,
+);

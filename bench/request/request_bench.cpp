@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
 
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/item";
   const nlohmann::json args = {
-      {"req", {{"method", "GET"}, {"url", url}, {"headers", {{"Accept", "*/*"}}}, {"body", nullptr}}}};
+      {"req",
+       {{"method", "GET"}, {"url", url}, {"headers", {{"Accept", "*/*"}}}, {"body", nullptr}}}};
 
   for (int i = 0; i < 200; ++i) {
     bare_curl(url);

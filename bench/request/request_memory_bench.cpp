@@ -59,9 +59,11 @@ int run_child(const std::string& side, const std::string& url) {
     outcome = rc == CURLE_OK ? "downloaded " + std::to_string(body.size() / kMiB) + " MiB"
                              : std::string("failed: ") + curl_easy_strerror(rc);
   } else {
-    const nlohmann::json args = {
-        {"req", {{"method", "GET"}, {"url", url}, {"headers", nlohmann::json::object()},
-                 {"body", nullptr}}}};
+    const nlohmann::json args = {{"req",
+                                  {{"method", "GET"},
+                                   {"url", url},
+                                   {"headers", nlohmann::json::object()},
+                                   {"body", nullptr}}}};
     std::string answer;
     bool ok = false;
     quorvell::CommandCall call{"handle_api_request", args, "main",
@@ -106,7 +108,8 @@ ChildResult spawn_child(const std::string& side, const std::string& url) {
   waitpid(pid, &status, 0);
   ChildResult result;
   const auto tab = text.find('\t');
-  if (tab == std::string::npos) return {-1, "no report (child status " + std::to_string(status) + ")"};
+  if (tab == std::string::npos)
+    return {-1, "no report (child status " + std::to_string(status) + ")"};
   result.peak_kib = std::stol(text.substr(0, tab));
   result.outcome = text.substr(tab + 1);
   while (!result.outcome.empty() && result.outcome.back() == '\n') result.outcome.pop_back();

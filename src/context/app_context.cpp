@@ -16,8 +16,12 @@ const PackageKindMarker& package_kind_marker() { return quorvell_package_kind_ma
 
 const AssetTable& embedded_assets() { return generated::kAssets; }
 
-AccessAuthority build_access_authority() { return read_access_authority(generated::kApp.authority); }
+AccessAuthority build_access_authority() {
+  return read_access_authority(generated::kApp.authority);
+}
 
-ApplicationContext build_app_context() { return read_app_context(generated::kApp, embedded_assets()); }
+ApplicationContext build_app_context() {
+  return read_app_context(generated::kApp, embedded_assets());
+}
 
 } // namespace quorvell

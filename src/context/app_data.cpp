@@ -116,9 +116,13 @@ struct SetMember {
     // The reader of the title bar style ignores case, so it is kept in one.
     window.*m = key == "titleBarStyle" ? ascii_lower(text_of(key, value)) : text_of(key, value);
   }
-  void operator()(std::optional<std::string> WindowConfig::*m) const { window.*m = text_of(key, value); }
+  void operator()(std::optional<std::string> WindowConfig::*m) const {
+    window.*m = text_of(key, value);
+  }
   void operator()(double WindowConfig::*m) const { window.*m = number_of(key, value); }
-  void operator()(std::optional<double> WindowConfig::*m) const { window.*m = number_of(key, value); }
+  void operator()(std::optional<double> WindowConfig::*m) const {
+    window.*m = number_of(key, value);
+  }
   void operator()(bool WindowConfig::*m) const { window.*m = flag_of(key, value); }
   void operator()(std::optional<bool> WindowConfig::*m) const { window.*m = flag_of(key, value); }
   void operator()(std::optional<nlohmann::json> WindowConfig::*m) const { window.*m = value; }
@@ -169,9 +173,9 @@ AccessAuthority read_access_authority(const AuthorityData& data) {
     authority.manifests.emplace(name, std::move(manifest));
   }
 
-  const CommandGrant grant{
-      data.grants_local ? CommandGrant::Context::Local : CommandGrant::Context::Remote, "",
-      texts(data.grant_windows), texts(data.grant_webviews), std::nullopt};
+  const CommandGrant grant{data.grants_local ? CommandGrant::Context::Local
+                                             : CommandGrant::Context::Remote,
+                           "", texts(data.grant_windows), texts(data.grant_webviews), std::nullopt};
   for (const auto& row : data.grants) {
     authority.resolved.grants.emplace(row.key, std::vector<CommandGrant>(row.count, grant));
   }
@@ -210,9 +214,9 @@ ApplicationContext read_app_context(const AppData& data, const AssetTable& asset
 
   auto version = parse_semver(data.version);
   if (!version) throw std::runtime_error(version.error().message);
-  ctx.package = PackageInfo{std::string(data.product_name), std::move(*version),
-                            std::string(data.authors), std::string(data.description),
-                            std::string(data.crate_name)};
+  ctx.package =
+      PackageInfo{std::string(data.product_name), std::move(*version), std::string(data.authors),
+                  std::string(data.description), std::string(data.crate_name)};
   ctx.default_window_icon = data.window_icon;
   ctx.authority = read_access_authority(data.authority);
   return ctx;

@@ -85,7 +85,7 @@ struct SecurityConfig {
 };
 
 struct BuildConfig {
-  std::string dev_url;     // the development server; the program never loads it
+  std::string dev_url;       // the development server; the program never loads it
   std::string frontend_dist; // relative to the configuration folder
 };
 

@@ -45,12 +45,9 @@ std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint
       if (available_in != 0) return std::nullopt;
       out.resize(written);
       return out;
-    case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-      out.resize(out.size() * 2);
-      break;
+    case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: out.resize(out.size() * 2); break;
     case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT: // truncated stream
-    case BROTLI_DECODER_RESULT_ERROR:
-      return std::nullopt;
+    case BROTLI_DECODER_RESULT_ERROR: return std::nullopt;
     }
   }
 }
@@ -65,8 +62,7 @@ std::optional<std::vector<std::uint8_t>> read_asset(const AssetTable& table,
 std::span<const AssetEntry> list_assets(const AssetTable& table) { return table.files.entries; }
 
 std::vector<ScriptHash> asset_script_hashes(const AssetTable& table, std::string_view page_path) {
-  std::vector<ScriptHash> out(table.global_script_hashes.begin(),
-                              table.global_script_hashes.end());
+  std::vector<ScriptHash> out(table.global_script_hashes.begin(), table.global_script_hashes.end());
   if (const auto* page = lookup_asset(table.page_script_hashes, page_path)) {
     out.insert(out.end(), page->hashes.begin(), page->hashes.end());
   }

@@ -16,7 +16,7 @@
 namespace quorvell {
 
 struct AssetEntry {
-  std::string_view path; // begins with "/"
+  std::string_view path;              // begins with "/"
   std::span<const std::uint8_t> data; // one complete Brotli stream
 };
 

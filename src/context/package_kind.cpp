@@ -27,16 +27,11 @@ std::optional<PackageKind> read_package_kind(const PackageKindMarker& marker) {
 
 std::string_view package_kind_name(PackageKind kind) {
   switch (kind) {
-  case PackageKind::Deb:
-    return "deb";
-  case PackageKind::Rpm:
-    return "rpm";
-  case PackageKind::AppImage:
-    return "appimage";
-  case PackageKind::Msi:
-    return "msi";
-  case PackageKind::Nsis:
-    return "nsis";
+  case PackageKind::Deb: return "deb";
+  case PackageKind::Rpm: return "rpm";
+  case PackageKind::AppImage: return "appimage";
+  case PackageKind::Msi: return "msi";
+  case PackageKind::Nsis: return "nsis";
   }
   return {};
 }

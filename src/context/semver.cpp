@@ -55,18 +55,19 @@ Result<SemVer> parse_semver(std::string_view text) {
   std::string_view rest = text;
   if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
     v.build = std::string(rest.substr(plus + 1));
-    if (!valid_identifiers(v.build, false)) return fail("invalid build metadata in version `" + std::string(text) + "`");
+    if (!valid_identifiers(v.build, false))
+      return fail("invalid build metadata in version `" + std::string(text) + "`");
     rest = rest.substr(0, plus);
   }
   if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
     v.pre = std::string(rest.substr(dash + 1));
-    if (!valid_identifiers(v.pre, true)) return fail("invalid pre-release part in version `" + std::string(text) + "`");
+    if (!valid_identifiers(v.pre, true))
+      return fail("invalid pre-release part in version `" + std::string(text) + "`");
     rest = rest.substr(0, dash);
   }
   const auto dot1 = rest.find('.');
   const auto dot2 = dot1 == std::string_view::npos ? dot1 : rest.find('.', dot1 + 1);
-  if (dot2 == std::string_view::npos ||
-      !parse_number(rest.substr(0, dot1), v.major) ||
+  if (dot2 == std::string_view::npos || !parse_number(rest.substr(0, dot1), v.major) ||
       !parse_number(rest.substr(dot1 + 1, dot2 - dot1 - 1), v.minor) ||
       !parse_number(rest.substr(dot2 + 1), v.patch)) {
     return fail("invalid version `" + std::string(text) + "`");

@@ -29,9 +29,7 @@ constexpr std::array kCommands{
 
 namespace detail {
 
-void run_guarded(void (*run)(CommandCall&), CommandCall& call) {
-  run_command_task(call, run);
-}
+void run_guarded(void (*run)(CommandCall&), CommandCall& call) { run_command_task(call, run); }
 
 } // namespace detail
 

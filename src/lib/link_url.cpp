@@ -69,7 +69,8 @@ std::vector<std::string> parse_path(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const auto slash = text.find('/', start);
-    const auto segment = text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
+    const auto segment =
+        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
     const bool last = slash == std::string_view::npos;
     if (double_dot(segment)) {
       if (!segments.empty()) segments.pop_back();
@@ -128,7 +129,8 @@ std::optional<std::string> normalize_generic(std::string_view scheme, std::strin
       const auto digits = host.substr(colon + 1);
       host = host.substr(0, colon);
       if (host.empty()) return std::nullopt;
-      if (!std::all_of(digits.begin(), digits.end(), [](char d) { return is_digit(static_cast<unsigned char>(d)); })) {
+      if (!std::all_of(digits.begin(), digits.end(),
+                       [](char d) { return is_digit(static_cast<unsigned char>(d)); })) {
         return std::nullopt;
       }
       if (!digits.empty()) {

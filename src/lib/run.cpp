@@ -20,7 +20,8 @@ void register_plugins(ShellBuilder& builder) {
   builder.add_plugin(make_fs_plugin(scope));
   builder.add_plugin(make_dialog_plugin(scope));
   builder.add_plugin(make_opener_plugin());
-  builder.add_plugin(std::make_unique<DeepLinkPlugin>([] { return link_arguments(process_arguments()); }));
+  builder.add_plugin(
+      std::make_unique<DeepLinkPlugin>([] { return link_arguments(process_arguments()); }));
   builder.add_plugin(std::make_unique<UpdaterPlugin>());
   builder.add_plugin(make_process_plugin());
   builder.add_plugin(make_http_plugin());
@@ -43,8 +44,8 @@ void run_with(StartupSeams seams) {
       kContextThreadName, kContextThreadStackSize,
       [&] { context.emplace(context_thread_body(build)); }, seams.create_thread);
   if (!thread) {
-    print_stderr("fatal error: unable to create thread with 8MiB stack: " +
-                 thread.error().message + "\n");
+    print_stderr("fatal error: unable to create thread with 8MiB stack: " + thread.error().message +
+                 "\n");
     exit_process(101);
   }
   if (!thread->join() || !context) {

@@ -24,10 +24,10 @@ inline constexpr const char* kContextThreadName = "quorvell-context-builder";
 // The parts of the start-up that tests replace to reach its failure paths.
 // run() uses the defaults; the shipped program reads no setting for them.
 struct StartupSeams {
-  std::function<ApplicationContext()> build_context;          // build_app_context
+  std::function<ApplicationContext()> build_context; // build_app_context
   ThreadCreateFn create_thread = &pthread_create;
-  std::function<std::unique_ptr<Runtime>()> make_runtime;     // GTK, from the arguments
-  SetupHook setup_hook;                                       // setup_hook
+  std::function<std::unique_ptr<Runtime>()> make_runtime; // GTK, from the arguments
+  SetupHook setup_hook;                                   // setup_hook
 };
 
 [[noreturn]] void run_with(StartupSeams seams);

@@ -74,8 +74,7 @@ std::string decode_text(std::string_view bytes, Encoding encoding);
 // take at most max_bytes: nothing when it would take more, found without
 // building the whole text. A body that is already well-formed UTF-8 becomes
 // the text in its own buffer, without a copy.
-std::optional<std::string> decode_text(std::string bytes, Encoding encoding,
-                                       std::size_t max_bytes);
+std::optional<std::string> decode_text(std::string bytes, Encoding encoding, std::size_t max_bytes);
 
 // UTF-8 to UTF-8 with every ill-formed sequence replaced by U+FFFD, as the
 // standard's UTF-8 decoder does; a byte-order mark is kept.

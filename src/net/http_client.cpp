@@ -74,7 +74,8 @@ std::optional<std::string> framing_problem(const HttpHeaders& headers,
     const bool number = !value.empty() && ec == std::errc{} && end == value.data() + value.size();
     if (!number || n != body_size) {
       return "Content-Length \"" + std::string(value) + "\" does not match the body of " +
-             std::to_string(body_size) + " bytes; remove the header and the body's own length is sent";
+             std::to_string(body_size) +
+             " bytes; remove the header and the body's own length is sent";
     }
   }
   if (!codings.empty()) {
@@ -141,7 +142,9 @@ Error make_error(HttpErrorKind kind, std::string text) {
   return Error{std::move(text), static_cast<int>(kind)};
 }
 
-std::string sending_text(const Url& url) { return "error sending request for url (" + url.href() + ")"; }
+std::string sending_text(const Url& url) {
+  return "error sending request for url (" + url.href() + ")";
+}
 
 std::string redirect_text(const Url& url) {
   return "error following redirect for url (" + url.href() + ")";
@@ -154,8 +157,7 @@ HttpErrorKind classify(CURLcode code, bool final_head_arrived) {
   switch (code) {
   case CURLE_OPERATION_TIMEDOUT:
     return final_head_arrived ? HttpErrorKind::body : HttpErrorKind::timeout;
-  default:
-    return final_head_arrived ? HttpErrorKind::body : HttpErrorKind::connection;
+  default: return final_head_arrived ? HttpErrorKind::body : HttpErrorKind::connection;
   }
 }
 

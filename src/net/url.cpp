@@ -219,8 +219,7 @@ Result<Url> parse(std::string_view raw, const Url* base) {
             password_token_seen = true;
             continue;
           }
-          append_encoded(password_token_seen ? url.password : url.username, b,
-                         EncodeSet::userinfo);
+          append_encoded(password_token_seen ? url.password : url.username, b, EncodeSet::userinfo);
         }
         buffer.clear();
       } else if (ends_part(c)) {
@@ -312,8 +311,8 @@ Result<Url> parse(std::string_view raw, const Url* base) {
       }
       break;
     case State::fragment:
-      if (c != kEof) append_encoded(*url.fragment, static_cast<unsigned char>(c),
-                                    EncodeSet::fragment);
+      if (c != kEof)
+        append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
       break;
     }
     if (p >= n) break;
@@ -348,9 +347,7 @@ std::string Url::origin() const {
   return out;
 }
 
-std::uint16_t Url::effective_port() const {
-  return port.value_or(detail::default_port(scheme));
-}
+std::uint16_t Url::effective_port() const { return port.value_or(detail::default_port(scheme)); }
 
 Result<Url> parse_url(std::string_view input, const Url* base) {
   return detail::parse(input, base);
@@ -378,8 +375,8 @@ std::optional<std::string> leading_scheme(std::string_view text) {
   scheme.reserve(colon);
   for (std::size_t i = 0; i < colon; ++i) {
     const char c = text[i];
-    const bool ok = is_ascii_alpha(c) ||
-                    (i > 0 && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
+    const bool ok =
+        is_ascii_alpha(c) || (i > 0 && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
     if (!ok) return std::nullopt;
     scheme.push_back(ascii_lower(c));
   }

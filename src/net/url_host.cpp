@@ -17,9 +17,19 @@ constexpr int kEof = -1;
 bool is_forbidden_domain_byte(unsigned char c) {
   if (c <= 0x20 || c == 0x7f) return true;
   switch (c) {
-  case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
-  case '[': case '\\': case ']': case '^': case '|':
-    return true;
+  case '#':
+  case '%':
+  case '/':
+  case ':':
+  case '<':
+  case '>':
+  case '?':
+  case '@':
+  case '[':
+  case '\\':
+  case ']':
+  case '^':
+  case '|': return true;
   default: return false;
   }
 }

@@ -61,7 +61,8 @@ Result<PluginTarget> check_plugin_call(const AccessAuthority& authority, std::st
   target.plugin = std::string(rest.substr(0, bar));
   target.command = std::string(rest.substr(bar + 1));
   const auto scope = resolved.global_scopes.find(target.plugin);
-  target.global_scope = scope_json(scope == resolved.global_scopes.end() ? nullptr : &scope->second);
+  target.global_scope =
+      scope_json(scope == resolved.global_scopes.end() ? nullptr : &scope->second);
   target.grants = std::move(grants);
   return target;
 }

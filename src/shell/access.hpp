@@ -18,8 +18,8 @@ struct CallOrigin;
 struct PluginTarget {
   std::string plugin;
   std::string command;
-  std::vector<CommandGrant> grants;   // copies of the matching grants
-  nlohmann::json global_scope;        // {"allow": [...], "deny": [...]}
+  std::vector<CommandGrant> grants; // copies of the matching grants
+  nlohmann::json global_scope;      // {"allow": [...], "deny": [...]}
 };
 
 // Checks one call of a name that begins with "plugin:". A refusal carries the

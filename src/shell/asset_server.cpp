@@ -11,26 +11,13 @@ namespace quorvell {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
-    {"html", "text/html"},
-    {"htm", "text/html"},
-    {"js", "text/javascript"},
-    {"mjs", "text/javascript"},
-    {"css", "text/css"},
-    {"svg", "image/svg+xml"},
-    {"png", "image/png"},
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"gif", "image/gif"},
-    {"webp", "image/webp"},
-    {"ico", "image/vnd.microsoft.icon"},
-    {"json", "application/json"},
-    {"map", "application/json"},
-    {"wasm", "application/wasm"},
-    {"woff", "font/woff"},
-    {"woff2", "font/woff2"},
-    {"ttf", "font/ttf"},
-    {"otf", "font/otf"},
-    {"txt", "text/plain"},
+    {"html", "text/html"},        {"htm", "text/html"},        {"js", "text/javascript"},
+    {"mjs", "text/javascript"},   {"css", "text/css"},         {"svg", "image/svg+xml"},
+    {"png", "image/png"},         {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},         {"webp", "image/webp"},      {"ico", "image/vnd.microsoft.icon"},
+    {"json", "application/json"}, {"map", "application/json"}, {"wasm", "application/wasm"},
+    {"woff", "font/woff"},        {"woff2", "font/woff2"},     {"ttf", "font/ttf"},
+    {"otf", "font/otf"},          {"txt", "text/plain"},
 }};
 
 bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::string_view magic) {
@@ -58,10 +45,12 @@ std::string content_type_for(std::string_view path, std::span<const std::uint8_t
     return "image/webp";
   }
   const auto head = ascii_lower(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                           std::min<std::size_t>(bytes.size(), 256)));
-  const auto text = std::string_view(head).substr(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
+                                                 std::min<std::size_t>(bytes.size(), 256)));
+  const auto text =
+      std::string_view(head).substr(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
   if (text.starts_with("<!doctype html") || text.starts_with("<html")) return "text/html";
-  if (text.starts_with("<svg") || (text.starts_with("<?xml") && head.find("<svg") != std::string::npos)) {
+  if (text.starts_with("<svg") ||
+      (text.starts_with("<?xml") && head.find("<svg") != std::string::npos)) {
     return "image/svg+xml";
   }
   return "application/octet-stream";

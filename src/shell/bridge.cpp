@@ -8,9 +8,7 @@
 
 namespace quorvell {
 
-bool is_own_page(std::string_view uri) {
-  return uri.starts_with(std::string(kPageOrigin) + "/");
-}
+bool is_own_page(std::string_view uri) { return uri.starts_with(std::string(kPageOrigin) + "/"); }
 
 bool is_navigable_in_page(std::string_view uri) {
   return is_own_page(uri) || uri.starts_with("about:") || uri.starts_with("data:") ||
@@ -35,10 +33,8 @@ std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view te
     if (end < text.size()) {
       // Back to the first byte of the sequence that the cut would split.
       std::size_t start = end;
-      while (start > at && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-      if (start > at)
-        end = start;
+      while (start > at && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      if (start > at) end = start;
     }
     pieces.emplace_back(at, end - at);
     at = end;
@@ -48,20 +44,17 @@ std::vector<std::pair<std::size_t, std::size_t>> utf8_pieces(std::string_view te
 
 std::optional<PieceRequest> parse_piece_request(std::string_view text) {
   const auto colon = text.find(':');
-  if (colon == std::string_view::npos)
-    return std::nullopt;
+  if (colon == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
     std::uint64_t value = 0;
     const auto* end = digits.data() + digits.size();
     const auto [last, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc{} || last != end)
-      return std::nullopt;
+    if (digits.empty() || error != std::errc{} || last != end) return std::nullopt;
     return value;
   };
   const auto answer = number(text.substr(0, colon));
   const auto index = number(text.substr(colon + 1));
-  if (!answer || !index)
-    return std::nullopt;
+  if (!answer || !index) return std::nullopt;
   return PieceRequest{*answer, static_cast<std::size_t>(*index)};
 }
 
@@ -79,16 +72,13 @@ LargeAnswers::Added LargeAnswers::add(std::string text, std::size_t piece_bytes)
 
 std::optional<std::string> LargeAnswers::take(const PieceRequest& request) {
   const auto it = answers_.find(request.answer);
-  if (it == answers_.end())
-    return std::nullopt;
+  if (it == answers_.end()) return std::nullopt;
   auto& answer = it->second;
-  if (request.index >= answer.pieces.size() || answer.given[request.index])
-    return std::nullopt;
+  if (request.index >= answer.pieces.size() || answer.given[request.index]) return std::nullopt;
   const auto [offset, length] = answer.pieces[request.index];
   std::string piece = answer.text.substr(offset, length);
   answer.given[request.index] = true;
-  if (--answer.left == 0)
-    answers_.erase(it);
+  if (--answer.left == 0) answers_.erase(it);
   return piece;
 }
 
@@ -131,7 +121,8 @@ constexpr std::size_t script_constant(std::string_view script, std::string_view 
       continue;
     std::size_t value = 0;
     bool digits = false;
-    for (at += name.size() + 3; at < script.size() && script[at] >= '0' && script[at] <= '9'; ++at) {
+    for (at += name.size() + 3; at < script.size() && script[at] >= '0' && script[at] <= '9';
+         ++at) {
       value = value * 10 + static_cast<std::size_t>(script[at] - '0');
       digits = true;
     }

@@ -105,8 +105,8 @@ Result<nlohmann::json> read_unread_arguments(const UnreadArguments& unread) {
   // it was routed by.
   auto whole = parse_bridge_message(text);
   if (!whole) return Unexpected<Error>{std::move(whole).error()};
-  const auto routed = text.substr(kNameBefore.size(),
-                                  unread.offset - kNameBefore.size() - kArgsBefore.size());
+  const auto routed =
+      text.substr(kNameBefore.size(), unread.offset - kNameBefore.size() - kArgsBefore.size());
   if (whole->cmd != routed) return fail(kMalformedBridgeMessage);
   return std::move(whole->args);
 }

@@ -62,8 +62,8 @@ const nlohmann::json& call_arguments(const CommandCall& call) {
 namespace {
 
 Error missing_argument(const CommandCall& call, const std::string& key) {
-  return Error{
-      invalid_args_message(key, call.name, "command " + call.name + " missing required key " + key)};
+  return Error{invalid_args_message(key, call.name,
+                                    "command " + call.name + " missing required key " + key)};
 }
 
 // The argument copied out of the call's own arguments.

@@ -34,7 +34,8 @@ std::string canonical_path(const std::string& absolute) {
   // The longest leading part that exists is resolved; the rest is appended.
   for (std::size_t keep = parts.size();; --keep) {
     std::string head = "/";
-    for (std::size_t i = 0; i < keep; ++i) head += std::string(parts[i]) + (i + 1 < keep ? "/" : "");
+    for (std::size_t i = 0; i < keep; ++i)
+      head += std::string(parts[i]) + (i + 1 < keep ? "/" : "");
     if (auto real = real_path(head)) {
       std::string out = *real;
       for (std::size_t i = keep; i < parts.size(); ++i) {
@@ -57,7 +58,8 @@ bool has_dot_dot(std::string_view p) {
   std::size_t start = 0;
   while (true) {
     const auto slash = p.find('/', start);
-    if (p.substr(start, slash == std::string_view::npos ? p.npos : slash - start) == "..") return true;
+    if (p.substr(start, slash == std::string_view::npos ? p.npos : slash - start) == "..")
+      return true;
     if (slash == std::string_view::npos) return false;
     start = slash + 1;
   }
@@ -72,7 +74,8 @@ std::optional<Result<std::string>> path_of_url(const std::string& text) {
   if (rest.starts_with("//")) {
     const auto slash = rest.find('/', 2);
     const auto host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-    if (!host.empty() && host != "localhost") return Result<std::string>(fail("forbidden path: " + text));
+    if (!host.empty() && host != "localhost")
+      return Result<std::string>(fail("forbidden path: " + text));
     rest = slash == std::string::npos ? "/" : rest.substr(slash);
   }
   if (const auto q = rest.find_first_of("?#"); q != std::string::npos) rest.resize(q);

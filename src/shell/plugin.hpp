@@ -20,9 +20,9 @@ class ResourceTable;
 
 // One call of a plug-in command, after the permission check let it through.
 struct PluginCall {
-  CommandCall call;                 // call.name is the full "plugin:..." name
-  std::string command;              // the part after "|"
-  std::vector<CommandGrant> grants; // the grants that matched the call
+  CommandCall call;                                       // call.name is the full "plugin:..." name
+  std::string command;                                    // the part after "|"
+  std::vector<CommandGrant> grants;                       // the grants that matched the call
   nlohmann::json global_scope = nlohmann::json::object(); // {"allow": [...], "deny": [...]}
   ShellServices* shell = nullptr;
   ResourceTable* resources = nullptr; // the shell's, for values kept between calls

@@ -36,9 +36,8 @@ void call_command_handler(const CommandHandler& handler, CommandCall call) {
   guard_call(std::move(call), [&handler](CommandCall taken) -> CallOutcome {
     const std::string name = taken.name;
     // Shares the unread text, so a refused call can still be judged by it.
-    const CommandPayload kept = std::holds_alternative<UnreadArguments>(taken.payload)
-                                    ? taken.payload
-                                    : CommandPayload{};
+    const CommandPayload kept =
+        std::holds_alternative<UnreadArguments>(taken.payload) ? taken.payload : CommandPayload{};
     if (handler && handler(std::move(taken))) return std::nullopt;
     return refusal(kept, "Command " + name + " not found");
   });
@@ -83,8 +82,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(ApplicationContext context,
 }
 
 Shell::Shell(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins,
-             SetupHook setup_hook, CommandHandler command_handler,
-             std::unique_ptr<Runtime> runtime)
+             SetupHook setup_hook, CommandHandler command_handler, std::unique_ptr<Runtime> runtime)
     : context_(std::move(context)), plugins_(std::move(plugins)),
       core_plugins_(make_core_plugins(context_)), setup_hook_(std::move(setup_hook)),
       command_handler_(std::move(command_handler)), runtime_(std::move(runtime)) {}
@@ -107,9 +105,9 @@ void Shell::receive(std::string message, const CallOrigin& origin, Responder res
     CommandCall call{std::move(read->cmd), std::move(read->args), origin.window_label,
                      std::move(responder)};
     if (!origin.local && !call.name.starts_with("plugin:")) {
-      return call.responder.reject(refusal(
-          call.payload,
-          "Command " + call.name + " not allowed from a page other than the program's own"));
+      return call.responder.reject(
+          refusal(call.payload, "Command " + call.name +
+                                    " not allowed from a page other than the program's own"));
     }
     invoke(std::move(call), origin);
   } catch (...) {
@@ -138,8 +136,12 @@ void Shell::invoke(CommandCall call, const CallOrigin& origin) {
       return std::nullopt;
     }
     Plugin* owner = plugin(target->plugin);
-    PluginCall plugin_call{std::move(taken), target->command, std::move(target->grants),
-                           std::move(target->global_scope), runtime_.get(), &resources_};
+    PluginCall plugin_call{std::move(taken),
+                           target->command,
+                           std::move(target->grants),
+                           std::move(target->global_scope),
+                           runtime_.get(),
+                           &resources_};
     if (!owner || !owner->handle(plugin_call))
       return refusal(plugin_call.call.payload, "Command " + plugin_call.command + " not found");
     return std::nullopt;

@@ -58,7 +58,8 @@ public:
 
   // Creates the event loop, then initialises the plug-ins in registration
   // order with their settings sections; the first failure stops the build.
-  Result<std::unique_ptr<Shell>> build(ApplicationContext context, std::unique_ptr<Runtime> runtime);
+  Result<std::unique_ptr<Shell>> build(ApplicationContext context,
+                                       std::unique_ptr<Runtime> runtime);
 
 private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -21,7 +21,6 @@ void append_json_string(std::string& out, std::string_view text);
 // `before`, then `text` as a JSON string, then `after`. UTF-8 text is
 // escaped in its own buffer, which the result takes, so a large text is
 // never held twice.
-std::string json_string_in_place(std::string text, std::string_view before,
-                                 std::string_view after);
+std::string json_string_in_place(std::string text, std::string_view before, std::string_view after);
 
 } // namespace quorvell

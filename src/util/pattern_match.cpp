@@ -5,7 +5,8 @@
 namespace quorvell {
 namespace {
 
-bool match_components(std::span<const std::string_view> pat, std::span<const std::string_view> path) {
+bool match_components(std::span<const std::string_view> pat,
+                      std::span<const std::string_view> path) {
   if (pat.empty()) return path.empty();
   if (pat.front() == "**") {
     for (std::size_t k = 0; k <= path.size(); ++k) {

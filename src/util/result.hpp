@@ -12,9 +12,7 @@ struct Error {
   int code = 0;
 };
 
-template <class E = Error> struct Unexpected {
-  E error;
-};
+template <class E = Error> struct Unexpected { E error; };
 
 inline Unexpected<Error> fail(std::string message, int code = 0) {
   return {Error{std::move(message), code}};

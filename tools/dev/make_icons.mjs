@@ -10,7 +10,8 @@ const outDir = path.resolve(import.meta.dirname, "../../configuration/icons");
 
 // A lime rounded square with a dark ring and tail: the letter Q.
 function coverage(u, v) {
-  const r = 0.22, inset = 0.04;
+  const r = 0.22,
+    inset = 0.04;
   const qx = Math.max(Math.abs(u - 0.5) - (0.5 - inset - r), 0);
   const qy = Math.max(Math.abs(v - 0.5) - (0.5 - inset - r), 0);
   const inSquare = Math.hypot(qx, qy) <= r;
@@ -25,7 +26,8 @@ function draw(size) {
   const ss = 4;
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
-      let bg = 0, mark = 0;
+      let bg = 0,
+        mark = 0;
       for (let j = 0; j < ss; j++) {
         for (let i = 0; i < ss; i++) {
           const c = coverage((x + (i + 0.5) / ss) / size, (y + (j + 0.5) / ss) / size);
@@ -33,8 +35,11 @@ function draw(size) {
           if (c.inSquare && c.mark) mark++;
         }
       }
-      const n = ss * ss, a = bg / n, m = bg ? mark / bg : 0;
-      const lime = [0xa3, 0xe6, 0x35], ink = [0x1a, 0x2e, 0x05];
+      const n = ss * ss,
+        a = bg / n,
+        m = bg ? mark / bg : 0;
+      const lime = [0xa3, 0xe6, 0x35],
+        ink = [0x1a, 0x2e, 0x05];
       const o = (y * size + x) * 4;
       for (let k = 0; k < 3; k++) rgba[o + k] = Math.round(lime[k] * (1 - m) + ink[k] * m);
       rgba[o + 3] = Math.round(a * 255);
@@ -72,9 +77,19 @@ function icns(entries) {
 }
 
 fs.mkdirSync(outDir, { recursive: true });
-const p32 = draw(32), p128 = draw(128), p256 = draw(256), p512 = draw(512);
+const p32 = draw(32),
+  p128 = draw(128),
+  p256 = draw(256),
+  p512 = draw(512);
 fs.writeFileSync(path.join(outDir, "32x32.png"), p32);
 fs.writeFileSync(path.join(outDir, "128x128.png"), p128);
 fs.writeFileSync(path.join(outDir, "128x128@2x.png"), p256);
 fs.writeFileSync(path.join(outDir, "icon.ico"), ico(p256));
-fs.writeFileSync(path.join(outDir, "icon.icns"), icns([["ic07", p128], ["ic08", p256], ["ic09", p512]]));
+fs.writeFileSync(
+  path.join(outDir, "icon.icns"),
+  icns([
+    ["ic07", p128],
+    ["ic08", p256],
+    ["ic09", p512],
+  ]),
+);

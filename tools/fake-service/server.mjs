@@ -123,7 +123,9 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
     if (url.pathname === "/__script" && request.method === "POST") {
       const replies = command.replies ?? (command.reply ? [command.reply] : null);
       if (!ROUTES.includes(command.route) || !Array.isArray(replies) || replies.length === 0) {
-        return sendJson(response, 400, { error: `give "route" (one of ${ROUTES.join(", ")}) and "reply" or "replies"` });
+        return sendJson(response, 400, {
+          error: `give "route" (one of ${ROUTES.join(", ")}) and "reply" or "replies"`,
+        });
       }
       scripts.set(command.route, [...replies]);
       return sendJson(response, 200, { ok: true });
@@ -168,7 +170,8 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
         return send(response, {
           status: 200,
           contentType: "text/html; charset=utf-8",
-          text: `<!doctype html><meta charset="utf-8"><title>Sign in</title>` +
+          text:
+            `<!doctype html><meta charset="utf-8"><title>Sign in</title>` +
             `<p>Signed in as ${escapeHtml(email)}.</p><p><a href="${escapeHtml(link)}">Open Quorvell</a></p>`,
         });
       }

@@ -48,7 +48,9 @@ function SignedIn({ email, onLogout }: { email: string; onLogout: () => void }) 
           </div>
           <div className="min-w-0">
             <p className="text-xs font-bold uppercase tracking-widest text-primary">Account Profile</p>
-            <h2 className="max-w-[28rem] truncate font-heading text-4xl font-black tracking-tight">{accountTitle(email)}</h2>
+            <h2 className="max-w-[28rem] truncate font-heading text-4xl font-black tracking-tight">
+              {accountTitle(email)}
+            </h2>
             <p className="mt-1 flex items-center gap-2 text-sm text-muted-foreground">
               <Mail className="h-4 w-4" aria-hidden="true" />
               <span className="selectable">{email}</span>
@@ -75,7 +77,9 @@ function SignedIn({ email, onLogout }: { email: string; onLogout: () => void }) 
           </div>
         </div>
         <div className="flex items-center justify-between gap-4 rounded-[32px] border border-border/30 p-8">
-          <p className="text-sm text-muted-foreground">Your local workspace data is automatically encrypted before syncing.</p>
+          <p className="text-sm text-muted-foreground">
+            Your local workspace data is automatically encrypted before syncing.
+          </p>
           <span className="flex items-center gap-2 rounded-full bg-emerald-500/10 px-4 py-1 text-xs font-bold text-emerald-500">
             <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-500" aria-hidden="true" />
             Encrypted

@@ -3,7 +3,10 @@ import { BROADCAST_DURATION_MS, checkBroadcasts } from "./broadcasts";
 import { broadcastsUrl } from "./urls";
 
 function reply(body: string, status = 200) {
-  return new Response(status === 204 || body === "" ? null : body, { status, headers: { "Content-Type": "application/json" } });
+  return new Response(status === 204 || body === "" ? null : body, {
+    status,
+    headers: { "Content-Type": "application/json" },
+  });
 }
 
 function feed(...answers: Array<() => Response | Promise<Response>>) {
@@ -16,7 +19,8 @@ function feed(...answers: Array<() => Response | Promise<Response>>) {
   return { fetch: fetch as unknown as typeof globalThis.fetch, toast, calls: fetch };
 }
 
-const notice = (fields: object) => () => reply(JSON.stringify({ active: true, id: "n1", title: "T", message: "M", type: "INFO", ...fields }));
+const notice = (fields: object) => () =>
+  reply(JSON.stringify({ active: true, id: "n1", title: "T", message: "M", type: "INFO", ...fields }));
 
 beforeEach(() => {
   localStorage.clear();
@@ -30,7 +34,9 @@ describe("checkBroadcasts", () => {
     await checkBroadcasts(deps);
     await checkBroadcasts(deps);
     expect(deps.calls).toHaveBeenCalledWith(broadcastsUrl);
-    expect(deps.toast.mock.calls).toEqual([[{ title: "T", description: "M", type: "info", duration: BROADCAST_DURATION_MS }]]);
+    expect(deps.toast.mock.calls).toEqual([
+      [{ title: "T", description: "M", type: "info", duration: BROADCAST_DURATION_MS }],
+    ]);
     expect(localStorage.getItem(STORAGE_KEYS.lastBroadcastId)).toBe("n1");
   });
 
@@ -67,7 +73,10 @@ describe("checkBroadcasts", () => {
   it("shows markup in the title and message as the text it is", async () => {
     const deps = feed(notice({ title: "<b>bold</b>", message: "<img src=x onerror=alert(1)>" }));
     await checkBroadcasts(deps);
-    expect(deps.toast.mock.calls[0][0]).toMatchObject({ title: "<b>bold</b>", description: "<img src=x onerror=alert(1)>" });
+    expect(deps.toast.mock.calls[0][0]).toMatchObject({
+      title: "<b>bold</b>",
+      description: "<img src=x onerror=alert(1)>",
+    });
   });
 
   it("shows a notice without a title or message with empty texts", async () => {

@@ -28,7 +28,13 @@ export function normalizeBroadcast(input: unknown): Broadcast | null {
   if (!isRecord(input)) return null;
   const id = typeof input.id === "number" && Number.isFinite(input.id) ? String(input.id) : input.id;
   if (typeof id !== "string" || id === "") return null;
-  return { active: input.active === true, id, title: text(input.title), message: text(input.message), type: text(input.type) };
+  return {
+    active: input.active === true,
+    id,
+    title: text(input.title),
+    message: text(input.message),
+    type: text(input.type),
+  };
 }
 
 export function broadcastToast(broadcast: Broadcast): ToastOptions {

@@ -26,7 +26,9 @@ function fakeBridge() {
         return Promise.resolve(null);
       }
       if (cmd !== "verify_user") return Promise.reject(`Command ${cmd} not found`);
-      return new Promise((answer, refuse) => lookups.push({ email: (args as { email: string }).email, answer, refuse }));
+      return new Promise((answer, refuse) =>
+        lookups.push({ email: (args as { email: string }).email, answer, refuse }),
+      );
     }),
     listen: vi.fn(async (event: string, handler: (payload: unknown) => void) => {
       handlers.set(event, handler);
@@ -168,7 +170,9 @@ describe("sign-in links", () => {
 
   it("asks before a link that no sign-in press here started, and signs in only on confirmation", async () => {
     const { handlers, lookups } = await start();
-    await act(async () => handlers.get(DEEP_LINK_EVENT)!(["https://x/", "quorvell://auth?email=%3Cb%3Eme%3C/b%3E@b.c"]));
+    await act(async () =>
+      handlers.get(DEEP_LINK_EVENT)!(["https://x/", "quorvell://auth?email=%3Cb%3Eme%3C/b%3E@b.c"]),
+    );
     expect(confirm).toMatchObject({ isOpen: true, message: signInQuestion("<b>me</b>@b.c") });
     expect(lookups).toEqual([]);
     await act(async () => confirm!.onConfirm());

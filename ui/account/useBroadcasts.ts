@@ -22,7 +22,10 @@ export function useBroadcasts({ toast, startUpdateCheck }: BroadcastInputs) {
 
   useEffect(() => {
     const check = () => {
-      void checkBroadcasts({ fetch: (...args) => window.fetch(...args), toast: (options) => latest.current.toast(options) });
+      void checkBroadcasts({
+        fetch: (...args) => window.fetch(...args),
+        toast: (options) => latest.current.toast(options),
+      });
     };
     check();
     latest.current.startUpdateCheck();

@@ -54,9 +54,14 @@ vi.mock("../workbench/nav/PickerButton", async (original) => {
 });
 
 const saved = (folderId: string) =>
-  Array.from({ length: 20 }, (_, i) => request({ id: `${folderId}-${i}`, name: `${folderId} ${i}`, url: `https://api.test/${folderId}/${i}` }));
+  Array.from({ length: 20 }, (_, i) =>
+    request({ id: `${folderId}-${i}`, name: `${folderId} ${i}`, url: `https://api.test/${folderId}/${i}` }),
+  );
 const seeded = project("p1", {
-  collections: [folder("a", { isOpen: true, requests: saved("a") }), folder("b", { isOpen: true, requests: saved("b") })],
+  collections: [
+    folder("a", { isOpen: true, requests: saved("a") }),
+    folder("b", { isOpen: true, requests: saved("b") }),
+  ],
   history: Array.from({ length: 20 }, (_, i) => entry(`h${i}`, { url: `https://api.test/h/${i}` })),
 });
 
@@ -65,7 +70,14 @@ beforeEach(() => {
   localStorage.setItem(STORAGE_KEYS.projects, projectListText([seeded]));
   window.__QUORVELL__ = {
     invoke: async (cmd: string) => {
-      if (cmd === "handle_api_request") return { status: 200, body: '{"ok":true}', headers: { "content-type": "application/json" }, time: "3ms", size: "0.01 KB" };
+      if (cmd === "handle_api_request")
+        return {
+          status: 200,
+          body: '{"ok":true}',
+          headers: { "content-type": "application/json" },
+          time: "3ms",
+          size: "0.01 KB",
+        };
       throw `Command ${cmd} not found`;
     },
     listen: async () => 1,
@@ -108,11 +120,15 @@ describe.each<[string, null | "history" | "collections", string | null, number]>
     await user.type(url, TYPED);
 
     expect(draws.rows).toBeLessThanOrEqual(rowsPerKey * TYPED.length);
-    expect({ codeEditors: draws.codeEditors, activityBar: draws.activityBar }).toEqual({ codeEditors: 0, activityBar: 0 });
+    expect({ codeEditors: draws.codeEditors, activityBar: draws.activityBar }).toEqual({
+      codeEditors: 0,
+      activityBar: 0,
+    });
     // Only the project picker, whose list holds the edited request, may follow the keys.
     expect(draws.pickers - pickersBefore).toBeLessThanOrEqual(rowsPerKey * TYPED.length);
     // The edited row still shows every key.
-    if (rowId !== null) expect(screen.getAllByTestId(rowId)[page === "history" ? 1 : 0]).toHaveTextContent(before + TYPED);
+    if (rowId !== null)
+      expect(screen.getAllByTestId(rowId)[page === "history" ? 1 : 0]).toHaveTextContent(before + TYPED);
     // Typing key by key through the whole program is slow on a busy machine;
     // the limit only guards against a hang.
   }, 30_000);

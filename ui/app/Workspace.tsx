@@ -114,7 +114,11 @@ export function Workspace({ model }: { model: AppModel }) {
       />
       {sidePage !== null ? <ResizeHandle isResizing={model.isResizing} startResize={model.startResize} /> : null}
       <main className="relative flex min-w-0 flex-1 flex-col overflow-hidden bg-background">
-        {activePage === "user" ? <AccountPage user={model.user} onLogin={model.login} onLogout={model.logout} /> : <RequestWorkspace model={model} />}
+        {activePage === "user" ? (
+          <AccountPage user={model.user} onLogin={model.login} onLogout={model.logout} />
+        ) : (
+          <RequestWorkspace model={model} />
+        )}
       </main>
     </div>
   );

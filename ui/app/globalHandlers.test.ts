@@ -23,7 +23,11 @@ describe("openExternalLink", () => {
     ["a link opening a new window", '<a id="target" href="https://example.test/a" target="_blank">a</a>', {}],
     ["a Ctrl click on a plain link", '<a id="target" href="http://example.test/b">b</a>', { ctrlKey: true }],
     ["a plain click on a plain link", '<a id="target" href="https://example.test/c">c</a>', {}],
-    ["an icon deep inside a link", '<a href="https://example.test/d"><span><svg><path id="target"/></svg></span></a>', {}],
+    [
+      "an icon deep inside a link",
+      '<a href="https://example.test/d"><span><svg><path id="target"/></svg></span></a>',
+      {},
+    ],
   ])("hands %s to the system and keeps the page where it is", (_label, html, modifiers) => {
     const target = place(html);
     const link = target.closest("a")!;
@@ -69,7 +73,10 @@ describe("swallowBackspace", () => {
   it.each([
     ["a button", '<button id="target">b</button>'],
     ["the page itself", '<div id="target"></div>'],
-    ["a part marked not editable inside editable content", '<div contenteditable="true"><span id="target" contenteditable="false">x</span></div>'],
+    [
+      "a part marked not editable inside editable content",
+      '<div contenteditable="true"><span id="target" contenteditable="false">x</span></div>',
+    ],
   ])("swallows Backspace on %s", (_label, html) => {
     expect(fireEvent.keyDown(place(html), { key: "Backspace" })).toBe(false);
   });

@@ -32,7 +32,10 @@ function isEditable(element: Element): boolean {
 export function swallowBackspace(event: KeyboardEvent): void {
   if (event.key !== "Backspace") return;
   const target = event.target;
-  if (target instanceof Element && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || isEditable(target))) {
+  if (
+    target instanceof Element &&
+    (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || isEditable(target))
+  ) {
     return;
   }
   event.preventDefault();

@@ -24,7 +24,14 @@ describe("keeping a stored list that could not be read", () => {
 
   it.each([
     ["a free key with room takes the copy", () => {}, undefined, { kept: "key" }, text, {}],
-    ["the same copy under the key is not made again", () => localStorage.setItem(STORAGE_KEYS.projectsBackup, text), "disk full", { kept: "key" }, text, {}],
+    [
+      "the same copy under the key is not made again",
+      () => localStorage.setItem(STORAGE_KEYS.projectsBackup, text),
+      "disk full",
+      { kept: "key" },
+      text,
+      {},
+    ],
     [
       "an earlier copy under the key is never replaced",
       () => localStorage.setItem(STORAGE_KEYS.projectsBackup, "earlier"),
@@ -33,8 +40,22 @@ describe("keeping a stored list that could not be read", () => {
       "earlier",
       { [unreadableFile]: text },
     ],
-    ["without room in local storage, a file", noRoom, undefined, { kept: "file", path: unreadableFile }, null, { [unreadableFile]: text }],
-    ["without room and without the file, nowhere", noRoom, "disk full", { kept: "nowhere", error: "disk full" }, null, {}],
+    [
+      "without room in local storage, a file",
+      noRoom,
+      undefined,
+      { kept: "file", path: unreadableFile },
+      null,
+      { [unreadableFile]: text },
+    ],
+    [
+      "without room and without the file, nowhere",
+      noRoom,
+      "disk full",
+      { kept: "nowhere", error: "disk full" },
+      null,
+      {},
+    ],
   ])("%s", async (_label, arrange, writeError, kept, underKey, inFiles) => {
     arrange();
     const files = nativeFiles(writeError);
@@ -45,7 +66,10 @@ describe("keeping a stored list that could not be read", () => {
 
   it("without the native side the copy is nowhere, and says why", async () => {
     noRoom();
-    await expect(keepUnreadableList(text, AT)).resolves.toMatchObject({ kept: "nowhere", error: expect.stringMatching(/bridge/) });
+    await expect(keepUnreadableList(text, AT)).resolves.toMatchObject({
+      kept: "nowhere",
+      error: expect.stringMatching(/bridge/),
+    });
   });
 });
 

@@ -17,10 +17,21 @@ describe("measuring a project list on a worker", () => {
   afterAll(() => sizes.stop());
 
   it.each([
-    ["a Latin-1 list with history", () => [project("p1", { history: [entry("h", { body: "b".repeat(500) })], collections: [folder("0.1")] })]],
-    ["a list with one character past U+00FF", () => [project("p1", { collections: [folder("0.1", { requests: [request({ id: "r", body: "\u20ac" })] })] })]],
+    [
+      "a Latin-1 list with history",
+      () => [project("p1", { history: [entry("h", { body: "b".repeat(500) })], collections: [folder("0.1")] })],
+    ],
+    [
+      "a list with one character past U+00FF",
+      () => [project("p1", { collections: [folder("0.1", { requests: [request({ id: "r", body: "\u20ac" })] })] })],
+    ],
     // Index-like names come first in a plain object; the size stays.
-    ["environments held as Maps, in an order an object would change", () => [project("p1", { environments: envMap({ "No Environment": {}, b: { "10": "ten", "2": "two" }, "1": {} }) })]],
+    [
+      "environments held as Maps, in an order an object would change",
+      () => [
+        project("p1", { environments: envMap({ "No Environment": {}, b: { "10": "ten", "2": "two" }, "1": {} }) }),
+      ],
+    ],
   ])("gives the bytes the page stores for %s, history left out", async (_label, make) => {
     const projects = make();
     expect(await sizes.measure(projects)).toBe(storedBare(projects));

@@ -30,11 +30,15 @@ const activeEntries = () =>
   within(screen.getByRole("group", { name: "Settings sections" }))
     .getAllByRole("button", { current: true })
     .map((entry) => entry.textContent);
-const keys = () => inSection("Default Headers").getAllByPlaceholderText("Key").map((input) => (input as HTMLInputElement).value);
+const keys = () =>
+  inSection("Default Headers")
+    .getAllByPlaceholderText("Key")
+    .map((input) => (input as HTMLInputElement).value);
 const openFromHome = (user: User) => user.click(screen.getByRole("button", { name: /Settings/ }));
 const close = (user: User) => user.click(screen.getByRole("button", { name: "Close settings" }));
 // The activity bar's last entry is the settings entry.
-const openFromActivityBar = (user: User) => user.click(within(screen.getByRole("navigation")).getAllByRole("button").at(-1)!);
+const openFromActivityBar = (user: User) =>
+  user.click(within(screen.getByRole("navigation")).getAllByRole("button").at(-1)!);
 
 beforeEach(() => {
   localStorage.clear();
@@ -92,13 +96,11 @@ it("lowercase makes the request workbench show lower-case method names", async (
   await close(user);
   const method = screen.getByRole("button", { name: /^get/ });
   await user.click(method);
-  expect(within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent)).toEqual([
-    "get",
-    "post",
-    "put",
-    "patch",
-    "delete",
-  ]);
+  expect(
+    within(screen.getByRole("listbox"))
+      .getAllByRole("option")
+      .map((o) => o.textContent),
+  ).toEqual(["get", "post", "put", "patch", "delete"]);
 });
 
 it("reopened, the screen shows Appearance active again", async () => {

@@ -25,7 +25,13 @@ describe("start-up", () => {
     expect(model.projects.map((p) => [p.id, p.name])).toEqual([["default-project", "My First Project"]]);
     expect(model.activeProjectId).toBe("default-project");
     expect(plainEnvs(model.environments)).toEqual({ "No Environment": {} });
-    expect([model.showHome, model.activePage, model.user, model.methodCasing, model.sidebarWidth]).toEqual([true, null, null, "upper", 320]);
+    expect([model.showHome, model.activePage, model.user, model.methodCasing, model.sidebarWidth]).toEqual([
+      true,
+      null,
+      null,
+      "upper",
+      320,
+    ]);
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.defaultHeaders)!)).toHaveLength(3);
     flushStoredState();
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(projectListText(model.projects));
@@ -115,7 +121,9 @@ describe("a stored list that cannot be read, when local storage has no room for 
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(unreadable);
     await act(async () => finish());
     expect(written).toEqual([unreadable]);
-    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!).map((p: { name: string }) => p.name)).toEqual(["Fresh"]);
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!).map((p: { name: string }) => p.name)).toEqual([
+      "Fresh",
+    ]);
   });
 
   it("an earlier copy under the backup key moves into a file once the list needs its room", async () => {
@@ -142,7 +150,10 @@ describe("operations open their dialogs with the exact texts", () => {
   const seeded = () =>
     startAppModel({
       [STORAGE_KEYS.projects]: projectListText([
-        project("p1", { name: "Main", collections: [folder("0.1", { name: "Users", requests: [request({ id: "r1", name: "List" })] })] }),
+        project("p1", {
+          name: "Main",
+          collections: [folder("0.1", { name: "Users", requests: [request({ id: "r1", name: "List" })] })],
+        }),
         project("p2"),
       ]),
     });
@@ -150,11 +161,39 @@ describe("operations open their dialogs with the exact texts", () => {
   it.each([
     ["createProject", (m: AppModel) => m.createProject(), "New Project", "Project name:", "e.g. API Docs", ""],
     ["renameProject", (m: AppModel) => m.renameProject("p1"), "Rename Project", "New name:", "Type here...", "Main"],
-    ["createEnvironment", (m: AppModel) => m.createEnvironment(), "New Environment", "Environment name:", "e.g. Staging", ""],
+    [
+      "createEnvironment",
+      (m: AppModel) => m.createEnvironment(),
+      "New Environment",
+      "Environment name:",
+      "e.g. Staging",
+      "",
+    ],
     ["addSubfolder", (m: AppModel) => m.addSubfolder("0.1"), "New Folder", "Folder name:", "Type here...", ""],
-    ["renameCollection", (m: AppModel) => m.renameCollection("0.1", "Users"), "Rename", "New name:", "Type here...", "Users"],
-    ["createInCollection", (m: AppModel) => m.createInCollection("0.1"), "New Request", "Enter request name:", "Type here...", "New Request"],
-    ["renameRequest", (m: AppModel) => m.renameRequest("r1", "List"), "Rename Request", "New name:", "Type here...", "List"],
+    [
+      "renameCollection",
+      (m: AppModel) => m.renameCollection("0.1", "Users"),
+      "Rename",
+      "New name:",
+      "Type here...",
+      "Users",
+    ],
+    [
+      "createInCollection",
+      (m: AppModel) => m.createInCollection("0.1"),
+      "New Request",
+      "Enter request name:",
+      "Type here...",
+      "New Request",
+    ],
+    [
+      "renameRequest",
+      (m: AppModel) => m.renameRequest("r1", "List"),
+      "Rename Request",
+      "New name:",
+      "Type here...",
+      "List",
+    ],
   ])("%s: a prompt", (_label, open, title, message, placeholder, text) => {
     seeded();
     act(() => open(model));
@@ -168,7 +207,12 @@ describe("operations open their dialogs with the exact texts", () => {
     ["deleteProject", (m: AppModel) => m.deleteProject("p2", "Second"), "Delete Project", 'Delete "Second"?'],
     ["deleteEnvironment", (m: AppModel) => m.deleteEnvironment("Dev"), "Delete Environment", 'Delete "Dev"?'],
     ["deleteCollection", (m: AppModel) => m.deleteCollection("0.1", "Users"), "Delete", 'Delete "Users"?'],
-    ["deleteCollectionRequest", (m: AppModel) => m.deleteCollectionRequest("0.1", "r1", "List"), "Delete Request", 'Remove "List"?'],
+    [
+      "deleteCollectionRequest",
+      (m: AppModel) => m.deleteCollectionRequest("0.1", "r1", "List"),
+      "Delete Request",
+      'Remove "List"?',
+    ],
   ])("%s: a confirmation with Delete and Keep", (_label, open, title, message) => {
     seeded();
     act(() => open(model));
@@ -206,7 +250,10 @@ describe("the current request", () => {
   const twoProjects = () =>
     startAppModel({
       [STORAGE_KEYS.projects]: projectListText([
-        project("p1", { collections: [folder("0.1", { requests: [request({ id: "r1", name: "List", url: "http://a" })] })], history: [entry("h1")] }),
+        project("p1", {
+          collections: [folder("0.1", { requests: [request({ id: "r1", name: "List", url: "http://a" })] })],
+          history: [entry("h1")],
+        }),
         project("p2"),
       ]),
     });
@@ -227,7 +274,8 @@ describe("the current request", () => {
       act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));
       const writes = vi.spyOn(Storage.prototype, "setItem");
       const listWrites = () => writes.mock.calls.filter(([key]) => key === STORAGE_KEYS.projects).length;
-      const storedUrl = () => JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!)[0].collections[0].requests[0].url;
+      const storedUrl = () =>
+        JSON.parse(localStorage.getItem(STORAGE_KEYS.projects)!)[0].collections[0].requests[0].url;
       for (const url of ["http://b", "http://bc", "http://bcd"]) {
         act(() => model.setRequest((r) => ({ ...r, url })));
         act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS / 3));
@@ -326,7 +374,9 @@ describe("navigation", () => {
     act(() => model.selectProject("default-project"));
     act(() => model.changePage("history"));
     act(() => model.changePage(page));
-    expect({ activePage: model.activePage, showHome: model.showHome, showSettings: model.showSettings }).toEqual(expected);
+    expect({ activePage: model.activePage, showHome: model.showHome, showSettings: model.showSettings }).toEqual(
+      expected,
+    );
   });
 
   it("selecting in the side panel keeps its page; selecting from the request bar closes it", () => {
@@ -342,7 +392,11 @@ describe("navigation", () => {
 
 describe("environments through the model", () => {
   it("a new environment with a taken name selects the existing one", async () => {
-    startAppModel({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ "No Environment": {}, Dev: { a: "1" } }) })]) });
+    startAppModel({
+      [STORAGE_KEYS.projects]: projectListText([
+        project("p1", { environments: envMap({ "No Environment": {}, Dev: { a: "1" } }) }),
+      ]),
+    });
     act(() => model.createEnvironment());
     await userEvent.type(screen.getByRole("textbox"), "Dev{Enter}");
     expect(model.activeEnv).toBe("Dev");
@@ -350,13 +404,18 @@ describe("environments through the model", () => {
   });
 
   it("a rename to a taken variable name is refused", () => {
-    startAppModel({ [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ Dev: { a: "1", b: "2" } }) })]) });
+    startAppModel({
+      [STORAGE_KEYS.projects]: projectListText([project("p1", { environments: envMap({ Dev: { a: "1", b: "2" } }) })]),
+    });
     let applied = true;
     act(() => {
       applied = model.renameVariable("Dev", "a", "b");
     });
     expect(applied).toBe(false);
-    expect([...model.environments.get("Dev")!]).toEqual([["a", "1"], ["b", "2"]]);
+    expect([...model.environments.get("Dev")!]).toEqual([
+      ["a", "1"],
+      ["b", "2"],
+    ]);
   });
 });
 
@@ -387,7 +446,10 @@ describe("when storage is full", () => {
 
   it("an answer too large for storage on its own is left out of it and said so once", () => {
     startAppModel();
-    const huge = () => entry(String(Math.random()), { response: { status: 200, body: "h".repeat(6_000_000), headers: {}, time: "", size: "" } });
+    const huge = () =>
+      entry(String(Math.random()), {
+        response: { status: 200, body: "h".repeat(6_000_000), headers: {}, time: "", size: "" },
+      });
     act(() => model.setHistory((h) => [huge(), entry("small"), ...h]));
     flushStoredState();
     act(() => model.setHistory((h) => [huge(), ...h]));
@@ -412,7 +474,8 @@ describe("when storage is full", () => {
       vi.useRealTimers();
       restore();
     });
-    const mib = (id: string) => entry(id, { response: { status: 200, body: "x".repeat(1024 * 1024), headers: {}, time: "", size: "" } });
+    const mib = (id: string) =>
+      entry(id, { response: { status: 200, body: "x".repeat(1024 * 1024), headers: {}, time: "", size: "" } });
 
     it("seven 1 MiB entries keep the newest four, told once with a notice that goes by itself", () => {
       startAppModel();
@@ -421,7 +484,9 @@ describe("when storage is full", () => {
       act(() => model.setHistory((h) => [mib("e6"), mib("e5"), ...h]));
       flushStoredState();
       expect(screen.getAllByText("Storage is full")).toHaveLength(1);
-      expect(screen.getByText(/^Your projects, collections and environments were saved\. 1 history entry was not stored/)).toBeInTheDocument();
+      expect(
+        screen.getByText(/^Your projects, collections and environments were saved\. 1 history entry was not stored/),
+      ).toBeInTheDocument();
       expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["e6", "e5", "e4", "e3"]);
       expect(model.history).toHaveLength(7);
       act(() => vi.advanceTimersByTime(DEFAULT_TOAST_DURATION));
@@ -435,7 +500,10 @@ describe("when storage is full", () => {
       const stored = localStorage.getItem(STORAGE_KEYS.projects)!;
       act(() => model.setCollections([folder("0.1")]));
       // Room for all but the last byte of the changed list.
-      localStorage.setItem("filler", "z".repeat(storage.free() + stored.length - projectListText(model.projects).length + 1 - "filler".length));
+      localStorage.setItem(
+        "filler",
+        "z".repeat(storage.free() + stored.length - projectListText(model.projects).length + 1 - "filler".length),
+      );
       const tries = () => storage.writesOf(STORAGE_KEYS.projects);
       const before = tries();
       const pause = () => act(() => vi.advanceTimersByTime(PERSIST_QUIET_MS));

@@ -44,7 +44,10 @@ export function useDialogs() {
     [closeConfirmDialog],
   );
   const promptThen = useCallback(
-    (texts: Pick<PromptDialogState, "title" | "message" | "placeholder" | "defaultValue">, change: (text: string) => void) =>
+    (
+      texts: Pick<PromptDialogState, "title" | "message" | "placeholder" | "defaultValue">,
+      change: (text: string) => void,
+    ) =>
       setPromptDialog({
         isOpen: true,
         defaultValue: "",

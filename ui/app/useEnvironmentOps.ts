@@ -48,7 +48,10 @@ export function useEnvironmentOps(space: WorkspaceState, dialogs: Dialogs) {
     (env: string, variable: string) => setEnvironments((envs) => deleteVariableFrom(envs, env, variable)),
     [setEnvironments],
   );
-  const addVariable = useCallback((env: string) => setEnvironments((envs) => addVariableTo(envs, env)), [setEnvironments]);
+  const addVariable = useCallback(
+    (env: string) => setEnvironments((envs) => addVariableTo(envs, env)),
+    [setEnvironments],
+  );
 
   // Answers false, changing nothing, when another variable has the new name.
   const renameVariable = useCallback(

@@ -87,10 +87,12 @@ describe("the file operations of the app model", () => {
     await answerPrompt("Made");
     act(() => model.deleteCollectionRequest(first.id, "r1", "Old"));
     await userEvent.click(screen.getByRole("button", { name: "Delete" }));
-    expect(model.collections.map((f) => [f.name, f.requests.map((r) => r.name), f.folders.map((g) => g.name)])).toEqual([
-      ["Renamed", [], ["Twin"]],
-      ["Twin", ["Made"], []],
-    ]);
+    expect(model.collections.map((f) => [f.name, f.requests.map((r) => r.name), f.folders.map((g) => g.name)])).toEqual(
+      [
+        ["Renamed", [], ["Twin"]],
+        ["Twin", ["Made"], []],
+      ],
+    );
     expect(model.collections[0].folders[0].folders.map((f) => f.name)).toEqual(["Child"]);
     // The new request is stored, and its later edits go to it.
     act(() => model.setRequest((r) => ({ ...r, url: "/made" })));

@@ -26,10 +26,19 @@ function failure(thing: StoredThing, error: string): ToastOptions {
 const UNREADABLE = "Your stored project list could not be read.";
 
 function keptNotice(result: KeptCopy): ToastOptions {
-  const told = (type: string, title: string, description: string): ToastOptions => ({ type, title, description, duration: 0 });
+  const told = (type: string, title: string, description: string): ToastOptions => ({
+    type,
+    title,
+    description,
+    duration: 0,
+  });
   switch (result.kept) {
     case "key":
-      return told("info", "Project list kept", `${UNREADABLE} A copy of it is kept in local storage under "${STORAGE_KEYS.projectsBackup}".`);
+      return told(
+        "info",
+        "Project list kept",
+        `${UNREADABLE} A copy of it is kept in local storage under "${STORAGE_KEYS.projectsBackup}".`,
+      );
     case "file":
       return told("info", "Project list kept", `${UNREADABLE} A copy of it is kept in the file ${result.path}`);
     case "nowhere":
@@ -90,7 +99,10 @@ function trimmedText(notStored: number): string {
 // Writes happen after every change; a lasting failure is told once, not on
 // every keystroke, and told again only after a write of that kind succeeded.
 // A notice left open for a failure closes once a write of that kind works.
-export function useStorageReport(toast: (options: ToastOptions) => string, dismiss: (id: string) => void): StorageReport {
+export function useStorageReport(
+  toast: (options: ToastOptions) => string,
+  dismiss: (id: string) => void,
+): StorageReport {
   const told = useRef(new Map<StoredThing, { text: string; open: string | null }>());
   return useCallback(
     (thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCopy) => {

@@ -33,14 +33,21 @@ export function useWorkspace(current: RequestState) {
     (patch: Partial<Project>) => setWorkspace((ws) => updateActiveProjectOf(ws, patch)),
     [],
   );
-  const setCollections = useCallback((update: Update<Folder[]>) => setWorkspace((ws) => setCollectionsOf(ws, update)), []);
-  const setHistory = useCallback((update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOf(ws, update)), []);
+  const setCollections = useCallback(
+    (update: Update<Folder[]>) => setWorkspace((ws) => setCollectionsOf(ws, update)),
+    [],
+  );
+  const setHistory = useCallback(
+    (update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOf(ws, update)),
+    [],
+  );
   const setEnvironments = useCallback(
     (update: Update<Environments>) => setWorkspace((ws) => setEnvironmentsOf(ws, update)),
     [],
   );
   const setHistoryFor = useCallback(
-    (projectId: string, update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOfProject(ws, projectId, update)),
+    (projectId: string, update: Update<HistoryEntry[]>) =>
+      setWorkspace((ws) => setHistoryOfProject(ws, projectId, update)),
     [],
   );
   const setEnvironmentsFor = useCallback(

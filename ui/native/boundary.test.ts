@@ -155,7 +155,11 @@ function allowed(from: string, to: string): boolean {
 }
 
 it("every page source belongs to a layer", () => {
-  expect(allSources(UI).filter((path) => layerOf(path) === null).map((path) => relative(UI, path))).toEqual([]);
+  expect(
+    allSources(UI)
+      .filter((path) => layerOf(path) === null)
+      .map((path) => relative(UI, path)),
+  ).toEqual([]);
 });
 
 it("no page source imports from a layer above its own", () => {
@@ -174,7 +178,9 @@ it("shipped page code imports no test and no test helper", () => {
 function folderCycles(root: string, links: Edge[]): string[][] {
   const folderOf = (path: string) => {
     const first = relative(root, path).split(sep)[0]!;
-    return existsSync(join(root, first)) && statSync(join(root, first)).isDirectory() ? first : first.replace(/\.\w+$/, "");
+    return existsSync(join(root, first)) && statSync(join(root, first)).isDirectory()
+      ? first
+      : first.replace(/\.\w+$/, "");
   };
   const inside = (path: string) => !relative(root, path).startsWith("..");
   const between = links
@@ -251,7 +257,11 @@ describe("the import reader", () => {
     ["an import() call", `const m = await import("./lazy");`, ["./lazy"]],
     ["an import type", `let m: typeof import("./kind");`, ["./kind"]],
     ["a worker by URL", `new Worker(new URL("./work.js", import.meta.url));`, ["./work.js"]],
-    ["a module a test replaces", `vi.mock("./dep", () => ({}));\nawait vi.importActual("./real");`, ["./dep", "./real"]],
+    [
+      "a module a test replaces",
+      `vi.mock("./dep", () => ({}));\nawait vi.importActual("./real");`,
+      ["./dep", "./real"],
+    ],
     ["a name that is not a plain string", "const m = await import(`./${name}`);", [null]],
     ["a URL that is not the module's own", `new URL("./x", base);`, []],
     ["names in comments and strings", `// import "./no";\nconst text = 'from "./no"';`, []],
@@ -268,6 +278,8 @@ describe("the import reader", () => {
       { from: at("send/a.ts"), to: at("types") },
       { from: at("status/d.ts"), to: at("send/a.ts") },
     ];
-    expect(folderCycles(root, links)).toEqual([["send -> code: send/a.ts -> code/b.ts", "code -> send: code/b.ts -> send/c.ts"]]);
+    expect(folderCycles(root, links)).toEqual([
+      ["send -> code: send/a.ts -> code/b.ts", "code -> send: code/b.ts -> send/c.ts"],
+    ]);
   });
 });

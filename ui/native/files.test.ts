@@ -16,10 +16,25 @@ afterEach(() => {
 
 describe("the dialog and file wrappers", () => {
   it.each([
-    ["pickFileToOpen", () => pickFileToOpen(FILTERS), "plugin:dialog|open", { options: { multiple: false, directory: false, filters: FILTERS } }],
-    ["pickFileToSave", () => pickFileToSave("quorvell-collections.json", FILTERS), "plugin:dialog|save", { options: { defaultPath: "quorvell-collections.json", filters: FILTERS } }],
+    [
+      "pickFileToOpen",
+      () => pickFileToOpen(FILTERS),
+      "plugin:dialog|open",
+      { options: { multiple: false, directory: false, filters: FILTERS } },
+    ],
+    [
+      "pickFileToSave",
+      () => pickFileToSave("quorvell-collections.json", FILTERS),
+      "plugin:dialog|save",
+      { options: { defaultPath: "quorvell-collections.json", filters: FILTERS } },
+    ],
     ["loadTextFile", () => loadTextFile("/tmp/a b.json"), "plugin:fs|read_text_file", { path: "/tmp/a b.json" }],
-    ["saveTextFile", () => saveTextFile("/tmp/a.json", "[]"), "plugin:fs|write_text_file", { path: "/tmp/a.json", data: "[]" }],
+    [
+      "saveTextFile",
+      () => saveTextFile("/tmp/a.json", "[]"),
+      "plugin:fs|write_text_file",
+      { path: "/tmp/a.json", data: "[]" },
+    ],
     ["revealFile", () => revealFile("/tmp/a.json"), "plugin:opener|reveal_item_in_dir", { paths: ["/tmp/a.json"] }],
     ["appDataFolder", () => appDataFolder().catch(() => ""), "plugin:path|resolve_directory", { directory: 14 }],
   ])("%s calls its shell command with its arguments", async (_name, call, command, args) => {
@@ -52,7 +67,11 @@ describe("the dialog and file wrappers", () => {
     await expect(loadTextFile("/a.json")).resolves.toBe(text);
   });
 
-  it.each([["a list", ["/a"]], ["an empty text", ""], ["nothing", null]])("appDataFolder refuses %s for a folder", async (_label, answer) => {
+  it.each([
+    ["a list", ["/a"]],
+    ["an empty text", ""],
+    ["nothing", null],
+  ])("appDataFolder refuses %s for a folder", async (_label, answer) => {
     answering(answer);
     await expect(appDataFolder()).rejects.toBe("The path service gave an answer that is not a folder");
   });

@@ -34,7 +34,12 @@ export function Button({ className, variant = "primary", size = "md", ref, ...re
   return (
     <button
       ref={ref}
-      className={mergeClasses(BASE, Object.hasOwn(VARIANTS, variant) && VARIANTS[variant], Object.hasOwn(SIZES, size) && SIZES[size], className)}
+      className={mergeClasses(
+        BASE,
+        Object.hasOwn(VARIANTS, variant) && VARIANTS[variant],
+        Object.hasOwn(SIZES, size) && SIZES[size],
+        className,
+      )}
       {...rest}
     />
   );

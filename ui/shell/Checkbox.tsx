@@ -16,7 +16,9 @@ export function Checkbox({ checked, onChange, className }: CheckboxProps) {
       onClick={() => onChange(!checked)}
       className={joinClassNames(
         "flex h-4 w-4 shrink-0 items-center justify-center rounded border transition-colors",
-        checked ? "border-primary bg-primary" : "border-muted-foreground/30 bg-transparent hover:border-muted-foreground/60",
+        checked
+          ? "border-primary bg-primary"
+          : "border-muted-foreground/30 bg-transparent hover:border-muted-foreground/60",
         className,
       )}
     >

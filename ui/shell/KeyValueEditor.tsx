@@ -62,9 +62,19 @@ export function KeyValueEditor({ items, onUpdate, onAdd, onRemove, label, mono =
               className="group flex items-center gap-2 rounded-xl border border-border/50 bg-secondary/10 pl-3 focus-within:border-primary/50"
             >
               <Checkbox checked={isEnabled(row)} onChange={(enabled) => onUpdate(index, "enabled", enabled)} />
-              <RowInput value={row.key} placeholder="Key" mono={mono} onChange={(text) => onUpdate(index, "key", text)} />
+              <RowInput
+                value={row.key}
+                placeholder="Key"
+                mono={mono}
+                onChange={(text) => onUpdate(index, "key", text)}
+              />
               <span className="h-5 w-px shrink-0 bg-border/50" />
-              <RowInput value={row.value} placeholder="Value" mono={mono} onChange={(text) => onUpdate(index, "value", text)} />
+              <RowInput
+                value={row.value}
+                placeholder="Value"
+                mono={mono}
+                onChange={(text) => onUpdate(index, "value", text)}
+              />
               <button
                 type="button"
                 aria-label="Remove"

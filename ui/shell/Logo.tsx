@@ -15,7 +15,9 @@ export function Logo({ className, iconClassName, textClassName, showText = true,
   if (variant === "box") {
     return (
       <div className={mergeClasses("flex items-center gap-3", className)}>
-        <div className={mergeClasses("flex h-8 w-8 items-center justify-center overflow-hidden rounded-xl", iconClassName)}>
+        <div
+          className={mergeClasses("flex h-8 w-8 items-center justify-center overflow-hidden rounded-xl", iconClassName)}
+        >
           <img src={logoImage} alt="Quorvell" className="h-full w-full object-contain" />
         </div>
         {showText ? (
@@ -30,7 +32,9 @@ export function Logo({ className, iconClassName, textClassName, showText = true,
     <div className={mergeClasses("flex items-center gap-2", className)}>
       <img src={logoImage} alt="Quorvell" className={mergeClasses("h-5 w-5 object-contain", iconClassName)} />
       {showText ? (
-        <span className={mergeClasses("font-heading text-sm font-bold tracking-widest uppercase", textClassName)}>Quorvell</span>
+        <span className={mergeClasses("font-heading text-sm font-bold tracking-widest uppercase", textClassName)}>
+          Quorvell
+        </span>
       ) : null}
     </div>
   );

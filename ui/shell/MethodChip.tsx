@@ -22,7 +22,9 @@ export function MethodChip({
 }) {
   const name = typeof method === "string" ? method : "";
   return (
-    <span className={mergeClasses("shrink-0 rounded-md px-1.5 py-0.5 font-mono text-[9px] font-bold", getMethodClass(name))}>
+    <span
+      className={mergeClasses("shrink-0 rounded-md px-1.5 py-0.5 font-mono text-[9px] font-bold", getMethodClass(name))}
+    >
       {casedMethod(name, methodCasing)}
     </span>
   );

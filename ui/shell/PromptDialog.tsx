@@ -42,7 +42,12 @@ export function PromptDialog({
   };
 
   return (
-    <div className="fixed inset-0 z-200 flex items-center justify-center p-4" role="dialog" aria-modal="true" aria-label={title}>
+    <div
+      className="fixed inset-0 z-200 flex items-center justify-center p-4"
+      role="dialog"
+      aria-modal="true"
+      aria-label={title}
+    >
       <div className="absolute inset-0 bg-black/60 backdrop-blur-xs" />
       <div className="relative w-full max-w-md rounded-[32px] border border-border/50 bg-card p-8 shadow-2xl">
         <div className="mb-4 flex items-center justify-between">
@@ -64,7 +69,11 @@ export function PromptDialog({
           className="mb-6 w-full rounded-2xl border border-border/50 bg-secondary/30 px-4 py-3 text-sm outline-none focus:ring-2 focus:ring-primary/50"
         />
         <div className="flex gap-3">
-          <Button variant="secondary" className="h-12 flex-1 rounded-2xl text-[10px] font-black uppercase" onClick={onClose}>
+          <Button
+            variant="secondary"
+            className="h-12 flex-1 rounded-2xl text-[10px] font-black uppercase"
+            onClick={onClose}
+          >
             Cancel
           </Button>
           <Button

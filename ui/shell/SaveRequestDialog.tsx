@@ -13,15 +13,29 @@ export interface SaveRequestDialogProps {
 export function SaveRequestDialog({ isOpen, requestName, onNameChange, onSave, onClose }: SaveRequestDialogProps) {
   if (!isOpen) return null;
   return (
-    <div className="fixed inset-0 z-100 flex items-center justify-center p-4" role="dialog" aria-modal="true" aria-label="Save Request">
-      <div data-testid="dialog-backdrop" className="absolute inset-0 bg-background/60 backdrop-blur-xs" onClick={onClose} />
+    <div
+      className="fixed inset-0 z-100 flex items-center justify-center p-4"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Save Request"
+    >
+      <div
+        data-testid="dialog-backdrop"
+        className="absolute inset-0 bg-background/60 backdrop-blur-xs"
+        onClick={onClose}
+      />
       <div className="animate-slide-in relative w-full max-w-sm rounded-3xl border border-border/50 bg-card/90 p-8 shadow-2xl backdrop-blur-xl">
         <div className="mb-6 flex h-12 w-12 items-center justify-center rounded-2xl bg-primary/10 text-primary">
           <Save className="h-6 w-6" />
         </div>
         <h2 className="font-heading text-xl font-black">Save Request</h2>
-        <p className="mt-1 mb-6 font-body text-xs text-muted-foreground">Give your request a clear, descriptive name.</p>
-        <label className="mb-2 block font-heading text-[10px] font-black text-muted-foreground/60 uppercase" htmlFor="save-request-name">
+        <p className="mt-1 mb-6 font-body text-xs text-muted-foreground">
+          Give your request a clear, descriptive name.
+        </p>
+        <label
+          className="mb-2 block font-heading text-[10px] font-black text-muted-foreground/60 uppercase"
+          htmlFor="save-request-name"
+        >
           Request Name
         </label>
         <input

@@ -10,7 +10,13 @@ export interface TabButtonProps {
   className?: string;
 }
 
-export function TabButton({ active, onClick, label, inactiveClassName = "text-muted-foreground", className }: TabButtonProps) {
+export function TabButton({
+  active,
+  onClick,
+  label,
+  inactiveClassName = "text-muted-foreground",
+  className,
+}: TabButtonProps) {
   return (
     <button
       type="button"
@@ -19,7 +25,9 @@ export function TabButton({ active, onClick, label, inactiveClassName = "text-mu
       onClick={onClick}
       className={mergeClasses(
         "relative h-full whitespace-nowrap border-b-2 px-1 font-heading text-[11px] font-bold uppercase tracking-widest transition-colors",
-        active ? "border-primary text-primary" : joinClassNames("border-transparent hover:text-foreground", inactiveClassName),
+        active
+          ? "border-primary text-primary"
+          : joinClassNames("border-transparent hover:text-foreground", inactiveClassName),
         className,
       )}
     >

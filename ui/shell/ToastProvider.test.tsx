@@ -25,7 +25,12 @@ function setup() {
     });
     return result;
   };
-  return { call, get operations() { return operations; } };
+  return {
+    call,
+    get operations() {
+      return operations;
+    },
+  };
 }
 
 const notices = () => screen.queryAllByRole("status");
@@ -85,7 +90,9 @@ describe("the notice stack", () => {
     const { call } = setup();
     const onClick = vi.fn();
     call((t) => t.toast({ title: "A" }));
-    const id = call((t) => t.toast({ type: "error", title: "B", description: "old", action: { label: "Retry", onClick } }));
+    const id = call((t) =>
+      t.toast({ type: "error", title: "B", description: "old", action: { label: "Retry", onClick } }),
+    );
     call((t) => t.update(id, { title: "B2", description: "new" }));
     expect(notices()[1]).toHaveTextContent("B2new");
     expect(screen.getByLabelText("error")).toBeInTheDocument();

@@ -25,7 +25,11 @@ function NoticeCard({ notice, onDismiss }: { notice: Notice; onDismiss: (id: str
           <div className="text-xs leading-relaxed wrap-anywhere text-muted-foreground">{notice.description}</div>
         ) : null}
         {notice.action ? (
-          <button type="button" className="mt-2 text-xs font-medium text-primary hover:underline" onClick={notice.action.onClick}>
+          <button
+            type="button"
+            className="mt-2 text-xs font-medium text-primary hover:underline"
+            onClick={notice.action.onClick}
+          >
             {notice.action.label}
           </button>
         ) : null}

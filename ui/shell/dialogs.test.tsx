@@ -8,7 +8,9 @@ describe("ConfirmDialog", () => {
   it("with only title, message and onConfirm shows the destructive defaults", () => {
     const onConfirm = vi.fn();
     const onClose = vi.fn();
-    render(<ConfirmDialog isOpen title="Delete Project" message='Delete "Main"?' onConfirm={onConfirm} onClose={onClose} />);
+    render(
+      <ConfirmDialog isOpen title="Delete Project" message='Delete "Main"?' onConfirm={onConfirm} onClose={onClose} />,
+    );
     expect(screen.getByLabelText("delete")).toBeInTheDocument();
     const confirm = screen.getByRole("button", { name: "Delete" });
     expect(confirm).toHaveClass("bg-destructive");
@@ -24,13 +26,25 @@ describe("ConfirmDialog", () => {
     ["primary", "confirm", "bg-primary"],
     ["warning", "warning", "bg-primary"],
   ])("the %s variant shows its icon and a primary confirm button", (variant, icon, confirmClass) => {
-    render(<ConfirmDialog isOpen title="T" message="M" variant={variant} confirmText="Go" onConfirm={() => {}} onClose={() => {}} />);
+    render(
+      <ConfirmDialog
+        isOpen
+        title="T"
+        message="M"
+        variant={variant}
+        confirmText="Go"
+        onConfirm={() => {}}
+        onClose={() => {}}
+      />,
+    );
     expect(screen.getByLabelText(icon)).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Go" })).toHaveClass(confirmClass);
   });
 
   it("renders nothing while closed", () => {
-    const { container } = render(<ConfirmDialog isOpen={false} title="T" message="M" onConfirm={() => {}} onClose={() => {}} />);
+    const { container } = render(
+      <ConfirmDialog isOpen={false} title="T" message="M" onConfirm={() => {}} onClose={() => {}} />,
+    );
     expect(container).toBeEmptyDOMElement();
   });
 });

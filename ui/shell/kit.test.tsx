@@ -53,13 +53,14 @@ describe("Logo", () => {
 describe("DragStrip", () => {
   it("moves the window on a primary press on the strip itself and toggles maximisation on a double press", async () => {
     const { invoke } = await import("../native/bridge");
-    render(
-      <DragStrip />,
-    );
+    render(<DragStrip />);
     const strip = screen.getByTestId("drag-strip");
     fireEvent.mouseDown(strip, { button: 0, detail: 1 });
     fireEvent.mouseDown(strip, { button: 0, detail: 2 });
     fireEvent.mouseDown(strip, { button: 2, detail: 1 });
-    expect(vi.mocked(invoke).mock.calls).toEqual([["plugin:window|start_dragging"], ["plugin:window|internal_toggle_maximize"]]);
+    expect(vi.mocked(invoke).mock.calls).toEqual([
+      ["plugin:window|start_dragging"],
+      ["plugin:window|internal_toggle_maximize"],
+    ]);
   });
 });

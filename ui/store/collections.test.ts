@@ -110,7 +110,10 @@ describe("tree operations", () => {
   });
 
   it("an absent or empty id addresses no folder", () => {
-    const start = deepFreeze([folder("a", { folders: [{ name: "inside", requests: [], folders: [] }] }), { id: "", name: "empty id", requests: [request()], folders: [] }]);
+    const start = deepFreeze([
+      folder("a", { folders: [{ name: "inside", requests: [], folders: [] }] }),
+      { id: "", name: "empty id", requests: [request()], folders: [] },
+    ]);
     for (const id of [undefined, ""]) {
       expect(toggleFolder(start, id)).toBe(start);
       expect(renameFolder(start, id, "X")).toBe(start);
@@ -127,7 +130,13 @@ describe("tree operations", () => {
 function chain(levels: number): Folder[] {
   let inner: Folder[] = [];
   for (let level = levels; level >= 1; level--) {
-    inner = [folder(String(level), { isOpen: true, folders: inner, requests: [request({ id: `r${level}`, name: `R${level}` })] })];
+    inner = [
+      folder(String(level), {
+        isOpen: true,
+        folders: inner,
+        requests: [request({ id: `r${level}`, name: `R${level}` })],
+      }),
+    ];
   }
   return inner;
 }
@@ -150,7 +159,12 @@ describe("nesting", () => {
     { case: "exactly the limit", folders: chain(3), limit: 3, deeper: false },
     { case: "one level past it", folders: chain(4), limit: 3, deeper: true },
     { case: "past it in a later collection", folders: [folder("flat"), ...chain(4)], limit: 3, deeper: true },
-    { case: "an empty list of folders at the limit", folders: [folder("1", { folders: [folder("2", { folders: [] })] })], limit: 2, deeper: false },
+    {
+      case: "an empty list of folders at the limit",
+      folders: [folder("1", { folders: [folder("2", { folders: [] })] })],
+      limit: 2,
+      deeper: false,
+    },
     { case: "4,000 levels", folders: chain(4000), limit: MAX_FOLDER_DEPTH, deeper: true },
   ])("$case: nested deeper than $limit is $deeper", ({ folders, limit, deeper }) => {
     expect(nestedDeeperThan(folders, limit)).toBe(deeper);
@@ -194,15 +208,27 @@ describe("fresh folder ids", () => {
 
   it("give each folder without an id one that no folder holds, at any depth, and keep every id that is there", () => {
     const start = deepFreeze([
-      { name: "top without", requests: [], folders: [folder("0.1"), { id: "", name: "empty id", requests: [], folders: [] }] },
-      folder("0.3", { folders: [{ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true }] }),
+      {
+        name: "top without",
+        requests: [],
+        folders: [folder("0.1"), { id: "", name: "empty id", requests: [], folders: [] }],
+      },
+      folder("0.3", {
+        folders: [{ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true }],
+      }),
     ]);
     const taken = folderIdsIn(start);
     const next = withFolderIds(start, counter(), taken);
     // 0.1 and 0.3 are held already, so the first three fresh ids are 0.2, 0.4 and 0.5.
     expect(next[0].id).toMatch(/^0\.[245]$/);
     expect(next[0].folders.map((f) => f.id)).toEqual(["0.1", expect.stringMatching(/^0\.[245]$/)]);
-    expect(next[1].folders[0]).toEqual({ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true, id: expect.stringMatching(/^0\.[245]$/) });
+    expect(next[1].folders[0]).toEqual({
+      name: "inner without",
+      requests: [request({ id: "r" })],
+      folders: [],
+      isOpen: true,
+      id: expect.stringMatching(/^0\.[245]$/),
+    });
     expect(next[0].folders[0]).toBe(start[0].folders[0]);
     const ids = [...folderIdsIn(next)];
     expect(new Set(ids).size).toBe(5);

@@ -10,7 +10,12 @@ export const MAX_FOLDER_DEPTH = 100;
 // Folders are found by id through the collections and, inside each folder that
 // does not match, through its folders; the content of a matching folder is not
 // searched further. An absent id addresses no folder.
-export function mapFolders(folders: Folder[], id: string | undefined, change: (folder: Folder) => Folder, levels = MAX_FOLDER_DEPTH): Folder[] {
+export function mapFolders(
+  folders: Folder[],
+  id: string | undefined,
+  change: (folder: Folder) => Folder,
+  levels = MAX_FOLDER_DEPTH,
+): Folder[] {
   if (!id) return folders;
   return mapMatching(folders, id, change, levels);
 }
@@ -60,7 +65,12 @@ export function toggleFolder(collections: Folder[], id: string | undefined): Fol
 // A folder at the deepest level takes no subfolder.
 export function addSubfolder(collections: Folder[], parentId: string | undefined, folder: Folder): Folder[] {
   const parentLevels = MAX_FOLDER_DEPTH - 1;
-  return mapFolders(collections, parentId, (parent) => ({ ...opened(parent), folders: [folder, ...childrenOf(parent)] }), parentLevels);
+  return mapFolders(
+    collections,
+    parentId,
+    (parent) => ({ ...opened(parent), folders: [folder, ...childrenOf(parent)] }),
+    parentLevels,
+  );
 }
 
 export function renameFolder(collections: Folder[], id: string | undefined, name: string): Folder[] {
@@ -90,7 +100,10 @@ export function deleteFolder(collections: Folder[], id: string | undefined, leve
 
 // Puts a request first in the folder with that id and opens the folder.
 export function putRequestFirst(collections: Folder[], folderId: string | undefined, request: Request): Folder[] {
-  return mapFolders(collections, folderId, (folder) => ({ ...opened(folder), requests: [request, ...requestsOf(folder)] }));
+  return mapFolders(collections, folderId, (folder) => ({
+    ...opened(folder),
+    requests: [request, ...requestsOf(folder)],
+  }));
 }
 
 // Saving into a folder without an id puts the copy first in the first collection.
@@ -103,7 +116,11 @@ export function saveRequestInto(collections: Folder[], folderId: string | undefi
 
 // Changes requests in every folder down to the deepest level; answers the
 // input itself when `change` returns every request unchanged.
-export function mapAllRequests(collections: Folder[], change: (request: Request) => Request, levels = MAX_FOLDER_DEPTH): Folder[] {
+export function mapAllRequests(
+  collections: Folder[],
+  change: (request: Request) => Request,
+  levels = MAX_FOLDER_DEPTH,
+): Folder[] {
   if (levels <= 0) return collections;
   let changed = false;
   const next = collections.map((folder) => {
@@ -114,7 +131,11 @@ export function mapAllRequests(collections: Folder[], change: (request: Request)
     const requestsChanged = requestsAfter.some((r, i) => r !== requests[i]);
     if (!requestsChanged && childrenAfter === children) return folder;
     changed = true;
-    return { ...folder, requests: requestsChanged ? requestsAfter : folder.requests, folders: childrenAfter === children ? folder.folders : childrenAfter };
+    return {
+      ...folder,
+      requests: requestsChanged ? requestsAfter : folder.requests,
+      folders: childrenAfter === children ? folder.folders : childrenAfter,
+    };
   });
   return changed ? next : collections;
 }
@@ -124,7 +145,11 @@ export function renameRequest(collections: Folder[], id: string | undefined, nam
   return mapAllRequests(collections, (r) => (r.id === id && r.name !== name ? { ...r, name } : r));
 }
 
-export function deleteRequest(collections: Folder[], folderId: string | undefined, requestId: string | undefined): Folder[] {
+export function deleteRequest(
+  collections: Folder[],
+  folderId: string | undefined,
+  requestId: string | undefined,
+): Folder[] {
   if (!requestId) return collections;
   return mapFolders(collections, folderId, (folder) => {
     const requests = requestsOf(folder);
@@ -170,7 +195,10 @@ export function nestedDeeperThan(collections: Folder[], limit = MAX_FOLDER_DEPTH
 // `visit` gets each folder with its rebuilt folders (undefined when none of
 // them changed) and answers the folder itself to change nothing; a list in
 // which nothing changed is answered as it is.
-function rebuildFromBelow(folders: Folder[], visit: (folder: Folder, children: Folder[] | undefined) => Folder): Folder[] {
+function rebuildFromBelow(
+  folders: Folder[],
+  visit: (folder: Folder, children: Folder[] | undefined) => Folder,
+): Folder[] {
   interface Level {
     list: Folder[];
     index: number;
@@ -232,9 +260,14 @@ export function withFolderIds(collections: Folder[], makeId: () => string, taken
 
 // The same for whole projects, with fresh ids unlike any folder id in
 // `others` or in the projects themselves.
-export function withProjectFolderIds(projects: Project[], makeId: () => string, others: readonly Project[] = []): Project[] {
+export function withProjectFolderIds(
+  projects: Project[],
+  makeId: () => string,
+  others: readonly Project[] = [],
+): Project[] {
   const taken = new Set<string>();
-  for (const project of [...others, ...projects]) if (Array.isArray(project.collections)) folderIdsIn(project.collections, taken);
+  for (const project of [...others, ...projects])
+    if (Array.isArray(project.collections)) folderIdsIn(project.collections, taken);
   let changed = false;
   const next = projects.map((project) => {
     if (!Array.isArray(project.collections)) return project;

@@ -13,7 +13,9 @@ import { NO_ENVIRONMENT, type Environments } from "./records";
 import { activeEnvOf, environmentsOf } from "./workspace";
 
 const withEnvs = (environments: Record<string, Record<string, string>> | undefined, activeEnv?: string) =>
-  deepFreeze(workspace([project("p", { environments: environments && envMap(environments), activeEnv }), project("q")]));
+  deepFreeze(
+    workspace([project("p", { environments: environments && envMap(environments), activeEnv }), project("q")]),
+  );
 
 describe("environments of the active project", () => {
   it("creates an empty environment after the others and makes it active", () => {
@@ -58,7 +60,8 @@ describe("environments of the active project", () => {
 });
 
 describe("variables", () => {
-  const envs = (variables: Record<string, string>): Environments => deepFreeze(envMap({ [NO_ENVIRONMENT]: {}, Dev: variables }));
+  const envs = (variables: Record<string, string>): Environments =>
+    deepFreeze(envMap({ [NO_ENVIRONMENT]: {}, Dev: variables }));
   const dev = (environments: Environments) => environments.get("Dev")!;
 
   it.each([
@@ -74,7 +77,10 @@ describe("variables", () => {
 
   it("updateVariable sets in place, appends a new one and makes a missing environment", () => {
     const start = envs({ a: "1", b: "2" });
-    expect([...dev(updateVariable(start, "Dev", "a", "9"))]).toEqual([["a", "9"], ["b", "2"]]);
+    expect([...dev(updateVariable(start, "Dev", "a", "9"))]).toEqual([
+      ["a", "9"],
+      ["b", "2"],
+    ]);
     expect([...dev(updateVariable(start, "Dev", "c", "3")).keys()]).toEqual(["a", "b", "c"]);
     expect([...updateVariable(start, "New", "x", "1").get("New")!]).toEqual([["x", "1"]]);
     expect(updateVariable(start, "Dev", "a", "1")).toBe(start);
@@ -83,7 +89,10 @@ describe("variables", () => {
   it("keeps variable names that look like object members as ordinary names", () => {
     let next = updateVariable(envs({}), "Dev", "__proto__", "p");
     next = updateVariable(next, "Dev", "constructor", "c");
-    expect([...dev(next)]).toEqual([["__proto__", "p"], ["constructor", "c"]]);
+    expect([...dev(next)]).toEqual([
+      ["__proto__", "p"],
+      ["constructor", "c"],
+    ]);
     expect(deleteVariable(next, "Dev", "toString")).toBe(next);
   });
 
@@ -100,7 +109,17 @@ describe("variables", () => {
   });
 
   it.each([
-    ["renames in place", { a: "1", b: "2", c: "3" }, "b", "x", [["a", "1"], ["x", "2"], ["c", "3"]]],
+    [
+      "renames in place",
+      { a: "1", b: "2", c: "3" },
+      "b",
+      "x",
+      [
+        ["a", "1"],
+        ["x", "2"],
+        ["c", "3"],
+      ],
+    ],
     ["holds back a rename to a taken name", { a: "1", b: "2" }, "a", "b", null],
     ["ignores a missing variable", { a: "1" }, "z", "y", null],
   ])("renameVariable %s", (_label, variables, from, to, entries) => {

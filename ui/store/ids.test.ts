@@ -26,7 +26,14 @@ describe("newId", () => {
   it.each([
     ["uses every byte below 252", [[0, 35, 36, 71, 72, 251, 1, 2, 3]], "0z0z0z123"],
     ["passes over the bytes from 252 up", [[252, 253, 254, 255, 10, 11, 12, 13, 14, 15, 16, 17, 18]], "abcdefghi"],
-    ["draws again until nine characters are found", [[252, 1, 2], [3, 4, 5, 6, 7, 8, 9]], "123456789"],
+    [
+      "draws again until nine characters are found",
+      [
+        [252, 1, 2],
+        [3, 4, 5, 6, 7, 8, 9],
+      ],
+      "123456789",
+    ],
   ])("%s", (_what, draws, expected) => {
     drawing(...draws);
     expect(newId()).toBe(expected);

@@ -7,7 +7,12 @@ export type RowField = "key" | "value" | "enabled";
 // List operations, shared by the request's lists and the default headers. Each
 // returns a new list, or the list itself when the position names no row.
 
-export function updateRow(rows: readonly KeyValue[], index: number, field: RowField, value: string | boolean): KeyValue[] {
+export function updateRow(
+  rows: readonly KeyValue[],
+  index: number,
+  field: RowField,
+  value: string | boolean,
+): KeyValue[] {
   if (!Number.isInteger(index) || index < 0 || index >= rows.length) return rows as KeyValue[];
   const next = rows.slice();
   next[index] = { ...rows[index], [field]: value };

@@ -32,9 +32,15 @@ describe("the start-up load of the project list", () => {
         id: "p1",
         name: "Old",
         extra: { kept: true },
-        collections: [{ id: "0.5", name: "C", requests: [{ id: "r1", name: "R", method: "GET", url: "http://x", bodyType: "" }] }],
+        collections: [
+          { id: "0.5", name: "C", requests: [{ id: "r1", name: "R", method: "GET", url: "http://x", bodyType: "" }] },
+        ],
       },
-      { id: "p2", name: "Second", history: [{ id: "h1", method: "POST", url: "u", timestamp: 5, response: { status: 201 } }] },
+      {
+        id: "p2",
+        name: "Second",
+        history: [{ id: "h1", method: "POST", url: "u", timestamp: 5, response: { status: 201 } }],
+      },
     ];
     stored(STORAGE_KEYS.projects, JSON.stringify(legacy));
     const state = loadStoredState();
@@ -60,8 +66,14 @@ describe("the start-up load of the project list", () => {
       "variables holding an object, a list, null and a number",
       [{ id: "p", name: "Kept", environments: { Dev: { a: { id: 7 }, b: [1], c: null, d: 3 } } }],
     ],
-    ["a name, a URL and a header row of the wrong kind", [{ id: "p", name: "Kept", history: [{ id: "h", name: 5, url: {}, headers: [7] }] }]],
-    ["folders and requests that are not records", [{ id: "p", name: "Kept", collections: [3, { id: "f", requests: ["r"] }] }]],
+    [
+      "a name, a URL and a header row of the wrong kind",
+      [{ id: "p", name: "Kept", history: [{ id: "h", name: 5, url: {}, headers: [7] }] }],
+    ],
+    [
+      "folders and requests that are not records",
+      [{ id: "p", name: "Kept", collections: [3, { id: "f", requests: ["r"] }] }],
+    ],
   ])("a list with %s is read, not kept aside", (_label, list) => {
     stored(STORAGE_KEYS.projects, JSON.stringify(list));
     const state = loadStoredState();
@@ -86,7 +98,8 @@ describe("the start-up load of folders", () => {
 
   it("keeps a stored list nested 4,000 levels deep whole", () => {
     let text = `{"id":"0.4000","name":"bottom","requests":[{"id":"r","name":"R","method":"GET","url":"/deep"}]}`;
-    for (let level = 3999; level >= 1; level--) text = `{"id":"0.${level}","name":"L${level}","isOpen":true,"folders":[${text}]}`;
+    for (let level = 3999; level >= 1; level--)
+      text = `{"id":"0.${level}","name":"L${level}","isOpen":true,"folders":[${text}]}`;
     stored(STORAGE_KEYS.projects, `[{"id":"p","name":"Deep","collections":[${text}]}]`);
     const state = loadStoredState();
     expect(state.unreadableProjects).toBeUndefined();

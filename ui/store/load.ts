@@ -2,7 +2,14 @@ import { withProjectFolderIds } from "./collections";
 import { newFolderId } from "./ids";
 import { parseProjectList } from "./orderedJson";
 import { normalizeDefaultHeaders, normalizeProjects, normalizeUser } from "./normalize";
-import { builtInDefaultHeaders, firstProject, type KeyValue, type MethodCasing, type Project, type User } from "./records";
+import {
+  builtInDefaultHeaders,
+  firstProject,
+  type KeyValue,
+  type MethodCasing,
+  type Project,
+  type User,
+} from "./records";
 import { readStorage, STORAGE_KEYS } from "./storage";
 
 const UNREADABLE = Symbol("unreadable");

@@ -60,7 +60,9 @@ describe("normalizeProject and normalizeFolder", () => {
     const input = deepFreeze({
       id: "p",
       name: "P",
-      collections: [{ id: "f", name: "F", isOpen: true, folders: [{ id: "g", name: "G", requests: [{ method: "PUT" }] }] }],
+      collections: [
+        { id: "f", name: "F", isOpen: true, folders: [{ id: "g", name: "G", requests: [{ method: "PUT" }] }] },
+      ],
       history: [{ id: "h", method: "GET" }],
       environments: { Dev: { host: "x", port: 8080 } },
       activeEnv: "Dev",
@@ -118,26 +120,50 @@ describe("normalizeEnvironments", () => {
     const input = JSON.parse('{"__proto__":{"constructor":"c","__proto__":"p"},"Dev":{"toString":"t"}}');
     const normal = normalizeEnvironments(input)!;
     expect([...normal.keys()]).toEqual(["__proto__", "Dev"]);
-    expect([...normal.get("__proto__")!]).toEqual([["constructor", "c"], ["__proto__", "p"]]);
+    expect([...normal.get("__proto__")!]).toEqual([
+      ["constructor", "c"],
+      ["__proto__", "p"],
+    ]);
     expect(normal.get("Dev")!.get("toString")).toBe("t");
   });
 
   it("takes the Maps of an ordered read in their order and drops only environments that are not maps", () => {
     const exact = new ExactNumber("12345678901234567890");
     const input = new Map<string, unknown>([
-      ["2", new Map<string, unknown>([["10", "a"], ["1", 5], ["x", null], ["id", exact]])],
+      [
+        "2",
+        new Map<string, unknown>([
+          ["10", "a"],
+          ["1", 5],
+          ["x", null],
+          ["id", exact],
+        ]),
+      ],
       ["1", { b: "c" }],
       ["bad", "not a map"],
     ]);
     let dropped = 0;
     const normal = normalizeEnvironments(input, () => dropped++)!;
     expect([...normal.keys()]).toEqual(["2", "1"]);
-    expect([...normal.get("2")!]).toEqual([["10", "a"], ["1", 5], ["x", null], ["id", exact]]);
+    expect([...normal.get("2")!]).toEqual([
+      ["10", "a"],
+      ["1", 5],
+      ["x", null],
+      ["id", exact],
+    ]);
     expect(dropped).toBe(1);
   });
 
   it("keeps every kind of value a script can store, as it is and without a report", () => {
-    const variables = { list: [1, { a: "b" }], nothing: null, count: 3, on: true, off: false, region: "fra1", obj: { id: 7 } };
+    const variables = {
+      list: [1, { a: "b" }],
+      nothing: null,
+      count: 3,
+      on: true,
+      off: false,
+      region: "fra1",
+      obj: { id: 7 },
+    };
     const dropped = vi.fn();
     const normal = normalizeEnvironments(deepFreeze({ Dev: variables }), dropped)!;
     expect(Object.fromEntries(normal.get("Dev")!)).toStrictEqual(variables);

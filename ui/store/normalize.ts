@@ -132,7 +132,8 @@ export function normalizeFolder(input: unknown, onDrop: DropReport = ignore): Fo
 // The members of a JSON object as read: a Map where the order had to be
 // kept (orderedJson.ts), else a plain object.
 function members(value: unknown): [string, unknown][] | null {
-  if (value instanceof Map) return [...value].filter((entry): entry is [string, unknown] => typeof entry[0] === "string");
+  if (value instanceof Map)
+    return [...value].filter((entry): entry is [string, unknown] => typeof entry[0] === "string");
   return isRecord(value) ? Object.entries(value) : null;
 }
 

@@ -10,9 +10,11 @@ const ordinary = () => [
   {
     id: "p1",
     name: 'Shop "main" \\ ü',
-    collections: [{ id: "0.5", name: "C", requests: [{ method: "GET", url: "a\nb", n: 1.5e-7, skip: undefined }], folders: [] }],
+    collections: [
+      { id: "0.5", name: "C", requests: [{ method: "GET", url: "a\nb", n: 1.5e-7, skip: undefined }], folders: [] },
+    ],
     environments: { "No Environment": {}, Dev: { host: "h", port: "80" } },
-    history: [{ id: "h", response: { status: 200, body: "{\n  \"a\": 1\n}", headers: {} }, list: [undefined, null] }],
+    history: [{ id: "h", response: { status: 200, body: '{\n  "a": 1\n}', headers: {} }, list: [undefined, null] }],
     activeEnv: "Dev",
   },
   { id: "p2", name: "Bare" },
@@ -42,7 +44,14 @@ describe("projectListText", () => {
     const project = {
       id: "p",
       environments: new Map<string, unknown>([
-        ["2", new Map<string, unknown>([["10", "ten"], ["1", 1], ["gone", undefined]])],
+        [
+          "2",
+          new Map<string, unknown>([
+            ["10", "ten"],
+            ["1", 1],
+            ["gone", undefined],
+          ]),
+        ],
         ["__proto__", new Map([["a", "b"]])],
         ["junk", 5],
         ["1", new Map()],
@@ -76,7 +85,19 @@ describe("projectListText", () => {
   });
 
   it("writes one project as the list writes each of its elements", () => {
-    const project = { id: "p", environments: new Map([["2", new Map([["b", "1"], ["a", "2"]])], ["1", new Map()]]) };
+    const project = {
+      id: "p",
+      environments: new Map([
+        [
+          "2",
+          new Map([
+            ["b", "1"],
+            ["a", "2"],
+          ]),
+        ],
+        ["1", new Map()],
+      ]),
+    };
     expect(projectJsonText(project)).toBe('{"id":"p","environments":{"2":{"b":"1","a":"2"},"1":{}}}');
     expect(projectListText([project])).toBe(`[${projectJsonText(project)}]`);
   });
@@ -84,12 +105,23 @@ describe("projectListText", () => {
   it("round-trips the order through parseProjectList and the normaliser", () => {
     const environments = new Map([
       ["No Environment", new Map()],
-      ["3", new Map([["2", "x"], ["10", "y"], ["1", "z"]])],
+      [
+        "3",
+        new Map([
+          ["2", "x"],
+          ["10", "y"],
+          ["1", "z"],
+        ]),
+      ],
       ["0", new Map([["__proto__", "p"]])],
     ]);
     const [project] = normalizeProjects(parseProjectList(projectListText([{ id: "p", name: "P", environments }], 2)))!;
     expect([...project.environments!.keys()]).toEqual(["No Environment", "3", "0"]);
-    expect([...project.environments!.get("3")!]).toEqual([["2", "x"], ["10", "y"], ["1", "z"]]);
+    expect([...project.environments!.get("3")!]).toEqual([
+      ["2", "x"],
+      ["10", "y"],
+      ["1", "z"],
+    ]);
     expect([...project.environments!.get("0")!]).toEqual([["__proto__", "p"]]);
   });
 });
@@ -141,7 +173,8 @@ describe("parseProjectList", () => {
   });
 
   it("reads only the environments of a project in order, leaving other members plain", () => {
-    const text = '[{"id":"p","extra":{"2":"a","1":"b"},"environments":{"Dev":{"2":"a","1":"b"}}},{"environments":{"x":{}}}]';
+    const text =
+      '[{"id":"p","extra":{"2":"a","1":"b"},"environments":{"Dev":{"2":"a","1":"b"}}},{"environments":{"x":{}}}]';
     const [first, second] = parseProjectList(text) as Record<string, unknown>[];
     expect([...(first.environments as Map<string, Map<string, string>>).get("Dev")!.keys()]).toEqual(["2", "1"]);
     expect(first.extra).toEqual({ 1: "b", 2: "a" });
@@ -194,12 +227,18 @@ describe("parseJsonKeepingOrder", () => {
   });
 
   it("gives Maps only where asked, with duplicates in the first one's place", () => {
-    const value = parseJsonKeepingOrder('[{"environments":{"b":{"2":"x","1":"y","2":"z"},"a":{}},"other":{"2":1}}]', inEnvironments) as {
+    const value = parseJsonKeepingOrder(
+      '[{"environments":{"b":{"2":"x","1":"y","2":"z"},"a":{}},"other":{"2":1}}]',
+      inEnvironments,
+    ) as {
       environments: Map<string, Map<string, string>>;
       other: unknown;
     }[];
     expect([...value[0].environments.keys()]).toEqual(["b", "a"]);
-    expect([...value[0].environments.get("b")!]).toEqual([["2", "z"], ["1", "y"]]);
+    expect([...value[0].environments.get("b")!]).toEqual([
+      ["2", "z"],
+      ["1", "y"],
+    ]);
     expect(value[0].other).toEqual({ 2: 1 });
   });
 });

@@ -247,7 +247,9 @@ function projectText(project: unknown, indent: string, gap: string): string | un
   const record = project as Record<string, unknown>;
   const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
   if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject) && !maps.some(holdsExactMapValue)) {
-    const plain = Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));
+    const plain = Object.fromEntries(
+      [...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]),
+    );
     // Replacing a field in a spread keeps it in its place among the others.
     return plainText({ ...record, environments: plain }, indent, gap);
   }

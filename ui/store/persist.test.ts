@@ -19,7 +19,13 @@ const MiB = 1024 * 1024;
 function entries(count: number, chars: number, wideAt: number[] = []): HistoryEntry[] {
   return Array.from({ length: count }, (_, i) =>
     entry(`e${i}`, {
-      response: { status: 200, body: (wideAt.includes(i) ? "\u20ac" : "") + "x".repeat(chars), headers: {}, time: "1ms", size: "" },
+      response: {
+        status: 200,
+        body: (wideAt.includes(i) ? "\u20ac" : "") + "x".repeat(chars),
+        headers: {},
+        time: "1ms",
+        size: "",
+      },
     }),
   );
 }
@@ -47,11 +53,23 @@ describe("persistState", () => {
   it("a reload gives the environments back in their order, whatever their names", () => {
     const environments = new Map([
       ["No Environment", new Map()],
-      ["10", new Map([["2", "two"], ["10", "ten"], ["1", "one"], ["__proto__", "p"]])],
+      [
+        "10",
+        new Map([
+          ["2", "two"],
+          ["10", "ten"],
+          ["1", "one"],
+          ["__proto__", "p"],
+        ]),
+      ],
       ["__proto__", new Map([["constructor", "c"]])],
       ["2", new Map()],
     ]);
-    persistState({ projects: [project("p1", { environments, activeEnv: "10" })], methodCasing: "upper", sidebarWidth: 320 });
+    persistState({
+      projects: [project("p1", { environments, activeEnv: "10" })],
+      methodCasing: "upper",
+      sidebarWidth: 320,
+    });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toContain(
       '"environments":{"No Environment":{},"10":{"2":"two","10":"ten","1":"one","__proto__":"p"},"__proto__":{"constructor":"c"},"2":{}}',
     );
@@ -76,13 +94,20 @@ describe("persistState", () => {
 
   it("leaves the stored list alone while the list is empty", () => {
     localStorage.setItem(STORAGE_KEYS.projects, "{not json");
-    expect(persistState({ projects: [], methodCasing: "upper", sidebarWidth: 320 }).projects).toEqual({ status: "skipped" });
+    expect(persistState({ projects: [], methodCasing: "upper", sidebarWidth: 320 }).projects).toEqual({
+      status: "skipped",
+    });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("{not json");
   });
 
   it("keeps a held list from being overwritten and says so", () => {
     localStorage.setItem(STORAGE_KEYS.projects, "{not json");
-    const outcome = persistState({ projects: [project("p")], methodCasing: "upper", sidebarWidth: 320, holdProjects: true });
+    const outcome = persistState({
+      projects: [project("p")],
+      methodCasing: "upper",
+      sidebarWidth: 320,
+      holdProjects: true,
+    });
     expect(outcome.projects).toEqual({ status: "held" });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("{not json");
   });
@@ -136,15 +161,34 @@ describe("persistState", () => {
     ["seven 1 MiB entries", () => [project("p1", { history: entries(7, MiB) })], null, [4]],
     ["seven wide entries, the newest wide", () => [project("p1", { history: entries(7, 600_000, [0]) })], null, [4]],
     ["seven entries, only the oldest wide", () => [project("p1", { history: entries(7, 600_000, [6]) })], null, [6]],
-    ["two projects of four 1 MiB entries", () => [project("p1", { history: entries(4, MiB) }), project("p2", { history: entries(4, MiB) })], null, [2, 2]],
-    ["forty entries beside 1.5 MB under another key", () => [project("p1", { history: bigHistory(40) })], "o".repeat(1_500_000), [24]],
-    ["forty entries beside 1.5 MB of wide text", () => [project("p1", { history: bigHistory(40) })], "\u20ac".repeat(750_000), [24]],
+    [
+      "two projects of four 1 MiB entries",
+      () => [project("p1", { history: entries(4, MiB) }), project("p2", { history: entries(4, MiB) })],
+      null,
+      [2, 2],
+    ],
+    [
+      "forty entries beside 1.5 MB under another key",
+      () => [project("p1", { history: bigHistory(40) })],
+      "o".repeat(1_500_000),
+      [24],
+    ],
+    [
+      "forty entries beside 1.5 MB of wide text",
+      () => [project("p1", { history: bigHistory(40) })],
+      "\u20ac".repeat(750_000),
+      [24],
+    ],
   ])("keeps the most newest entries that fit, in one write: %s", (_label, make, other, kept) => {
     if (other !== null) storage.setItem("other", other);
     const projects = make();
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
     const total = projects.reduce((sum, p) => sum + p.history.length, 0);
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: kept[0], notStored: total - kept[0] * kept.length });
+    expect(outcome.projects).toEqual({
+      status: "trimmed",
+      historyKept: kept[0],
+      notStored: total - kept[0] * kept.length,
+    });
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(storedIds()).toEqual(projects.map((p, i) => p.history.slice(0, kept[i]).map((h) => h.id)));
   });
@@ -182,9 +226,13 @@ describe("persistState", () => {
   it("leaves out an entry too large on its own without making a text of it, and keeps the rest", () => {
     const stringify = vi.spyOn(JSON, "stringify");
     // Ten million characters: twice the quota even before any escaping.
-    const huge = entry("huge", { response: { status: 200, body: "h".repeat(10_000_000), headers: {}, time: "1ms", size: "" } });
+    const huge = entry("huge", {
+      response: { status: 200, body: "h".repeat(10_000_000), headers: {}, time: "1ms", size: "" },
+    });
     const saved = request({ id: "r1", name: "Kept" });
-    const projects = [project("p1", { history: [huge, entry("small")], collections: [folder("0.1", { requests: [saved] })] })];
+    const projects = [
+      project("p1", { history: [huge, entry("small")], collections: [folder("0.1", { requests: [saved] })] }),
+    ];
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
     expect(stringify.mock.calls.filter(([value]) => value === huge)).toEqual([]);
     stringify.mockRestore();
@@ -208,7 +256,11 @@ describe("persistState", () => {
     expect(stringify).not.toHaveBeenCalled();
     stringify.mockRestore();
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
-    expect(outcome.projects).toEqual({ status: "failed", error: "the list needs more than the 5.2 MB there is room for", full: true });
+    expect(outcome.projects).toEqual({
+      status: "failed",
+      error: "the list needs more than the 5.2 MB there is room for",
+      full: true,
+    });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
     expect(outcome.casing).toEqual({ ok: true });
   });

@@ -91,7 +91,11 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
   // A list that cannot fit even without history is refused before any text
   // of it is made: while storage stays full this runs after every change.
   if (textLengthAtLeast(withoutHistory(projects), budget) > budget) {
-    return { status: "failed", error: `the list needs more than the ${megabytes(budget)} there is room for`, full: true };
+    return {
+      status: "failed",
+      error: `the list needs more than the ${megabytes(budget)} there is room for`,
+      full: true,
+    };
   }
   let tooLarge = 0;
   const measured = new Map<Project, Measured>();
@@ -193,7 +197,9 @@ export function projectListBytes(projects: readonly Project[], limit = Infinity)
 }
 
 export function withoutHistory(projects: readonly Project[]): Project[] {
-  return projects.map((project) => (Array.isArray(project.history) && project.history.length > 0 ? { ...project, history: [] } : project));
+  return projects.map((project) =>
+    Array.isArray(project.history) && project.history.length > 0 ? { ...project, history: [] } : project,
+  );
 }
 
 export interface PersistedState {

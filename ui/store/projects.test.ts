@@ -21,7 +21,12 @@ describe("project operations", () => {
   });
 
   it("duplicates a project with its records and their ids, selected, at the end", () => {
-    const source = project("a", { name: "Main", collections: [folder("0.1")], history: [entry("h1")], activeEnv: "Dev" });
+    const source = project("a", {
+      name: "Main",
+      collections: [folder("0.1")],
+      history: [entry("h1")],
+      activeEnv: "Dev",
+    });
     const next = duplicateProject(deepFreeze(workspace([source, project("b")], "b")), "a", "copy");
     const copy = next.projects[2];
     expect(next.activeProjectId).toBe("copy");

@@ -14,13 +14,7 @@ export type KeptCopy =
 
 // The stored cells whose writes the user is told about.
 export type StoredThing =
-  | "projects"
-  | "projects-backup"
-  | "casing"
-  | "sidebar-width"
-  | "default-headers"
-  | "theme"
-  | "theme-mode";
+  "projects" | "projects-backup" | "casing" | "sidebar-width" | "default-headers" | "theme" | "theme-mode";
 
 // Tells the user how a write of one stored cell went; the root view hands it
 // to every hook that stores something.

@@ -44,7 +44,9 @@ describe("jsonText", () => {
 
   it("writes exact numbers as their text, in the same layout", () => {
     const value = { id: exact, list: [exact, 1, undefined], skip: undefined, deep: { n: exact } };
-    expect(jsonText(value)).toBe('{"id":12345678901234567890,"list":[12345678901234567890,1,null],"deep":{"n":12345678901234567890}}');
+    expect(jsonText(value)).toBe(
+      '{"id":12345678901234567890,"list":[12345678901234567890,1,null],"deep":{"n":12345678901234567890}}',
+    );
     expect(jsonText(value, "", "  ")).toBe(
       [
         "{",

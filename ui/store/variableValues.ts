@@ -136,5 +136,7 @@ export function scriptValue(value: unknown): unknown {
   if (!holdsExactNumber(value)) return value;
   if (value instanceof ExactNumber) return value.text;
   if (Array.isArray(value)) return value.map(scriptValue);
-  return Object.fromEntries(Object.entries(value as Record<string, unknown>).map(([name, v]) => [name, scriptValue(v)]));
+  return Object.fromEntries(
+    Object.entries(value as Record<string, unknown>).map(([name, v]) => [name, scriptValue(v)]),
+  );
 }

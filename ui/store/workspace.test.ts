@@ -21,7 +21,12 @@ describe("derived values", () => {
     ["the first project when the selection names none", ["a", "b"], "gone", "a"],
     ["none for an empty list", [], "", undefined],
   ])("the active project is %s", (_label, ids, selected, expected) => {
-    expect(activeProjectOf(ids.map((id) => project(id)), selected)?.id).toBe(expected);
+    expect(
+      activeProjectOf(
+        ids.map((id) => project(id)),
+        selected,
+      )?.id,
+    ).toBe(expected);
   });
 
   it("a project without environments or active environment reads as No Environment", () => {
@@ -70,8 +75,10 @@ describe("the history setter", () => {
 describe("setters for a named project", () => {
   it("address the project given, not the selected one", () => {
     const ws = deepFreeze(workspace([project("a"), project("b")], "b"));
-    const next = setEnvironmentsFor(setHistoryFor(ws, "a", (h) => [entry("sent"), ...h]), "a", (envs) =>
-      updateVariable(envs, NO_ENVIRONMENT, "token", "t"),
+    const next = setEnvironmentsFor(
+      setHistoryFor(ws, "a", (h) => [entry("sent"), ...h]),
+      "a",
+      (envs) => updateVariable(envs, NO_ENVIRONMENT, "token", "t"),
     );
     expect(next.projects[0].history.map((h) => h.id)).toEqual(["sent"]);
     expect(plainEnvs(next.projects[0].environments)).toEqual({ [NO_ENVIRONMENT]: { token: "t" } });

@@ -70,7 +70,10 @@ export function updateProject(workspace: Workspace, id: string, change: (project
 }
 
 // Changes go to the project the page shows as active.
-export function updateActiveProject(workspace: Workspace, change: Partial<Project> | ((project: Project) => Project)): Workspace {
+export function updateActiveProject(
+  workspace: Workspace,
+  change: Partial<Project> | ((project: Project) => Project),
+): Workspace {
   const active = activeProjectOf(workspace.projects, workspace.activeProjectId);
   if (!active) return workspace;
   const index = workspace.projects.indexOf(active);

@@ -5,7 +5,9 @@ import { writeBackRequest } from "./writeBack";
 function start() {
   const saved = request({ id: "r1", name: "Saved", url: "http://old", ownField: "kept" });
   const nested = folder("f", { requests: [saved], folders: [folder("g", { requests: [saved] })] });
-  return deepFreeze(workspace([project("a", { collections: [nested], history: [entry("r1"), entry("h2")] }), project("b")]));
+  return deepFreeze(
+    workspace([project("a", { collections: [nested], history: [entry("r1"), entry("h2")] }), project("b")]),
+  );
 }
 
 describe("writeBackRequest", () => {

@@ -14,7 +14,11 @@ function laidOver<T extends Request>(stored: T, request: Request): T {
 // Saves the edited request into every history entry and every collection
 // request with its id, in the project it was taken from (not whichever project
 // is selected now, whose records may share the id after a duplicate).
-export function writeBackRequest(workspace: Workspace, request: Request, sourceProjectId: string | undefined): Workspace {
+export function writeBackRequest(
+  workspace: Workspace,
+  request: Request,
+  sourceProjectId: string | undefined,
+): Workspace {
   if (!sourceProjectId || typeof request.id !== "string" || request.id === "") return workspace;
   return updateProject(workspace, sourceProjectId, (project) => {
     const history = Array.isArray(project.history) ? project.history : [];

@@ -15,7 +15,13 @@ export function request(fields: Partial<Request> = {}): Request {
 }
 
 export function entry(id: string, fields: Partial<HistoryEntry> = {}): HistoryEntry {
-  return { ...request(), id, timestamp: 1_700_000_000_000, response: { status: 200, body: "{}", headers: {}, time: "5ms", size: "0.00 KB" }, ...fields };
+  return {
+    ...request(),
+    id,
+    timestamp: 1_700_000_000_000,
+    response: { status: 200, body: "{}", headers: {}, time: "5ms", size: "0.00 KB" },
+    ...fields,
+  };
 }
 
 export function folder(id: string, fields: Partial<Folder> = {}): Folder {
@@ -42,7 +48,10 @@ export function envMap(environments: Record<string, Record<string, unknown>>): E
 
 // Environments back as plain objects, for comparing with a literal.
 export function plainEnvs(environments: Environments | undefined): Record<string, Record<string, unknown>> | undefined {
-  return environments && Object.fromEntries([...environments].map(([name, variables]) => [name, Object.fromEntries(variables)]));
+  return (
+    environments &&
+    Object.fromEntries([...environments].map(([name, variables]) => [name, Object.fromEntries(variables)]))
+  );
 }
 
 // Freezes a record and everything in it, so a test fails when an operation

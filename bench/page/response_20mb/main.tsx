@@ -50,11 +50,20 @@ function Bench({ mode }: { mode: string }) {
   const [tab, setTab] = useState<ResponseTab>("body");
   show = setResponse;
   if (mode === "text") {
-    return <pre id="block" style={{ height: "100%", overflow: "auto", margin: 0 }}>{response?.body}</pre>;
+    return (
+      <pre id="block" style={{ height: "100%", overflow: "auto", margin: 0 }}>
+        {response?.body}
+      </pre>
+    );
   }
   return (
     <div style={{ display: "flex", flexDirection: "column", height: "100%", justifyContent: "flex-end" }}>
-      <ResponsePane response={response} setResponse={setResponse} activeResponseTab={tab} setActiveResponseTab={setTab} />
+      <ResponsePane
+        response={response}
+        setResponse={setResponse}
+        activeResponseTab={tab}
+        setActiveResponseTab={setTab}
+      />
     </div>
   );
 }

@@ -145,8 +145,7 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
 
   // Room after the body for the answer's other members and a few escapes,
   // so the answer can be written in the body's own buffer.
-  auto client =
-      HttpClient::create({limits.total, limits.max_body_bytes, kAnswerHeadroom, proxies});
+  auto client = HttpClient::create({limits.total, limits.max_body_bytes, kAnswerHeadroom, proxies});
   if (!client) return fail("Failed to initialize HTTP client: " + client.error().message);
 
   // The method is checked only once the client exists, as the order of the

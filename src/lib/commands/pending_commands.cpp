@@ -7,15 +7,17 @@ namespace {
 
 struct Arg {
   const char* key;
-  bool text;  // read as text; otherwise as any JSON value
+  bool text; // read as text; otherwise as any JSON value
 };
 
 void refuse_after_reading(CommandCall& call, std::initializer_list<Arg> args) {
   for (const auto& arg : args) {
     if (arg.text) {
-      if (auto r = read_string_argument(call, arg.key); !r) return call.responder.reject(r.error().message);
+      if (auto r = read_string_argument(call, arg.key); !r)
+        return call.responder.reject(r.error().message);
     } else {
-      if (auto r = read_command_argument(call, arg.key); !r) return call.responder.reject(r.error().message);
+      if (auto r = read_command_argument(call, arg.key); !r)
+        return call.responder.reject(r.error().message);
     }
   }
   call.responder.reject("The command " + call.name + " is not available in this build");
@@ -24,10 +26,8 @@ void refuse_after_reading(CommandCall& call, std::initializer_list<Arg> args) {
 } // namespace
 
 void run_sync_project(CommandCall& call) {
-  refuse_after_reading(call, {{"email", true},
-                              {"projectId", true},
-                              {"projectName", true},
-                              {"projectData", false}});
+  refuse_after_reading(
+      call, {{"email", true}, {"projectId", true}, {"projectName", true}, {"projectData", false}});
 }
 
 void run_load_master_key(CommandCall& call) { refuse_after_reading(call, {}); }

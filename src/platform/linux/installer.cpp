@@ -55,12 +55,15 @@ Result<void> replace_file_atomically(const std::string& target, std::string_view
   const auto failed = [](const std::string& what, int error) {
     return fail("cannot install the update: " + what + " (" + system_text(error) + ")");
   };
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr),
+                                                       &std::free);
   if (!resolved) return failed("the program file " + target + " cannot be found", errno);
   const std::string path = resolved.get();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return failed("the program file " + path + " cannot be read", errno);
-  if (!S_ISREG(st.st_mode)) return fail("cannot install the update: " + path + " is not a plain file");
+  if (::stat(path.c_str(), &st) != 0)
+    return failed("the program file " + path + " cannot be read", errno);
+  if (!S_ISREG(st.st_mode))
+    return fail("cannot install the update: " + path + " is not a plain file");
 
   const auto slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);

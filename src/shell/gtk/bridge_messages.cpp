@@ -54,8 +54,8 @@ void deliver_call(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply
       PendingReply{ScriptMessageReplyPtr(webkit_script_message_reply_ref(reply)),
                    take_ref(jsc_value_get_context(value))});
   // The answer moves the reply on to the main thread, which alone lets it go.
-  Responder responder([window = &w, alive = std::weak_ptr<bool>(w.alive), pending](
-                          bool ok, std::string answer_text) mutable {
+  Responder responder([window = &w, alive = std::weak_ptr<bool>(w.alive),
+                       pending](bool ok, std::string answer_text) mutable {
     post_to_main([window, alive, pending = std::move(pending), ok,
                   answer_text = std::move(answer_text)]() mutable {
       // The window lives as long as `alive` holds.
@@ -125,27 +125,27 @@ using MessageHandler = gboolean(WebKitUserContentManager*, JSCValue*, WebKitScri
 using WindowMessageHandler = gboolean (*)(WebWindow*, WebKitUserContentManager*, JSCValue*,
                                           WebKitScriptMessageReply*);
 
-Result<void> add_message_handler(WebWindow& w, WebKitUserContentManager* manager,
-                                 const char* name, WindowMessageHandler handler) {
+Result<void> add_message_handler(WebWindow& w, WebKitUserContentManager* manager, const char* name,
+                                 WindowMessageHandler handler) {
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name,
-                                                                             kBridgeWorld)) {
+                                                                              kBridgeWorld)) {
     return fail("cannot register the bridge of window `" + w.label + "`");
   }
   const std::string signal = std::string("script-message-with-reply-received::") + name;
-  w.connections.push_back(connect_function<MessageHandler>(manager, signal.c_str(),
-                                                           std::bind_front(handler, &w)));
+  w.connections.push_back(
+      connect_function<MessageHandler>(manager, signal.c_str(), std::bind_front(handler, &w)));
   return {};
 }
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source,
                      const char* world) {
   UserScriptPtr script(
-      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                     nullptr));
+      world
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
 }
 

@@ -38,8 +38,8 @@ std::optional<std::string> reveal_items(const std::vector<std::string>& paths) {
   if (!bus) return error ? std::string(error->message) : std::string("no session bus");
   const GVariantPtr result(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(@ass)", uris.get(), ""),
-      nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, out_ptr(error)));
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(@ass)", uris.get(), ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, out_ptr(error)));
   if (!result) {
     return error ? std::string(error->message) : std::string("the file manager did not answer");
   }

@@ -47,7 +47,8 @@ void on_file_chooser_response(PathsCallback& done, GtkDialog* dialog, gint respo
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     const GSListOfTextsPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
-    for (GSList* it = files.get(); it; it = it->next) paths.emplace_back(static_cast<char*>(it->data));
+    for (GSList* it = files.get(); it; it = it->next)
+      paths.emplace_back(static_cast<char*>(it->data));
   }
   // Destroying the dialog frees this handler once it returns; the answer
   // comes after the dialog is gone.
@@ -56,8 +57,7 @@ void on_file_chooser_response(PathsCallback& done, GtkDialog* dialog, gint respo
   callback(std::move(paths));
 }
 
-void on_message_dialog_response(std::function<void(bool)>& done, GtkDialog* dialog,
-                                gint response) {
+void on_message_dialog_response(std::function<void(bool)>& done, GtkDialog* dialog, gint response) {
   auto callback = std::move(done);
   gtk_widget_destroy(GTK_WIDGET(dialog));
   callback(response == GTK_RESPONSE_OK);
@@ -86,7 +86,7 @@ GtkMessageType message_type(const MessageDialogOptions& options) {
 } // namespace
 
 void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options, PathsCallback done) {
-  const auto action = options.save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  const auto action = options.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   // A toplevel: GTK's list of windows owns it until the answer destroys it.
@@ -107,9 +107,9 @@ void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options, Paths
 
 void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options,
                          std::function<void(bool)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                             message_type(options), GTK_BUTTONS_NONE, "%s",
-                                             options.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(options),
+                             GTK_BUTTONS_NONE, "%s", options.message.c_str());
   if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
   if (options.ask) {
     gtk_dialog_add_button(GTK_DIALOG(dialog),
@@ -130,10 +130,10 @@ bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog) {
   const auto type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return false;
   const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-  GtkWidget* box = gtk_message_dialog_new(
-      parent, GTK_DIALOG_DESTROY_WITH_PARENT, alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-      alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-      webkit_script_dialog_get_message(dialog));
+  GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                          alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                                          webkit_script_dialog_get_message(dialog));
   gtk_window_set_modal(GTK_WINDOW(box), TRUE);
   // Shared so that the handler, which std::function copies, can hold it.
   std::shared_ptr<WebKitScriptDialog> held(webkit_script_dialog_ref(dialog), ScriptDialogUnref{});

@@ -10,22 +10,30 @@
 namespace quorvell {
 
 struct GObjectUnref {
-  void operator()(gpointer p) const { if (p) g_object_unref(p); }
+  void operator()(gpointer p) const {
+    if (p) g_object_unref(p);
+  }
 };
 struct GFreeDeleter {
   void operator()(gpointer p) const { g_free(p); }
 };
 struct GErrorDeleter {
-  void operator()(GError* e) const { if (e) g_error_free(e); }
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
 };
 struct GStrvDeleter {
   void operator()(gchar** v) const { g_strfreev(v); }
 };
 struct GBytesUnref {
-  void operator()(GBytes* b) const { if (b) g_bytes_unref(b); }
+  void operator()(GBytes* b) const {
+    if (b) g_bytes_unref(b);
+  }
 };
 struct GVariantUnref {
-  void operator()(GVariant* v) const { if (v) g_variant_unref(v); }
+  void operator()(GVariant* v) const {
+    if (v) g_variant_unref(v);
+  }
 };
 // A list of texts that g_free frees, as the file chooser hands them out.
 struct GSListOfTextsDeleter {
@@ -102,9 +110,8 @@ template <class Signature>
 gulong connect_owned(gpointer instance, const char* signal, std::function<Signature> handler) {
   using Trampoline = SignalTrampoline<Signature>;
   auto* owned = new typename Trampoline::Function(std::move(handler));
-  const gulong id =
-      g_signal_connect_data(instance, signal, G_CALLBACK(&Trampoline::call), owned,
-                            &Trampoline::destroy, static_cast<GConnectFlags>(0));
+  const gulong id = g_signal_connect_data(instance, signal, G_CALLBACK(&Trampoline::call), owned,
+                                          &Trampoline::destroy, static_cast<GConnectFlags>(0));
   // A refused connection took nothing.
   if (id == 0) delete owned;
   return id;

@@ -33,7 +33,8 @@ Result<void> GtkRuntime::create_event_loop() {
 }
 
 Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config) {
-  if (find(config.label)) return fail("a window with the label `" + config.label + "` already exists");
+  if (find(config.label))
+    return fail("a window with the label `" + config.label + "` already exists");
   if (!context_) {
     std::function<WebKitWebView*()> automation_view;
     if (options_.automation) {
@@ -78,7 +79,9 @@ void GtkRuntime::close_windows_then(std::function<void()> after) {
   for (auto& [label, w] : windows_) close_web_window(*w);
 }
 
-void GtkRuntime::post_to_main(std::function<void()> task) { quorvell::post_to_main(std::move(task)); }
+void GtkRuntime::post_to_main(std::function<void()> task) {
+  quorvell::post_to_main(std::move(task));
+}
 
 void GtkRuntime::emit(const std::string& event, const nlohmann::json& payload) {
   // Events reach the page from the main thread only.
@@ -116,8 +119,7 @@ void GtkRuntime::show_file_dialog(const std::string& window, const FileDialogOpt
   detail::show_file_dialog(w ? w->window : nullptr, options, std::move(done));
 }
 
-void GtkRuntime::show_message_dialog(const std::string& window,
-                                     const MessageDialogOptions& options,
+void GtkRuntime::show_message_dialog(const std::string& window, const MessageDialogOptions& options,
                                      std::function<void(bool)> done) {
   auto* w = find(window);
   detail::show_message_dialog(w ? w->window : nullptr, options, std::move(done));

@@ -79,9 +79,8 @@ WebContext::WebContext(Shell& shell, std::function<WebKitWebView*()> automation_
   register_page_scheme(context_.get(), shell);
   if (!automation_view_) return;
   webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-  automation_started_ =
-      connect_function<void(WebKitWebContext*, WebKitAutomationSession*)>(
-          context_.get(), "automation-started", std::bind_front(&on_automation_started, this));
+  automation_started_ = connect_function<void(WebKitWebContext*, WebKitAutomationSession*)>(
+      context_.get(), "automation-started", std::bind_front(&on_automation_started, this));
 }
 
 void WebContext::on_automation_started(WebContext* self, WebKitWebContext*,
@@ -90,8 +89,7 @@ void WebContext::on_automation_started(WebContext* self, WebKitWebContext*,
   const auto& version = self->app_.package.version;
   webkit_application_info_set_name(info.get(), self->app_.config.product_name.c_str());
   webkit_application_info_set_version(info.get(), version_number(version.major),
-                                      version_number(version.minor),
-                                      version_number(version.patch));
+                                      version_number(version.minor), version_number(version.patch));
   webkit_automation_session_set_application_info(session, info.get());
   // The session drives the program's own window.
   self->create_web_view_ = connect_function<WebKitWebView*(WebKitAutomationSession*)>(

@@ -20,7 +20,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   // The engine does not say which frame navigates, so every frame may show
   // only the program's page or a document made in the page (the HTML
   // preview's srcdoc, data and blob documents). The main frame never leaves
@@ -88,8 +89,8 @@ void flush_page(WebWindow& w, std::function<void()> then) {
   wait->timer = run_after(kCloseFlushLimitMs, [wait] { wait->end(); });
   const auto done = async_ready([wait](GObject* view, GAsyncResult* result) {
     GErrorPtr error;
-    GObjectPtr<JSCValue> ignored(webkit_web_view_evaluate_javascript_finish(
-        WEBKIT_WEB_VIEW(view), result, out_ptr(error)));
+    GObjectPtr<JSCValue> ignored(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out_ptr(error)));
     wait->end();
     wait->timer.reset();
   });
@@ -170,7 +171,8 @@ void apply_size(GtkWindow* window, const WindowConfig& config) {
     hints.max_height = static_cast<gint>(config.max_height.value_or(G_MAXINT16));
     mask |= GDK_HINT_MAX_SIZE;
   }
-  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (mask)
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
 void apply_window_behaviour(GtkWindow* window, const WindowConfig& config) {
@@ -223,8 +225,8 @@ void connect_window_signals(WebWindow& w, const WindowConfig& config) {
                                                    std::bind_front(&on_drag_data_received, &w)));
   }
   // Both closes let the page store what waits first.
-  c.push_back(connect_function<void(WebKitWebView*)>(w.view, "close",
-                                                     std::bind_front(&on_view_close, &w)));
+  c.push_back(
+      connect_function<void(WebKitWebView*)>(w.view, "close", std::bind_front(&on_view_close, &w)));
   c.push_back(connect_function<gboolean(GtkWidget*, GdkEvent*)>(
       w.window, "delete-event", std::bind_front(&on_delete_event, &w)));
   c.push_back(connect_function<void(GtkWidget*)>(w.window, "destroy",

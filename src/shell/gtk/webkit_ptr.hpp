@@ -8,16 +8,24 @@
 namespace quorvell {
 
 struct UserScriptUnref {
-  void operator()(WebKitUserScript* s) const { if (s) webkit_user_script_unref(s); }
+  void operator()(WebKitUserScript* s) const {
+    if (s) webkit_user_script_unref(s);
+  }
 };
 struct ScriptMessageReplyUnref {
-  void operator()(WebKitScriptMessageReply* r) const { if (r) webkit_script_message_reply_unref(r); }
+  void operator()(WebKitScriptMessageReply* r) const {
+    if (r) webkit_script_message_reply_unref(r);
+  }
 };
 struct ScriptDialogUnref {
-  void operator()(WebKitScriptDialog* d) const { if (d) webkit_script_dialog_unref(d); }
+  void operator()(WebKitScriptDialog* d) const {
+    if (d) webkit_script_dialog_unref(d);
+  }
 };
 struct ApplicationInfoUnref {
-  void operator()(WebKitApplicationInfo* i) const { if (i) webkit_application_info_unref(i); }
+  void operator()(WebKitApplicationInfo* i) const {
+    if (i) webkit_application_info_unref(i);
+  }
 };
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;

@@ -27,7 +27,11 @@ describe("a call across the bridge", () => {
   });
 
   it.each([
-    ["an error, as its message", new Error("Invalid args `url` for command `open_url`"), "Invalid args `url` for command `open_url`"],
+    [
+      "an error, as its message",
+      new Error("Invalid args `url` for command `open_url`"),
+      "Invalid args `url` for command `open_url`",
+    ],
     ["a plain text", "Not allowed to open url file:///", "Not allowed to open url file:///"],
   ])("is refused with the plain message when the native side rejects with %s", async (_label, reason, text) => {
     const page = openPage();
@@ -220,7 +224,9 @@ describe("events", () => {
     page.window.__quorvellEmit(id, "deeplink-auth", "3");
     (await page.call.take(1)).resolve("null");
     await expect(stopping).resolves.toBeUndefined();
-    expect(page.call.messages[1].text).toBe('{"cmd":"plugin:event|unlisten","args":{"event":"deeplink-auth","eventId":1}}');
+    expect(page.call.messages[1].text).toBe(
+      '{"cmd":"plugin:event|unlisten","args":{"event":"deeplink-auth","eventId":1}}',
+    );
     expect(heard).toEqual([{ token: "t" }]);
   });
 

@@ -22,12 +22,18 @@
    */
   const settle = (call, parse) => {
     let value;
-    try { value = parse(); } catch (e) { call.reject(String(e)); return; }
+    try {
+      value = parse();
+    } catch (e) {
+      call.reject(String(e));
+      return;
+    }
     call.resolve(value);
   };
   // The worker takes [id, piece] and [id, last piece, true], which it answers
   // with [id, true, value] or [id, false, message], and [id] to forget one.
-  const JOINER = "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
+  const JOINER =
+    "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
     "if (piece === undefined) { parts.delete(id); return; } " +
     "const got = parts.get(id) || []; got.push(piece); " +
     "if (!last) { parts.set(id, got); return; } parts.delete(id); " +
@@ -45,10 +51,11 @@
   };
   const joinerFailed = () => {
     stopJoiner();
-    for (const [id, entry] of joining) if (entry.here === undefined) {
-      joining.delete(id);
-      entry.call.reject("the answer could not be read");
-    }
+    for (const [id, entry] of joining)
+      if (entry.here === undefined) {
+        joining.delete(id);
+        entry.call.reject("the answer could not be read");
+      }
   };
   const startJoiner = () => {
     joinerUrl = joinerUrl || URL.createObjectURL(new Blob([JOINER], { type: "text/javascript" }));
@@ -59,7 +66,8 @@
       joining.delete(id);
       if (![...joining.values()].some((e) => e.here === undefined)) stopJoiner();
       if (!entry) return;
-      if (ok) entry.call.resolve(value); else entry.call.reject(value);
+      if (ok) entry.call.resolve(value);
+      else entry.call.reject(value);
     };
     joiner.onerror = joinerFailed;
   };
@@ -84,7 +92,10 @@
     if (entry.here) {
       entry.here.push(piece);
       const here = entry.here;
-      if (last) { joining.delete(id); settle(call, () => JSON.parse(here.join(""))); }
+      if (last) {
+        joining.delete(id);
+        settle(call, () => JSON.parse(here.join("")));
+      }
       return;
     }
     /** @type {Worker} */ (joiner).postMessage(last ? [id, piece, true] : [id, piece]);
@@ -126,11 +137,18 @@
    */
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
-      if (typeof cmd !== "string") { reject("the command name must be a text"); return; }
+      if (typeof cmd !== "string") {
+        reject("the command name must be a text");
+        return;
+      }
       const id = nextCall++;
       let message;
-      try { message = JSON.stringify({ cmd, args: args === undefined ? {} : args }); }
-      catch (e) { reject(String(e)); return; }
+      try {
+        message = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+      } catch (e) {
+        reject(String(e));
+        return;
+      }
       pending.set(id, { resolve, reject });
       document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + message }));
     });

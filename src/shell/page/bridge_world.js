@@ -24,7 +24,7 @@
   const send = async (text) => {
     if (text.length <= PART) return handler.postMessage(text);
     let call = 0;
-    for (let at = 0; ; ) {
+    for (let at = 0; ;) {
       let end = Math.min(text.length, at + PART);
       const unit = text.charCodeAt(end - 1);
       if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end--;
@@ -38,7 +38,8 @@
   /** @param {string} detail */
   const reply = (detail) => document.dispatchEvent(new CustomEvent("quorvell:reply", { detail }));
   /** @param {string} id */
-  const failed = (id) => /** @param {any} error */ (error) => reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
+  const failed = (id) => /** @param {any} error */ (error) =>
+    reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
   // Every piece is asked for at once; they are handed on in their order.
   /**
    * @param {string} id
@@ -50,18 +51,21 @@
     let next = 0;
     let broken = false;
     for (let i = 0; i < pieces; i++) {
-      pieceHandler.postMessage(answer + ":" + i).then((piece) => {
-        if (broken) return;
-        arrived[i] = String(piece);
-        for (; next < pieces && arrived[next] !== undefined; next++) {
-          reply(id + (next === pieces - 1 ? ":1" : ":2") + arrived[next]);
-          arrived[next] = null;
-        }
-      }, (error) => {
-        if (broken) return;
-        broken = true;
-        failed(id)(error);
-      });
+      pieceHandler.postMessage(answer + ":" + i).then(
+        (piece) => {
+          if (broken) return;
+          arrived[i] = String(piece);
+          for (; next < pieces && arrived[next] !== undefined; next++) {
+            reply(id + (next === pieces - 1 ? ":1" : ":2") + arrived[next]);
+            arrived[next] = null;
+          }
+        },
+        (error) => {
+          if (broken) return;
+          broken = true;
+          failed(id)(error);
+        },
+      );
     }
   };
   document.addEventListener("quorvell:call", (event) => {
@@ -75,6 +79,6 @@
       else fetchPieces(id, answer);
     }, failed(id));
   });
-  world.__quorvellEmit = (id, event, payload) => document.dispatchEvent(
-    new CustomEvent("quorvell:event", { detail: JSON.stringify({ id, event, payload }) }));
+  world.__quorvellEmit = (id, event, payload) =>
+    document.dispatchEvent(new CustomEvent("quorvell:event", { detail: JSON.stringify({ id, event, payload }) }));
 })();

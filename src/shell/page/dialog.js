@@ -7,7 +7,8 @@
   const bridge = page.__QUORVELL__;
   if (!bridge) return;
   page.alert = (message) => {
-    bridge.invoke("plugin:dialog|message", { message: message === undefined ? "" : String(message) })
+    bridge
+      .invoke("plugin:dialog|message", { message: message === undefined ? "" : String(message) })
       .catch((e) => console.error(e));
   };
   page.confirm = (message) =>

@@ -13,7 +13,11 @@
     if (!link || !link.href) return;
     if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
     let url;
-    try { url = new URL(link.href, location.href); } catch { return; }
+    try {
+      url = new URL(link.href, location.href);
+    } catch {
+      return;
+    }
     if (!schemes.includes(url.protocol)) return;
     event.preventDefault();
     bridge.invoke("plugin:opener|open_url", { url: url.href }).catch((e) => console.error(e));

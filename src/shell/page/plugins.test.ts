@@ -26,7 +26,10 @@ describe("the dialog plug-in's page script", () => {
     // A promise of the frame's own realm.
     expect(typeof (answer as PromiseLike<unknown>).then).toBe("function");
     const message = await page.call.take(0);
-    expect(JSON.parse(message.text)).toEqual({ cmd: "plugin:dialog|confirm", args: { message: "Delete the request?" } });
+    expect(JSON.parse(message.text)).toEqual({
+      cmd: "plugin:dialog|confirm",
+      args: { message: "Delete the request?" },
+    });
     message.resolve("true");
     await expect(answer).resolves.toBe(true);
   });
@@ -35,9 +38,19 @@ describe("the dialog plug-in's page script", () => {
 describe("the opener plug-in's page script", () => {
   // [case, link, click, address handed to the desktop or null]
   const cases: [string, { href: string; target?: string }, MouseEventInit, string | null][] = [
-    ["a web link for a new window", { href: "https://example.com/a?b#c", target: "_blank" }, {}, "https://example.com/a?b#c"],
+    [
+      "a web link for a new window",
+      { href: "https://example.com/a?b#c", target: "_blank" },
+      {},
+      "https://example.com/a?b#c",
+    ],
     ["a web link clicked with Ctrl", { href: "http://example.com/" }, { ctrlKey: true }, "http://example.com/"],
-    ["a mail link clicked with Shift", { href: "mailto:team@example.com" }, { shiftKey: true }, "mailto:team@example.com"],
+    [
+      "a mail link clicked with Shift",
+      { href: "mailto:team@example.com" },
+      { shiftKey: true },
+      "mailto:team@example.com",
+    ],
     ["a telephone link for a new window", { href: "tel:+100", target: "_blank" }, {}, "tel:+100"],
     ["a web link opened in place", { href: "https://example.com/" }, {}, null],
     ["a file link for a new window", { href: "file:///etc/passwd", target: "_blank" }, {}, null],

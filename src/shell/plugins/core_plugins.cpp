@@ -15,8 +15,7 @@ class AppPlugin final : public Plugin {
 public:
   explicit AppPlugin(const ApplicationContext& context)
       : name_(context.package.name), version_(context.package.version.to_string()),
-        identifier_(context.config.identifier),
-        kind_(read_package_kind(package_kind_marker())) {}
+        identifier_(context.config.identifier), kind_(read_package_kind(package_kind_marker())) {}
 
   std::string_view name() const override { return "app"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
@@ -73,7 +72,9 @@ class EventPlugin final : public Plugin, public PageListenSource {
 public:
   std::string_view name() const override { return "event"; }
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
-  void observe_page_listens(Observer observer) override { observers_.push_back(std::move(observer)); }
+  void observe_page_listens(Observer observer) override {
+    observers_.push_back(std::move(observer));
+  }
 
 private:
   void listen(PluginCall& c) {
@@ -148,10 +149,10 @@ private:
 // variables. Zero and the numbers of folders this system has no variable for
 // (the program's own, its fonts and resources) name none.
 constexpr std::array<const char*, 24> kFolderVariables{
-    nullptr,     "$AUDIO",     "$CACHE",    "$CONFIG",   "$DATA",         "$LOCALDATA",
-    "$DOCUMENT", "$DOWNLOAD",  "$PICTURE",  "$PUBLIC",   "$VIDEO",        nullptr,
-    "$TEMP",     "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA", "$APPCACHE", "$APPLOG",
-    "$DESKTOP",  nullptr,      nullptr,     "$HOME",     "$RUNTIME",      "$TEMPLATE"};
+    nullptr,     "$AUDIO",     "$CACHE",   "$CONFIG",       "$DATA",     "$LOCALDATA",
+    "$DOCUMENT", "$DOWNLOAD",  "$PICTURE", "$PUBLIC",       "$VIDEO",    nullptr,
+    "$TEMP",     "$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG",
+    "$DESKTOP",  nullptr,      nullptr,    "$HOME",         "$RUNTIME",  "$TEMPLATE"};
 
 // "path": where the system's folders are. Only the folder look-up has a
 // caller; it answers a path and touches no file.

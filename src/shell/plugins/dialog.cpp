@@ -48,28 +48,37 @@ Result<FileDialogOptions> read_dialog_options(const CommandCall& call, bool save
   if (!args.is_object() || !args.contains("options") || args["options"].is_null()) return out;
   const auto& o = args["options"];
   if (!o.is_object()) {
-    return fail(invalid_args_message("options", call.name, invalid_type_detail(o, "struct DialogOptions")));
+    return fail(
+        invalid_args_message("options", call.name, invalid_type_detail(o, "struct DialogOptions")));
   }
-  if (auto r = optional_member(call, o, "title", "a string", out.title); !r) return fail(r.error().message);
-  if (auto r = optional_member(call, o, "defaultPath", "a string", out.default_path); !r) return fail(r.error().message);
+  if (auto r = optional_member(call, o, "title", "a string", out.title); !r)
+    return fail(r.error().message);
+  if (auto r = optional_member(call, o, "defaultPath", "a string", out.default_path); !r)
+    return fail(r.error().message);
   if (!save) {
-    if (auto r = optional_member(call, o, "multiple", "a boolean", out.multiple); !r) return fail(r.error().message);
-    if (auto r = optional_member(call, o, "directory", "a boolean", out.directory); !r) return fail(r.error().message);
-    if (auto r = optional_member(call, o, "recursive", "a boolean", out.recursive); !r) return fail(r.error().message);
+    if (auto r = optional_member(call, o, "multiple", "a boolean", out.multiple); !r)
+      return fail(r.error().message);
+    if (auto r = optional_member(call, o, "directory", "a boolean", out.directory); !r)
+      return fail(r.error().message);
+    if (auto r = optional_member(call, o, "recursive", "a boolean", out.recursive); !r)
+      return fail(r.error().message);
   }
   if (auto it = o.find("filters"); it != o.end() && !it->is_null()) {
     if (!it->is_array()) {
-      return fail(invalid_args_message("options", call.name, invalid_type_detail(*it, "a sequence") + " at `filters`"));
+      return fail(invalid_args_message("options", call.name,
+                                       invalid_type_detail(*it, "a sequence") + " at `filters`"));
     }
     for (const auto& f : *it) {
       FileFilter filter;
-      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
-          !f["extensions"].is_array()) {
-        return fail(invalid_args_message("options", call.name, "a filter needs a `name` and `extensions`"));
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() ||
+          !f.contains("extensions") || !f["extensions"].is_array()) {
+        return fail(
+            invalid_args_message("options", call.name, "a filter needs a `name` and `extensions`"));
       }
       filter.name = f["name"].get<std::string>();
       for (const auto& e : f["extensions"]) {
-        if (!e.is_string()) return fail(invalid_args_message("options", call.name, "extensions must be texts"));
+        if (!e.is_string())
+          return fail(invalid_args_message("options", call.name, "extensions must be texts"));
         filter.extensions.push_back(e.get<std::string>());
       }
       out.filters.push_back(std::move(filter));
@@ -96,9 +105,7 @@ public:
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
   // Puts the system's boxes behind alert and confirm (shell/page/dialog.js).
-  std::string page_script() const override {
-    return std::string(embedded::kDialogPageScript);
-  }
+  std::string page_script() const override { return std::string(embedded::kDialogPageScript); }
 
 private:
   void pick(PluginCall& c, bool save) {
@@ -106,24 +113,30 @@ private:
     if (!options) return c.call.responder.reject(options.error().message);
     auto responder = std::make_shared<Responder>(std::move(c.call.responder));
     const auto opts = *options;
-    c.shell->show_file_dialog(c.call.window_label, opts, [responder, opts, scope = scope_](std::vector<std::string> paths) {
-      // The page holds paths as text; a name that is not UTF-8 cannot travel.
-      for (const auto& p : paths) {
-        if (!is_utf8(p)) return responder->reject("the chosen path is not valid UTF-8: " + nlohmann::json(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-      }
-      // Each chosen path becomes reachable before the page hears of it.
-      for (const auto& p : paths) {
-        if (opts.directory) {
-          scope->allow(p, FsScope::Reach::Exact);
-          scope->allow(p, opts.recursive ? FsScope::Reach::Recursive : FsScope::Reach::Children);
-        } else {
-          scope->allow(p, FsScope::Reach::Exact);
-        }
-      }
-      if (paths.empty()) return responder->resolve(nullptr);
-      if (opts.multiple) return responder->resolve(paths);
-      responder->resolve(paths.front());
-    });
+    c.shell->show_file_dialog(
+        c.call.window_label, opts,
+        [responder, opts, scope = scope_](std::vector<std::string> paths) {
+          // The page holds paths as text; a name that is not UTF-8 cannot travel.
+          for (const auto& p : paths) {
+            if (!is_utf8(p))
+              return responder->reject(
+                  "the chosen path is not valid UTF-8: " +
+                  nlohmann::json(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+          }
+          // Each chosen path becomes reachable before the page hears of it.
+          for (const auto& p : paths) {
+            if (opts.directory) {
+              scope->allow(p, FsScope::Reach::Exact);
+              scope->allow(p,
+                           opts.recursive ? FsScope::Reach::Recursive : FsScope::Reach::Children);
+            } else {
+              scope->allow(p, FsScope::Reach::Exact);
+            }
+          }
+          if (paths.empty()) return responder->resolve(nullptr);
+          if (opts.multiple) return responder->resolve(paths);
+          responder->resolve(paths.front());
+        });
   }
   void open(PluginCall& c) { pick(c, false); }
   void save(PluginCall& c) { pick(c, true); }
@@ -137,9 +150,9 @@ private:
     options.message = std::move(*message);
     options.ask = ask;
     options.kind = *kind;
-    for (auto [key, out] : {std::pair{"title", &options.title},
-                            std::pair{"okLabel", &options.ok_label},
-                            std::pair{"cancelLabel", &options.cancel_label}}) {
+    for (auto [key, out] :
+         {std::pair{"title", &options.title}, std::pair{"okLabel", &options.ok_label},
+          std::pair{"cancelLabel", &options.cancel_label}}) {
       if (auto read = optional_text_argument(c.call, key, *out); !read) {
         return c.call.responder.reject(read.error().message);
       }

@@ -45,7 +45,8 @@ Result<std::string> read_text_file(const CheckedPath& checked) {
     if (*now != *checked.entry) return open_error(path, kReplaced);
   }
   auto out = read_to_end(fd->get());
-  if (!out) return fail("failed to read file at path: " + path + " with error: " + out.error().message);
+  if (!out)
+    return fail("failed to read file at path: " + path + " with error: " + out.error().message);
   if (!is_utf8(*out)) return fail("stream did not contain valid UTF-8");
   // A leading byte-order mark is not part of the text.
   if (out->starts_with("\xEF\xBB\xBF")) out->erase(0, 3);
@@ -64,7 +65,8 @@ Result<void> write_file_atomically(const CheckedPath& checked, std::string_view 
   if (!temp) return open_error(path, temp.error().message);
   auto replaced = replace_with_temp_file(folder->get(), std::move(*temp), name, data);
   if (!replaced) {
-    return fail("failed to write file at path: " + path + " with error: " + replaced.error().message);
+    return fail("failed to write file at path: " + path +
+                " with error: " + replaced.error().message);
   }
   return {};
 }
@@ -105,8 +107,8 @@ private:
   }
 
   void write_text_file(PluginCall& c) {
-    spawn_command_task(std::move(c.call), [scope = scope_, global_scope = std::move(c.global_scope)](
-                                              CommandCall& call) {
+    spawn_command_task(std::move(c.call), [scope = scope_, global_scope = std::move(
+                                                               c.global_scope)](CommandCall& call) {
       auto path = read_string_argument(call, "path");
       if (!path) return call.responder.reject(path.error().message);
       auto data = read_string_argument(call, "data");

@@ -40,8 +40,8 @@ private:
     auto config = read_command_argument(c.call, "clientConfig");
     if (!config) return c.call.responder.reject(config.error().message);
     if (!config->is_object() || !config->contains("url") || !(*config)["url"].is_string()) {
-      return c.call.responder.reject(invalid_args_message(
-          "clientConfig", c.call.name, "missing field `url`"));
+      return c.call.responder.reject(
+          invalid_args_message("clientConfig", c.call.name, "missing field `url`"));
     }
     const auto text = (*config)["url"].get<std::string>();
     const auto scheme = absolute_url_scheme(text);
@@ -73,7 +73,8 @@ private:
       c.call.responder.reject(rid.error().message);
       return responses_.end();
     }
-    const auto it = rid->is_number_unsigned() ? responses_.find(rid->get<std::uint64_t>()) : responses_.end();
+    const auto it =
+        rid->is_number_unsigned() ? responses_.find(rid->get<std::uint64_t>()) : responses_.end();
     if (it == responses_.end()) c.call.responder.reject("resource id invalid");
     return it;
   }
@@ -82,11 +83,12 @@ private:
     std::lock_guard lock(mutex_);
     const auto it = find_response(c);
     if (it == responses_.end()) return;
-    c.call.responder.resolve({{"status", 200},
-                              {"statusText", "OK"},
-                              {"url", it->second.url},
-                              {"headers", nlohmann::json::array({{"content-type", it->second.data.mime}})},
-                              {"rid", it->first}});
+    c.call.responder.resolve(
+        {{"status", 200},
+         {"statusText", "OK"},
+         {"url", it->second.url},
+         {"headers", nlohmann::json::array({{"content-type", it->second.data.mime}})},
+         {"rid", it->first}});
   }
 
   void fetch_read_body(PluginCall& c) {

@@ -16,9 +16,7 @@ public:
   bool handle(PluginCall& call) override { return run_plugin_command(*this, kCommands, call); }
 
   // The link-click takeover (shell/page/opener.js).
-  std::string page_script() const override {
-    return std::string(embedded::kOpenerPageScript);
-  }
+  std::string page_script() const override { return std::string(embedded::kOpenerPageScript); }
 
 private:
   void open_url(PluginCall& c) {
@@ -28,14 +26,16 @@ private:
     std::string with;
     if (auto it = args.find("with"); it != args.end() && !it->is_null()) {
       if (!it->is_string()) {
-        return c.call.responder.reject(invalid_args_message("with", c.call.name, invalid_type_detail(*it, "a string")));
+        return c.call.responder.reject(
+            invalid_args_message("with", c.call.name, invalid_type_detail(*it, "a string")));
       }
       with = it->get<std::string>();
     }
     // No value of this program's scope names a program, so a call that
     // names one is refused like any address outside the scope.
     if (!with.empty() || !url_in_scope(c.global_scope, "url", *url)) {
-      return c.call.responder.reject("Not allowed to open url " + *url + (with.empty() ? "" : " with " + with));
+      return c.call.responder.reject("Not allowed to open url " + *url +
+                                     (with.empty() ? "" : " with " + with));
     }
     if (auto error = c.shell->launch_default_for_uri(*url)) return c.call.responder.reject(*error);
     c.call.responder.resolve(nullptr);
@@ -46,8 +46,8 @@ private:
     if (!paths) return c.call.responder.reject(paths.error().message);
     if (!paths->is_array() || paths->empty() ||
         !std::all_of(paths->begin(), paths->end(), [](const auto& p) { return p.is_string(); })) {
-      return c.call.responder.reject(
-          invalid_args_message("paths", c.call.name, invalid_type_detail(*paths, "a non-empty list of paths")));
+      return c.call.responder.reject(invalid_args_message(
+          "paths", c.call.name, invalid_type_detail(*paths, "a non-empty list of paths")));
     }
     if (auto error = c.shell->reveal_items(paths->get<std::vector<std::string>>())) {
       return c.call.responder.reject(*error);

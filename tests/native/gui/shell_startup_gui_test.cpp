@@ -48,9 +48,8 @@ TEST_F(StartupGuiDeathTest, APluginThatFailsToInitialiseStopsTheBuild) {
 }
 
 TEST_F(StartupGuiDeathTest, AWindowThatCannotBeCreatedFailsBeforeTheSetupHook) {
-  auto seams = with_context([](ApplicationContext& ctx) {
-    ctx.config.windows.push_back(ctx.config.windows.front());
-  });
+  auto seams = with_context(
+      [](ApplicationContext& ctx) { ctx.config.windows.push_back(ctx.config.windows.front()); });
   seams.setup_hook = [](Shell&) -> Result<void> {
     std::fputs("the hook ran\n", stderr);
     return {};

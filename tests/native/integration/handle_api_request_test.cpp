@@ -28,10 +28,8 @@ using test::RawServer;
 
 // Table rows print as their names when a case fails.
 template <class Row>
-  requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
+requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 HttpRequest request(std::string method, std::string url, HttpHeaders headers = {},
                     std::optional<std::string> body = std::nullopt) {
@@ -80,7 +78,9 @@ TEST(HandleApiRequest, MainPathThroughTheDispatcher) {
   ASSERT_TRUE(answer.ok) << answer.text;
   // The keys come in the order the page relies on.
   EXPECT_TRUE(std::regex_match(
-      answer.text, std::regex(R"(\{"status":201,"body":".*","headers":\{.*\},"time":"\d+ms","size":"0\.01 KB"\})")))
+      answer.text,
+      std::regex(
+          R"(\{"status":201,"body":".*","headers":\{.*\},"time":"\d+ms","size":"0\.01 KB"\})")))
       << answer.text;
   const auto parsed = json::parse(answer.text);
   EXPECT_EQ(parsed["status"], 201);
@@ -102,10 +102,13 @@ TEST(HandleApiRequest, ArgumentErrorsSendNothing) {
 // in lower case and nothing added but Accept.
 TEST(HandleApiRequest, SendsHeadersAsGiven) {
   RawServer server(ok_reply);
-  auto answer = handle_api_request(request(
-      "PATCH", server.url("/p"),
-      {{"X-Custom", "A b\tc"}, {"X-Empty", ""}, {"X-Latin", "caf\xC3\xA9"}, {"x-custom", "second"},
-       {"X-Blank", " \t "}, {"Host", " "}}));
+  auto answer = handle_api_request(request("PATCH", server.url("/p"),
+                                           {{"X-Custom", "A b\tc"},
+                                            {"X-Empty", ""},
+                                            {"X-Latin", "caf\xC3\xA9"},
+                                            {"x-custom", "second"},
+                                            {"X-Blank", " \t "},
+                                            {"Host", " "}}));
   ASSERT_TRUE(answer) << failure(answer);
   const auto sent = server.requests().at(0);
   EXPECT_EQ(sent.request_line(), "PATCH /p HTTP/1.1");
@@ -236,38 +239,64 @@ INSTANTIATE_TEST_SUITE_P(
     HandleApiRequest, FramingRefusals,
     testing::Values(
         // The body would be read as a second request.
-        FramingRefusal{"zero_length_with_body", "POST", {{"Content-Length", "0"}}, kSmuggled,
+        FramingRefusal{"zero_length_with_body",
+                       "POST",
+                       {{"Content-Length", "0"}},
+                       kSmuggled,
                        "Content-Length \"0\" does not match the body of 35 bytes; remove the "
                        "header and the body's own length is sent"},
         // The server would wait for bytes that never come.
-        FramingRefusal{"length_past_the_body", "POST", {{"Content-Length", "100"}}, "short",
+        FramingRefusal{"length_past_the_body",
+                       "POST",
+                       {{"Content-Length", "100"}},
+                       "short",
                        "Content-Length \"100\" does not match the body of 5 bytes; remove the "
                        "header and the body's own length is sent"},
-        FramingRefusal{"length_without_body", "GET", {{"Content-Length", "5"}}, std::nullopt,
+        FramingRefusal{"length_without_body",
+                       "GET",
+                       {{"Content-Length", "5"}},
+                       std::nullopt,
                        "Content-Length \"5\" does not match the body of 0 bytes; remove the "
                        "header and the body's own length is sent"},
-        FramingRefusal{"length_list", "PUT", {{"Content-Length", "5, 5"}}, "hello",
+        FramingRefusal{"length_list",
+                       "PUT",
+                       {{"Content-Length", "5, 5"}},
+                       "hello",
                        "Content-Length \"5, 5\" does not match the body of 5 bytes; remove the "
                        "header and the body's own length is sent"},
-        FramingRefusal{"empty_length", "PUT", {{"Content-Length", ""}}, "",
+        FramingRefusal{"empty_length",
+                       "PUT",
+                       {{"Content-Length", ""}},
+                       "",
                        "Content-Length \"\" does not match the body of 0 bytes; remove the "
                        "header and the body's own length is sent"},
         // Names that differ in letter case are two lines of one header.
-        FramingRefusal{"length_twice", "POST",
-                       {{"Content-Length", "5"}, {"content-length", "5"}}, "hello",
+        FramingRefusal{"length_twice",
+                       "POST",
+                       {{"Content-Length", "5"}, {"content-length", "5"}},
+                       "hello",
                        "Content-Length is given more than once"},
-        FramingRefusal{"coding_twice", "POST",
+        FramingRefusal{"coding_twice",
+                       "POST",
                        {{"Transfer-Encoding", "chunked"}, {"TRANSFER-ENCODING", "chunked"}},
-                       "hello", "Transfer-Encoding is given more than once"},
-        FramingRefusal{"length_and_chunked", "POST",
-                       {{"Content-Length", "5"}, {"Transfer-Encoding", "chunked"}}, "hello",
+                       "hello",
+                       "Transfer-Encoding is given more than once"},
+        FramingRefusal{"length_and_chunked",
+                       "POST",
+                       {{"Content-Length", "5"}, {"Transfer-Encoding", "chunked"}},
+                       "hello",
                        "Content-Length and Transfer-Encoding cannot both be given"},
-        FramingRefusal{"coding_not_applied", "POST", {{"Transfer-Encoding", "gzip, chunked"}},
+        FramingRefusal{"coding_not_applied",
+                       "POST",
+                       {{"Transfer-Encoding", "gzip, chunked"}},
                        "hello",
                        "Transfer-Encoding \"gzip, chunked\" cannot be sent: only chunked is "
                        "applied to the body"},
-        FramingRefusal{"chunked_without_body", "GET", {{"Transfer-Encoding", "chunked"}},
-                       std::nullopt, "Transfer-Encoding chunked needs a body"}),
+        FramingRefusal{"chunked_without_body",
+                       "GET",
+                       {{"Transfer-Encoding", "chunked"}},
+                       std::nullopt,
+                       "Transfer-Encoding chunked needs a body"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The head and what followed it on the connection.
@@ -305,16 +334,31 @@ TEST_P(FramingSentAsGiven, OnTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(
     HandleApiRequest, FramingSentAsGiven,
-    testing::Values(
-        FramingSent{"true_length", "POST", {{"Content-Length", "5"}}, "hello",
-                    {"content-length: 5"}, "hello"},
-        FramingSent{"zero_length_without_body", "GET", {{"Content-Length", "0"}}, std::nullopt,
-                    {"content-length: 0"}, ""},
-        FramingSent{"libcurl_length_when_none_given", "POST", {}, kSmuggled,
-                    {"Content-Length: 35"}, kSmuggled},
-        // libcurl frames the body in chunks and adds no length of its own.
-        FramingSent{"chunked", "PUT", {{"Transfer-Encoding", "Chunked"}}, "hello",
-                    {"transfer-encoding: Chunked"}, "5\r\nhello\r\n0\r\n\r\n"}),
+    testing::Values(FramingSent{"true_length",
+                                "POST",
+                                {{"Content-Length", "5"}},
+                                "hello",
+                                {"content-length: 5"},
+                                "hello"},
+                    FramingSent{"zero_length_without_body",
+                                "GET",
+                                {{"Content-Length", "0"}},
+                                std::nullopt,
+                                {"content-length: 0"},
+                                ""},
+                    FramingSent{"libcurl_length_when_none_given",
+                                "POST",
+                                {},
+                                kSmuggled,
+                                {"Content-Length: 35"},
+                                kSmuggled},
+                    // libcurl frames the body in chunks and adds no length of its own.
+                    FramingSent{"chunked",
+                                "PUT",
+                                {{"Transfer-Encoding", "Chunked"}},
+                                "hello",
+                                {"transfer-encoding: Chunked"},
+                                "5\r\nhello\r\n0\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A redirect that turns a POST into a GET drops the body and the header
@@ -339,7 +383,7 @@ TEST(HandleApiRequest, RedirectToGetDropsTheChunkedFraming) {
 
 struct UrlCase {
   const char* name;
-  std::string url; // "{}" stands for the server's host and port, "{port}" for its port
+  std::string url;      // "{}" stands for the server's host and port, "{port}" for its port
   std::string expected; // the request line's target, or the failure text
 };
 
@@ -402,11 +446,11 @@ TEST(HandleApiRequest, UrlWithoutSchemeIsSentOverHttps) {
 // readable value of a repeated name.
 TEST(HandleApiRequest, KeepsReadableHeaderValues) {
   RawServer server([](const RawRequest&) {
-    return RawReply{http_reply("404 Not Found",
-                               {"Set-Cookie: a=1", "Set-Cookie: b=2", "X-Utf8: caf\xC3\xA9",
-                                "X-Tab: a\tb", "X-Control: a\x01z",
-                                "X-Mixed: good", "X-Mixed: bad\xFF", "X-\xFF: name"},
-                               "missing")};
+    return RawReply{
+        http_reply("404 Not Found",
+                   {"Set-Cookie: a=1", "Set-Cookie: b=2", "X-Utf8: caf\xC3\xA9", "X-Tab: a\tb",
+                    "X-Control: a\x01z", "X-Mixed: good", "X-Mixed: bad\xFF", "X-\xFF: name"},
+                   "missing")};
   });
   auto answer = handle_api_request(request("GET", server.url()));
   ASSERT_TRUE(answer) << failure(answer);
@@ -462,17 +506,22 @@ TEST_P(Decoding, FollowsTheCharsetAndCountsUtf8Bytes) {
 INSTANTIATE_TEST_SUITE_P(
     HandleApiRequest, Decoding,
     testing::Values(
-        DecodeCase{"latin1", "text/plain; charset=iso-8859-1", "caf\xE9", "caf\xC3\xA9",
-                   "0.00 KB"},
-        DecodeCase{"invalid_utf8_without_charset", "", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD",
+        DecodeCase{"latin1", "text/plain; charset=iso-8859-1", "caf\xE9", "caf\xC3\xA9", "0.00 KB"},
+        DecodeCase{"invalid_utf8_without_charset", "",
+                   "a\xFF"
+                   "b\xC3",
+                   "a\xEF\xBF\xBD"
+                   "b\xEF\xBF\xBD",
                    "0.01 KB"},
         DecodeCase{"utf16_bom_beats_label", "text/plain; charset=iso-8859-1",
-                   std::string("\xFF\xFE" "h\0i\0", 6), "hi", "0.00 KB"},
+                   std::string("\xFF\xFE"
+                               "h\0i\0",
+                               6),
+                   "hi", "0.00 KB"},
         DecodeCase{"utf8_bom_dropped", "application/json", "\xEF\xBB\xBF{}", "{}", "0.00 KB"},
         DecodeCase{"unknown_label", "text/plain; charset=klingon", "caf\xC3\xA9", "caf\xC3\xA9",
                    "0.00 KB"},
-        DecodeCase{"quoted_label", "text/html; charset=\"KOI8-R\"", "\xC1", "\xD0\xB0",
-                   "0.00 KB"},
+        DecodeCase{"quoted_label", "text/html; charset=\"KOI8-R\"", "\xC1", "\xD0\xB0", "0.00 KB"},
         DecodeCase{"unreadable_content_type_means_utf8",
                    "text/plain; charset=iso-8859-1; x=\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9",
                    "0.00 KB"},
@@ -528,9 +577,9 @@ TEST(HandleApiRequest, BodyThatCannotBeRead) {
   });
   EXPECT_EQ(failure(handle_api_request(request("GET", server.url("/cut")))),
             "Failed to read response body: request or response body error");
-  EXPECT_EQ(failure(handle_api_request(request("GET", server.url("/big")),
-                                       {.max_body_bytes = 1024})),
-            "Failed to read response body: the body is larger than 1024 bytes");
+  EXPECT_EQ(
+      failure(handle_api_request(request("GET", server.url("/big")), {.max_body_bytes = 1024})),
+      "Failed to read response body: the body is larger than 1024 bytes");
 }
 
 // What an answer may cost is its body as the page gets it: decoded text
@@ -610,8 +659,8 @@ TEST_P(ProxyChoice, FollowsTheVariables) {
     if (value == "{first}") value = first.url("");
     if (value == "{second}") value = second.url("");
   }
-  const auto proxies = read_proxy_environment(
-      [&](const std::string& name) -> std::optional<std::string> {
+  const auto proxies =
+      read_proxy_environment([&](const std::string& name) -> std::optional<std::string> {
         const auto it = environment.find(name);
         if (it == environment.end()) return std::nullopt;
         return it->second;
@@ -651,29 +700,41 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"upper_http_proxy", {{"HTTP_PROXY", "{first}"}}, "http", "first"},
         ProxyCase{"lower_http_proxy", {{"http_proxy", "{first}"}}, "http", "first"},
         ProxyCase{"lower_wins_over_upper",
-                  {{"http_proxy", "{first}"}, {"HTTP_PROXY", "{second}"}}, "http", "first"},
+                  {{"http_proxy", "{first}"}, {"HTTP_PROXY", "{second}"}},
+                  "http",
+                  "first"},
         ProxyCase{"empty_lower_counts_as_unset",
-                  {{"http_proxy", ""}, {"HTTP_PROXY", "{second}"}}, "http", "second"},
+                  {{"http_proxy", ""}, {"HTTP_PROXY", "{second}"}},
+                  "http",
+                  "second"},
         ProxyCase{"upper_all_proxy", {{"ALL_PROXY", "{first}"}}, "http", "first"},
         ProxyCase{"scheme_proxy_beats_all_proxy",
-                  {{"all_proxy", "{second}"}, {"HTTP_PROXY", "{first}"}}, "http", "first"},
-        ProxyCase{"https_proxy_not_for_http", {{"HTTPS_PROXY", "{first}"}}, "http", "target"},
-        ProxyCase{"upper_no_proxy", {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "127.0.0.1"}},
-                  "http", "target"},
-        ProxyCase{"no_proxy_star", {{"ALL_PROXY", "{first}"}, {"no_proxy", "*"}}, "http",
-                  "target"},
-        ProxyCase{"no_proxy_for_other_hosts",
-                  {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "localhost,example.com"}}, "http",
+                  {{"all_proxy", "{second}"}, {"HTTP_PROXY", "{first}"}},
+                  "http",
                   "first"},
-        ProxyCase{"lower_no_proxy_wins_over_upper",
-                  {{"HTTP_PROXY", "{first}"},
-                   {"no_proxy", "example.com"},
-                   {"NO_PROXY", "127.0.0.1"}},
-                  "http", "first"},
+        ProxyCase{"https_proxy_not_for_http", {{"HTTPS_PROXY", "{first}"}}, "http", "target"},
+        ProxyCase{"upper_no_proxy",
+                  {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "127.0.0.1"}},
+                  "http",
+                  "target"},
+        ProxyCase{"no_proxy_star", {{"ALL_PROXY", "{first}"}, {"no_proxy", "*"}}, "http", "target"},
+        ProxyCase{"no_proxy_for_other_hosts",
+                  {{"HTTP_PROXY", "{first}"}, {"NO_PROXY", "localhost,example.com"}},
+                  "http",
+                  "first"},
+        ProxyCase{
+            "lower_no_proxy_wins_over_upper",
+            {{"HTTP_PROXY", "{first}"}, {"no_proxy", "example.com"}, {"NO_PROXY", "127.0.0.1"}},
+            "http",
+            "first"},
         ProxyCase{"https_takes_its_own",
-                  {{"HTTP_PROXY", "{second}"}, {"HTTPS_PROXY", "{first}"}}, "https", "first"},
+                  {{"HTTP_PROXY", "{second}"}, {"HTTPS_PROXY", "{first}"}},
+                  "https",
+                  "first"},
         ProxyCase{"https_falls_back_to_all_proxy",
-                  {{"HTTP_PROXY", "{second}"}, {"ALL_PROXY", "{first}"}}, "https", "first"}),
+                  {{"HTTP_PROXY", "{second}"}, {"ALL_PROXY", "{first}"}},
+                  "https",
+                  "first"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A head that libcurl would give up on only once connected is an invalid
@@ -695,8 +756,8 @@ TEST_P(LongHeads, AreRefusedWithNothingOnTheWire) {
     SCOPED_TRACE(proxied ? "through a proxy" : "direct");
     ProxyEnvironment proxies;
     if (proxied) proxies.http_proxy = proxy.url("");
-    auto answer = handle_api_request(request("POST", server.url(c.path), c.headers, "body"), {},
-                                     proxies);
+    auto answer =
+        handle_api_request(request("POST", server.url(c.path), c.headers, "body"), {}, proxies);
     EXPECT_EQ(failure(answer), "Invalid URL or Request structure: builder error: " + c.reason);
   }
   EXPECT_EQ(server.connections(), 0);
@@ -719,8 +780,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the URL and headers come to 1.0 MiB, more than the 960 KiB a request head "
                      "can hold; the largest is the URL, 1.0 MiB"},
         // Over 1.2 MiB in all, though no header reaches 100 KiB.
-        LongHeadCase{"many_headers_together",
-                     "/",
+        LongHeadCase{"many_headers_together", "/",
                      [] {
                        HttpHeaders headers;
                        for (int i = 0; i < 13; ++i) {

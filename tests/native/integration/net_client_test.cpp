@@ -56,9 +56,9 @@ void add_echo(httplib::Server& server) {
       for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       headers[lower] = value;
     }
-    res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}, {"headers", headers}}
-                        .dump(),
-                    "application/json");
+    res.set_content(
+        nlohmann::json{{"method", req.method}, {"body", req.body}, {"headers", headers}}.dump(),
+        "application/json");
   };
   server.Get("/echo", echo);
   server.Post("/echo", echo);
@@ -129,18 +129,15 @@ TEST_P(RedirectMethods, FollowTheFetchRules) {
   EXPECT_EQ(echo["headers"]["x-keep"], "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Client, RedirectMethods,
-                         testing::Values(MethodCase{"POST", 301, "GET", false},
-                                         MethodCase{"POST", 302, "GET", false},
-                                         MethodCase{"POST", 303, "GET", false},
-                                         MethodCase{"PUT", 303, "GET", false},
-                                         MethodCase{"PUT", 302, "PUT", true},
-                                         MethodCase{"POST", 307, "POST", true},
-                                         MethodCase{"POST", 308, "POST", true}),
-                         [](const auto& info) {
-                           return std::string(info.param.method) +
-                                  std::to_string(info.param.status);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Client, RedirectMethods,
+    testing::Values(MethodCase{"POST", 301, "GET", false}, MethodCase{"POST", 302, "GET", false},
+                    MethodCase{"POST", 303, "GET", false}, MethodCase{"PUT", 303, "GET", false},
+                    MethodCase{"PUT", 302, "PUT", true}, MethodCase{"POST", 307, "POST", true},
+                    MethodCase{"POST", 308, "POST", true}),
+    [](const auto& info) {
+      return std::string(info.param.method) + std::to_string(info.param.status);
+    });
 
 // Credentials stay with their origin: a redirect elsewhere drops them.
 TEST_F(Redirects, CredentialsTravelOnlyWithinTheOrigin) {
@@ -202,10 +199,11 @@ TEST(Client, SendsAgainWithoutLeftovers) {
 TEST(Client, RedirectsThatCannotBeFollowedFail) {
   RawServer server([](const RawRequest& req) {
     const auto line = req.request_line();
-    if (line.find("/no-location") != std::string::npos) return RawReply{http_reply("302 Found", {}, "")};
+    if (line.find("/no-location") != std::string::npos)
+      return RawReply{http_reply("302 Found", {}, "")};
     const std::string location = line.find("/ftp") != std::string::npos      ? "ftp://127.0.0.1/x"
                                  : line.find("/mailto") != std::string::npos ? "mailto:a@b.c"
-                                                                            : "http://";
+                                                                             : "http://";
     return RawReply{http_reply("301 Moved", {"Location: " + location}, "")};
   });
   for (const char* path : {"/ftp", "/mailto", "/empty-host"}) {
@@ -265,7 +263,8 @@ TEST(Client, BodyPastTheCapIsGivenUp) {
     const auto line = req.request_line();
     if (line.find("/chunked") != std::string::npos) {
       return RawReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                      "3e9\r\n" + std::string(1001, 'x') + "\r\n0\r\n\r\n"};
+                      "3e9\r\n" +
+                      std::string(1001, 'x') + "\r\n0\r\n\r\n"};
     }
     const bool big = line.find("/big") != std::string::npos;
     return RawReply{http_reply("200 OK", {}, std::string(big ? 1001 : 1000, 'x'))};
@@ -275,8 +274,8 @@ TEST(Client, BodyPastTheCapIsGivenUp) {
   EXPECT_EQ(fits->body.size(), 1000u);
   for (const char* path : {"/big", "/chunked"}) {
     SCOPED_TRACE(path);
-    expect_failure(send(get(server.url(path)), {.max_body_bytes = 1000}),
-                   HttpErrorKind::too_large, "the body is larger than 1000 bytes");
+    expect_failure(send(get(server.url(path)), {.max_body_bytes = 1000}), HttpErrorKind::too_large,
+                   "the body is larger than 1000 bytes");
   }
 }
 
@@ -328,13 +327,12 @@ TEST(Client, ReportsTheFinalHeadAsItCame) {
   EXPECT_EQ(result->status, 201);
   std::vector<std::pair<std::string, std::string>> headers;
   for (const auto& h : result->headers) headers.emplace_back(h.name, h.value);
-  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{
-                         {"b", "1"},
-                         {"a", "2"},
-                         {"b", "3"},
-                         {"fold", "x y"},
-                         {"content-encoding", "gzip"},
-                         {"content-length", "8"}}));
+  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"b", "1"},
+                                                                       {"a", "2"},
+                                                                       {"b", "3"},
+                                                                       {"fold", "x y"},
+                                                                       {"content-encoding", "gzip"},
+                                                                       {"content-length", "8"}}));
   // Nothing is decompressed.
   EXPECT_EQ(result->body, "not gzip");
   EXPECT_EQ(find_header(result->headers, "b"), "1");
@@ -351,11 +349,23 @@ TEST(ProxyEnvironment, ReadsEitherCaseLowerFirst) {
       {{}, {}},
       {{{"HTTP_PROXY", "h"}, {"HTTPS_PROXY", "s"}, {"ALL_PROXY", "a"}, {"NO_PROXY", "n"}},
        {"h", "s", "a", "n"}},
-      {{{"http_proxy", "h"}, {"https_proxy", "s"}, {"all_proxy", "a"}, {"no_proxy", "n"},
-        {"HTTP_PROXY", "H"}, {"HTTPS_PROXY", "S"}, {"ALL_PROXY", "A"}, {"NO_PROXY", "N"}},
+      {{{"http_proxy", "h"},
+        {"https_proxy", "s"},
+        {"all_proxy", "a"},
+        {"no_proxy", "n"},
+        {"HTTP_PROXY", "H"},
+        {"HTTPS_PROXY", "S"},
+        {"ALL_PROXY", "A"},
+        {"NO_PROXY", "N"}},
        {"h", "s", "a", "n"}},
-      {{{"http_proxy", ""}, {"https_proxy", ""}, {"all_proxy", ""}, {"no_proxy", ""},
-        {"HTTP_PROXY", "H"}, {"HTTPS_PROXY", "S"}, {"ALL_PROXY", "A"}, {"NO_PROXY", "N"}},
+      {{{"http_proxy", ""},
+        {"https_proxy", ""},
+        {"all_proxy", ""},
+        {"no_proxy", ""},
+        {"HTTP_PROXY", "H"},
+        {"HTTPS_PROXY", "S"},
+        {"ALL_PROXY", "A"},
+        {"NO_PROXY", "N"}},
        {"H", "S", "A", "N"}},
       // Only these exact spellings count.
       {{{"Http_Proxy", "x"}, {"HTTP_PROXY ", "x"}, {"FTP_PROXY", "x"}}, {}},

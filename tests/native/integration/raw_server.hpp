@@ -16,10 +16,10 @@
 namespace quorvell::test {
 
 struct RawReply {
-  std::string bytes{};                  // written once the request has been read
-  std::chrono::milliseconds delay{0};   // waited before writing
-  bool reset = false;                   // end with a TCP reset instead of a close
-  bool never_answer = false;            // keep the connection open, silent, until the server stops
+  std::string bytes{};                // written once the request has been read
+  std::chrono::milliseconds delay{0}; // waited before writing
+  bool reset = false;                 // end with a TCP reset instead of a close
+  bool never_answer = false;          // keep the connection open, silent, until the server stops
 };
 
 // "HTTP/1.1 <status>", the header lines, Content-Length and Connection: close,

@@ -20,10 +20,8 @@ using test::RawRequest;
 using test::RawServer;
 
 template <class Row>
-  requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
+requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // The service's base address: the server's origin without a final "/".
 std::string base_of(const RawServer& server) {
@@ -72,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"plus_ampersand_number_sign_percent", "a+b&c=d#e%f", "a%2Bb%26c%3Dd%23e%25f"},
         EncodingCase{"reserved_and_quotes", "/?:@!$'()*,;[]\"<>\\^`{|}",
                      "%2F%3F%3A%40%21%24%27%28%29%2A%2C%3B%5B%5D%22%3C%3E%5C%5E%60%7B%7C%7D"},
-        EncodingCase{"non_ascii_letters", "j\xC3\xB6rg@\xE6\x9D\xB1.jp", "j%C3%B6rg%40%E6%9D%B1.jp"},
+        EncodingCase{"non_ascii_letters", "j\xC3\xB6rg@\xE6\x9D\xB1.jp",
+                     "j%C3%B6rg%40%E6%9D%B1.jp"},
         EncodingCase{"controls", std::string("a\tb\nc\x7f", 6) + std::string(1, '\0'),
                      "a%09b%0Ac%7F%00"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -89,7 +88,8 @@ class VerifyUserReply : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(VerifyUserReply, AnswersByTheTable) {
   const auto& c = GetParam();
-  RawServer server([&](const RawRequest&) { return RawReply{http_reply(c.status, c.headers, c.body)}; });
+  RawServer server(
+      [&](const RawRequest&) { return RawReply{http_reply(c.status, c.headers, c.body)}; });
   EXPECT_EQ(outcome(verify_user("a@b.c", base_of(server))), c.expected);
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -100,29 +100,41 @@ INSTANTIATE_TEST_SUITE_P(
     VerifyUser, VerifyUserReply,
     testing::Values(
         ReplyCase{"the_same_address", "200 OK", kJson, R"({"email":"a@b.c"})", "email=a@b.c"},
-        ReplyCase{"another_address", "200 OK", kJson, R"({"email":"Other@B.C","id":7})", "email=Other@B.C"},
-        ReplyCase{"other_members_are_not_read", "200 OK", kJson, R"({"Email":"x","user":{"email":"y"}})", "email="},
+        ReplyCase{"another_address", "200 OK", kJson, R"({"email":"Other@B.C","id":7})",
+                  "email=Other@B.C"},
+        ReplyCase{"other_members_are_not_read", "200 OK", kJson,
+                  R"({"Email":"x","user":{"email":"y"}})", "email="},
         ReplyCase{"email_null", "200 OK", kJson, R"({"email":null})", "email="},
         ReplyCase{"email_a_number", "200 OK", kJson, R"({"email":5})", "email="},
         ReplyCase{"email_an_object", "200 OK", kJson, R"({"email":{"a":"b"}})", "email="},
         ReplyCase{"no_email", "200 OK", kJson, R"({})", "email="},
         ReplyCase{"an_array", "200 OK", kJson, R"(["a@b.c"])", "email="},
         ReplyCase{"a_json_text", "200 OK", kJson, R"("a@b.c")", "email="},
-        ReplyCase{"json_under_another_content_type", "200 OK", {"Content-Type: text/html"},
-                  R"({"email":"a@b.c"})", "email=a@b.c"},
+        ReplyCase{"json_under_another_content_type",
+                  "200 OK",
+                  {"Content-Type: text/html"},
+                  R"({"email":"a@b.c"})",
+                  "email=a@b.c"},
         ReplyCase{"status_201", "201 Created", kJson, R"({"email":"a@b.c"})", "email=a@b.c"},
         ReplyCase{"status_202", "202 Accepted", kJson, R"({"email":"a@b.c"})", "email=a@b.c"},
         ReplyCase{"status_299", "299 Whatever", kJson, R"({"email":"a@b.c"})", "email=a@b.c"},
         ReplyCase{"empty_body", "200 OK", kJson, "", "error: error decoding response body"},
-        ReplyCase{"an_html_page", "200 OK", {"Content-Type: text/html"}, "<html><body>hi</body></html>",
+        ReplyCase{"an_html_page",
+                  "200 OK",
+                  {"Content-Type: text/html"},
+                  "<html><body>hi</body></html>",
                   "error: error decoding response body"},
-        ReplyCase{"json_then_more", "200 OK", kJson, R"({"email":"a"} x)", "error: error decoding response body"},
+        ReplyCase{"json_then_more", "200 OK", kJson, R"({"email":"a"} x)",
+                  "error: error decoding response body"},
         ReplyCase{"status_204", "204 No Content", {}, "", "error: error decoding response body"},
         ReplyCase{"status_300", "300 Multiple Choices", kJson, R"({"email":"a@b.c"})",
                   "error: Verification failed at server"},
         ReplyCase{"status_404", "404 Not Found", kJson, R"({"email":"a@b.c"})",
                   "error: Verification failed at server"},
-        ReplyCase{"status_500", "500 Internal Server Error", {"Content-Type: text/html"}, "<h1>oops</h1>",
+        ReplyCase{"status_500",
+                  "500 Internal Server Error",
+                  {"Content-Type: text/html"},
+                  "<h1>oops</h1>",
                   "error: Verification failed at server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,7 +150,8 @@ TEST(VerifyUser, AServiceThatIsDownGivesTheClientsText) {
 
 TEST(VerifyUser, ABodyCutShortGivesTheClientsText) {
   RawServer server([](const RawRequest&) {
-    return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"email\":"};
+    return RawReply{
+        "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"email\":"};
   });
   const auto answer = verify_user("a@b.c", base_of(server));
   ASSERT_FALSE(answer);
@@ -166,7 +179,9 @@ Answer call_command(json args) {
   std::promise<Answer> done;
   auto answered = done.get_future();
   CommandCall call{"verify_user", std::move(args), "main",
-                   Responder([&done](bool ok, std::string text) { done.set_value({ok, std::move(text)}); })};
+                   Responder([&done](bool ok, std::string text) {
+                     done.set_value({ok, std::move(text)});
+                   })};
   EXPECT_TRUE(dispatch_command(std::move(call)));
   if (answered.wait_for(60s) != std::future_status::ready) return {false, "<no answer>"};
   return answered.get();
@@ -194,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"missing", json::object(), "command verify_user missing required key email"},
         ArgumentCase{"null", {{"email", nullptr}}, "invalid type: null, expected a string"},
         ArgumentCase{"a_number", {{"email", 5}}, "invalid type: integer `5`, expected a string"},
-        ArgumentCase{"a_list", {{"email", json::array({"a@b.c"})}}, "invalid type: sequence, expected a string"}),
+        ArgumentCase{"a_list",
+                     {{"email", json::array({"a@b.c"})}},
+                     "invalid type: sequence, expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VerifyUser, TheUrlIsTheBaseThenThePathThenTheValue) {

@@ -21,12 +21,12 @@ void FakeRuntime::close_window(const std::string& label) {
 
 void FakeRuntime::send(Shell& shell, const std::string& label, std::string message) {
   const auto& w = windows_.at(label);
-  Responder responder([this, label, alive = std::weak_ptr<bool>(w.alive)](bool ok,
-                                                                          std::string text) {
-    post_to_main([this, label, alive, ok, text = std::move(text)] {
-      if (const auto live = alive.lock(); live && *live) replies_.push_back({label, ok, text});
-    });
-  });
+  Responder responder(
+      [this, label, alive = std::weak_ptr<bool>(w.alive)](bool ok, std::string text) {
+        post_to_main([this, label, alive, ok, text = std::move(text)] {
+          if (const auto live = alive.lock(); live && *live) replies_.push_back({label, ok, text});
+        });
+      });
   const CallOrigin origin{label, label, is_own_page(w.uri), w.uri};
   shell.receive(std::move(message), origin, std::move(responder));
 }
@@ -100,7 +100,8 @@ void FakeRuntime::emit(const std::string& event, const nlohmann::json& payload) 
 
 std::uint64_t FakeRuntime::listen(const std::string& window, const std::string& event,
                                   std::uint64_t handler) {
-  if (auto it = windows_.find(window); it != windows_.end()) it->second.listeners[event].insert(handler);
+  if (auto it = windows_.find(window); it != windows_.end())
+    it->second.listeners[event].insert(handler);
   return handler;
 }
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "context/application_context.hpp"
+#include "fake_runtime.hpp"
 #include "shell/access.hpp"
 #include "shell/shell.hpp"
-#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace quorvell {
@@ -49,9 +49,10 @@ TEST_P(GrantCounts, OneGrantPerPermissionThatAllowsTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GrantCounts,
-    testing::Values(GrantCount{"plugin:fs|read_text_file", 6}, GrantCount{"plugin:fs|write_text_file", 5},
-                    GrantCount{"plugin:fs|exists", 5}, GrantCount{"plugin:fs|mkdir", 5},
-                    GrantCount{"plugin:fs|copy_file", 4}, GrantCount{"plugin:fs|scope-app-index", 1},
+    testing::Values(GrantCount{"plugin:fs|read_text_file", 6},
+                    GrantCount{"plugin:fs|write_text_file", 5}, GrantCount{"plugin:fs|exists", 5},
+                    GrantCount{"plugin:fs|mkdir", 5}, GrantCount{"plugin:fs|copy_file", 4},
+                    GrantCount{"plugin:fs|scope-app-index", 1},
                     GrantCount{"plugin:process|restart", 2}, GrantCount{"plugin:updater|check", 2},
                     GrantCount{"plugin:updater|download_and_install", 1},
                     GrantCount{"plugin:resources|close", 1},
@@ -81,11 +82,10 @@ TEST(AccessTables, KeepTheSeventeenManifests) {
   const auto& m = authority().manifests;
   std::vector<std::string> names;
   for (const auto& [name, _] : m) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"core", "core:app", "core:event", "core:image",
-                                             "core:menu", "core:path", "core:resources",
-                                             "core:tray", "core:webview", "core:window",
-                                             "deep-link", "dialog", "fs", "http", "opener",
-                                             "process", "updater"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "core", "core:app", "core:event", "core:image", "core:menu", "core:path",
+                       "core:resources", "core:tray", "core:webview", "core:window", "deep-link",
+                       "dialog", "fs", "http", "opener", "process", "updater"}));
   EXPECT_TRUE(m.at("core").permissions.empty());
   EXPECT_EQ(m.at("core").default_set.size(), 9u);
   EXPECT_EQ(m.at("fs").permissions.size(), 136u);
@@ -124,16 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"plugin:dialog|save", kOwn, true},
         CheckCase{"plugin:window|start_dragging", kOwn, true},
         CheckCase{"plugin:deep-link|get_current", kOwn, false},
-        CheckCase{"plugin:fs|size", kOwn, false},
-        CheckCase{"plugin:opener|open_path", kOwn, false},
+        CheckCase{"plugin:fs|size", kOwn, false}, CheckCase{"plugin:opener|open_path", kOwn, false},
         CheckCase{"plugin:window|close", kOwn, false},
         CheckCase{"plugin:window|set_title", kOwn, false},
         CheckCase{"plugin:app|set_app_theme", kOwn, false},
         CheckCase{"plugin:FS|read_text_file", kOwn, false},
-        CheckCase{"plugin:fs|read_text_file ", kOwn, false},
-        CheckCase{"plugin:fs", kOwn, false},
+        CheckCase{"plugin:fs|read_text_file ", kOwn, false}, CheckCase{"plugin:fs", kOwn, false},
         CheckCase{"plugin:", kOwn, false},
-        CheckCase{"plugin:fs|read_text_file", {"main", "main", false, "https://evil.example/"}, false},
+        CheckCase{
+            "plugin:fs|read_text_file", {"main", "main", false, "https://evil.example/"}, false},
         CheckCase{"plugin:fs|read_text_file", {"mainx", "mainx", true, "app://localhost/"}, false},
         CheckCase{"plugin:fs|read_text_file", {"Main", "Main", true, "app://localhost/"}, false}));
 
@@ -150,8 +149,9 @@ class ServiceAnswers : public testing::TestWithParam<Invoked> {};
 TEST_P(ServiceAnswers, AnswerOrRefuseWithTheirTexts) {
   auto ctx = build_app_context();
   std::vector<std::unique_ptr<Plugin>> none;
-  Shell shell(std::move(ctx), std::move(none), nullptr, [](CommandCall) { return false; },
-              std::make_unique<testing_support::FakeRuntime>());
+  Shell shell(
+      std::move(ctx), std::move(none), nullptr, [](CommandCall) { return false; },
+      std::make_unique<testing_support::FakeRuntime>());
   const auto& p = GetParam();
   PendingAnswer a;
   shell.invoke(a.call(p.name, p.args), kOwn);
@@ -170,13 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
         Invoked{"plugin:app|shell_version", {}, false, "Command shell_version not found"},
         Invoked{"plugin:fs|scope-app-index", {}, false, "Command scope-app-index not found"},
         Invoked{"plugin:menu|new", {}, false, "Command new not found"},
-        Invoked{"plugin:deep-link|get_current", {}, false, "Command plugin:deep-link|get_current not allowed by ACL"},
-        Invoked{"plugin:event|listen", {{"event", "bad event"}, {"handler", 1}}, false,
-                "invalid args `event` for command `plugin:event|listen`: Event name must include only "
-                "alphanumeric characters, `-`, `/`, `:` and `_`."},
-        Invoked{"plugin:event|listen", {{"event", "deeplink-auth"}}, false,
-                "invalid args `handler` for command `plugin:event|listen`: command plugin:event|listen "
-                "missing required key handler"}));
+        Invoked{"plugin:deep-link|get_current",
+                {},
+                false,
+                "Command plugin:deep-link|get_current not allowed by ACL"},
+        Invoked{
+            "plugin:event|listen",
+            {{"event", "bad event"}, {"handler", 1}},
+            false,
+            "invalid args `event` for command `plugin:event|listen`: Event name must include only "
+            "alphanumeric characters, `-`, `/`, `:` and `_`."},
+        Invoked{
+            "plugin:event|listen",
+            {{"event", "deeplink-auth"}},
+            false,
+            "invalid args `handler` for command `plugin:event|listen`: command plugin:event|listen "
+            "missing required key handler"}));
 
 } // namespace
 } // namespace quorvell

@@ -63,7 +63,11 @@ TEST(ReadAccessAuthority, ExpandsTheRowsIntoAlikeGrants) {
   const AuthorityData data{
       R"({"a":{"default":["allow-x"],"permissions":{"allow-x":{"commands":{"allow":["x"]}},)"
       R"("scope-x":{"scope":{"allow":[{"path":"$HOME"}]}}},"sets":{"both":["allow-x","scope-x"]}}})",
-      false, windows, {}, grants, denials,
+      false,
+      windows,
+      {},
+      grants,
+      denials,
       R"({"a":{"allow":[{"path":"$HOME"}],"deny":[]}})"};
   const auto authority = read_access_authority(data);
 

@@ -40,8 +40,10 @@ TEST(SipHash, MatchesTheReferenceVectorsOfTheTwoFourVariant) {
   EXPECT_EQ(siphash64(2, 4, k0, k1, std::span(msg, 0)), 0x726fdb47dd0e0e31ULL);
   EXPECT_EQ(siphash64(2, 4, k0, k1, std::span(msg, 1)), 0x74f839c593dc67fdULL);
   EXPECT_EQ(siphash64(2, 4, k0, k1, std::span(msg, 15)), 0xa129ca6149be45e5ULL);
-  EXPECT_EQ(hex128(siphash128(2, 4, k0, k1, std::span(msg, 0))), "a3817f04ba25a8e66df67214c7550293");
-  EXPECT_EQ(hex128(siphash128(2, 4, k0, k1, std::span(msg, 1))), "da87c1d86b99af44347659119b22fc45");
+  EXPECT_EQ(hex128(siphash128(2, 4, k0, k1, std::span(msg, 0))),
+            "a3817f04ba25a8e66df67214c7550293");
+  EXPECT_EQ(hex128(siphash128(2, 4, k0, k1, std::span(msg, 1))),
+            "da87c1d86b99af44347659119b22fc45");
 }
 
 // CPython hashes bytes with SipHash-1-3 (64-bit output); with hash
@@ -86,17 +88,20 @@ TEST_P(EmbeddedAssetMisses, AreNotFound) {
   EXPECT_FALSE(read_asset(table(), GetParam().path).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lookup, EmbeddedAssetMisses,
-    testing::Values(Miss{"no leading slash", "index.html"}, Miss{"letter case", "/Index.html"},
-                    Miss{"one byte off", "/index.htmm"}, Miss{"one byte off at the start", "?index.html"},
-                    Miss{"trailing blank", "/index.html "}, Miss{"prefix", "/index.htm"},
-                    Miss{"empty", ""}, Miss{"folder", "/assets"}),
-    [](const auto& info) {
-      std::string name = info.param.why;
-      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Lookup, EmbeddedAssetMisses,
+                         testing::Values(Miss{"no leading slash", "index.html"},
+                                         Miss{"letter case", "/Index.html"},
+                                         Miss{"one byte off", "/index.htmm"},
+                                         Miss{"one byte off at the start", "?index.html"},
+                                         Miss{"trailing blank", "/index.html "},
+                                         Miss{"prefix", "/index.htm"}, Miss{"empty", ""},
+                                         Miss{"folder", "/assets"}),
+                         [](const auto& info) {
+                           std::string name = info.param.why;
+                           for (auto& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST(EmbeddedAssets, ScriptHashesAreOfTheUnpackedScriptsInTableOrder) {
   std::vector<std::string> expected;
@@ -221,7 +226,7 @@ protected:
                         {"/guide/index.html", "<!doctype html>guide"},
                         {"/assets/blob", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
                         {"/space name.txt", "spaced"}})
-                 .release();
+                .release();
   }
   static MadeTable* made_;
 };

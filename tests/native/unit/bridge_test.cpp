@@ -13,14 +13,11 @@ namespace {
 std::string joined(std::string_view text,
                    const std::vector<std::pair<std::size_t, std::size_t>>& pieces) {
   std::string out;
-  for (const auto& [offset, length] : pieces)
-    out += text.substr(offset, length);
+  for (const auto& [offset, length] : pieces) out += text.substr(offset, length);
   return out;
 }
 
-bool starts_a_sequence(unsigned char byte) {
-  return (byte & 0xC0) != 0x80;
-}
+bool starts_a_sequence(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
 struct PieceCase {
   const char* name;
@@ -279,7 +276,8 @@ TEST(CallParts, JoinInOrderAndKeepCallsApart) {
   const auto b = std::get<std::uint64_t>(*second);
   EXPECT_NE(a, b);
   EXPECT_EQ(std::get<std::uint64_t>(*parts.add(std::to_string(a) + ":0\"a\",")), a);
-  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(b) + ":1caf\xC3\xA9]")), "[1,caf\xC3\xA9]");
+  EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(b) + ":1caf\xC3\xA9]")),
+            "[1,caf\xC3\xA9]");
   EXPECT_EQ(std::get<std::string>(*parts.add(std::to_string(a) + ":1\"args\":{}}")),
             R"({"cmd":"a","args":{}})");
   EXPECT_EQ(parts.waiting(), 0u);

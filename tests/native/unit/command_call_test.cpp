@@ -58,7 +58,7 @@ TEST(Responder, MovedFromDoesNotAnswer) {
 struct ArgCase {
   const char* name;
   CommandPayload payload;
-  const char* expected;  // nullptr: the read succeeds
+  const char* expected; // nullptr: the read succeeds
 };
 
 class ReadArgument : public testing::TestWithParam<ArgCase> {};

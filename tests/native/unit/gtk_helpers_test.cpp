@@ -73,7 +73,9 @@ protected:
 TEST_F(MainLoop, ATaskFromAnotherThreadRunsOnTheMainThreadOnly) {
   const auto main = std::this_thread::get_id();
   auto ran_on = std::make_shared<std::thread::id>();
-  std::thread([ran_on] { post_to_main([ran_on] { *ran_on = std::this_thread::get_id(); }); }).join();
+  std::thread([ran_on] {
+    post_to_main([ran_on] { *ran_on = std::this_thread::get_id(); });
+  }).join();
   // Queued, not run where it was posted.
   EXPECT_EQ(*ran_on, std::thread::id());
   ASSERT_TRUE(iterate_until([&] { return *ran_on != std::thread::id(); }));

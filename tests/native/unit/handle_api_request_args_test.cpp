@@ -13,10 +13,8 @@ using nlohmann::json;
 
 // Table rows print as their names when a case fails.
 template <class Row>
-  requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
+requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 CommandCall call_with(CommandPayload payload) {
   return CommandCall{"handle_api_request", std::move(payload), "main", Responder()};
@@ -97,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Command, ObjectAndArrayFormsReadTheSame) {
   const json headers = {{"b", "2"}, {"A", "1"}};
-  auto object = read_req_argument(call_with(
-      json{{"req", {{"method", "POST"}, {"url", "u"}, {"headers", headers}, {"body", "x"},
-                    {"timeout", 5}}}}));
+  auto object = read_req_argument(call_with(json{
+      {"req",
+       {{"method", "POST"}, {"url", "u"}, {"headers", headers}, {"body", "x"}, {"timeout", 5}}}}));
   auto array = read_req_argument(call_with(json{{"req", {"POST", "u", headers, "x"}}}));
   for (const auto* req : {&object, &array}) {
     ASSERT_TRUE(*req) << req->error().message;
@@ -155,20 +153,20 @@ TEST_P(DefaultScheme, IsHttpsUnlessTheUrlBeginsWithHttpOrHttps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Command, DefaultScheme,
-    testing::Values(
-        SchemeCase{"example.com/a", "https://example.com/a", "https://example.com/a"},
-        SchemeCase{"HtTp://Example.COM/A", "HtTp://Example.COM/A", "http://example.com/A"},
-        SchemeCase{"HTTPS://x", "HTTPS://x", "https://x/"},
-        SchemeCase{" http://x/", "https:// http://x/", ""},
-        SchemeCase{"\thttp://x/", "https://\thttp://x/", "https://http//x/"},
-        SchemeCase{"ftp://files.example/x", "https://ftp://files.example/x",
-                   "https://ftp//files.example/x"},
-        SchemeCase{"", "https://", ""}, SchemeCase{"https://", "https://", ""},
-        SchemeCase{"http:/x", "https://http:/x", "https://http/x"},
-        SchemeCase{"localhost:3000/api", "https://localhost:3000/api",
-                   "https://localhost:3000/api"},
-        SchemeCase{"http://exa mple.com/", "http://exa mple.com/", ""},
-        SchemeCase{"http://x/a b", "http://x/a b", "http://x/a%20b"}));
+    testing::Values(SchemeCase{"example.com/a", "https://example.com/a", "https://example.com/a"},
+                    SchemeCase{"HtTp://Example.COM/A", "HtTp://Example.COM/A",
+                               "http://example.com/A"},
+                    SchemeCase{"HTTPS://x", "HTTPS://x", "https://x/"},
+                    SchemeCase{" http://x/", "https:// http://x/", ""},
+                    SchemeCase{"\thttp://x/", "https://\thttp://x/", "https://http//x/"},
+                    SchemeCase{"ftp://files.example/x", "https://ftp://files.example/x",
+                               "https://ftp//files.example/x"},
+                    SchemeCase{"", "https://", ""}, SchemeCase{"https://", "https://", ""},
+                    SchemeCase{"http:/x", "https://http:/x", "https://http/x"},
+                    SchemeCase{"localhost:3000/api", "https://localhost:3000/api",
+                               "https://localhost:3000/api"},
+                    SchemeCase{"http://exa mple.com/", "http://exa mple.com/", ""},
+                    SchemeCase{"http://x/a b", "http://x/a b", "http://x/a%20b"}));
 
 struct SizeCase {
   std::size_t bytes;
@@ -201,13 +199,13 @@ TEST_P(Times, AreWholeMillisecondsRoundedDown) {
   EXPECT_EQ(format_time(GetParam().elapsed), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Command, Times,
-    testing::Values(TimeCase{std::chrono::nanoseconds(0), "0ms"},
-                    TimeCase{std::chrono::nanoseconds(999'999), "0ms"},
-                    TimeCase{std::chrono::nanoseconds(14'000'000), "14ms"},
-                    TimeCase{std::chrono::nanoseconds(1'999'900'000), "1999ms"},
-                    TimeCase{std::chrono::seconds(31), "31000ms"}));
+INSTANTIATE_TEST_SUITE_P(Command, Times,
+                         testing::Values(TimeCase{std::chrono::nanoseconds(0), "0ms"},
+                                         TimeCase{std::chrono::nanoseconds(999'999), "0ms"},
+                                         TimeCase{std::chrono::nanoseconds(14'000'000), "14ms"},
+                                         TimeCase{std::chrono::nanoseconds(1'999'900'000),
+                                                  "1999ms"},
+                                         TimeCase{std::chrono::seconds(31), "31000ms"}));
 
 TEST(Command, AnswerKeysComeInTheirOrder) {
   ApiResponse answer;
@@ -256,16 +254,16 @@ TEST_P(BodyTexts, AreWrittenAsTheJsonLibraryWritesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Command, BodyTexts,
-    testing::Values(BodyTextCase{"Empty", ""},
-                    BodyTextCase{"Plain", std::string(5000, 'x') + "{\"a\":[1,2]}"},
-                    BodyTextCase{"EscapedBytes", escaped_bytes() + escaped_bytes()},
-                    BodyTextCase{"MultiByte",
-                                 "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
-                    BodyTextCase{"StrayContinuation", "a\x80" "b"},
-                    BodyTextCase{"Overlong", "\xC0\xAF\xE0\x80\xAF"},
-                    BodyTextCase{"Surrogate", "\xED\xA0\x80"},
-                    BodyTextCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80"},
-                    BodyTextCase{"CutShort", "ok\xE2\x82"}),
+    testing::Values(
+        BodyTextCase{"Empty", ""}, BodyTextCase{"Plain", std::string(5000, 'x') + "{\"a\":[1,2]}"},
+        BodyTextCase{"EscapedBytes", escaped_bytes() + escaped_bytes()},
+        BodyTextCase{"MultiByte",
+                     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+        BodyTextCase{"StrayContinuation", "a\x80"
+                                          "b"},
+        BodyTextCase{"Overlong", "\xC0\xAF\xE0\x80\xAF"}, BodyTextCase{"Surrogate", "\xED\xA0\x80"},
+        BodyTextCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80"},
+        BodyTextCase{"CutShort", "ok\xE2\x82"}),
     [](const testing::TestParamInfo<BodyTextCase>& info) { return info.param.name; });
 
 } // namespace

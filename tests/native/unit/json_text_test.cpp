@@ -35,14 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"other_controls", std::string("\x00\x01\x1f\x7f", 4)},
                     TextCase{"escapes_at_both_ends", "\n" + std::string(100, 'x') + "\x01"},
                     TextCase{"multi_byte", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-                    TextCase{"not_utf8", "a\xFF" "b\n"}),
+                    TextCase{"not_utf8", "a\xFF"
+                                         "b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonText, SizeCountsQuotesAndEscapes) {
   EXPECT_EQ(json_string_size(""), 2u);
-  EXPECT_EQ(json_string_size("a\n"), 5u);                   // "a\n"
-  EXPECT_EQ(json_string_size(std::string("\x01", 1)), 8u);  // "\u0001"
-  EXPECT_EQ(json_string_size("\xC3\xA9"), 4u);              // kept as it is
+  EXPECT_EQ(json_string_size("a\n"), 5u);                  // "a\n"
+  EXPECT_EQ(json_string_size(std::string("\x01", 1)), 8u); // "\u0001"
+  EXPECT_EQ(json_string_size("\xC3\xA9"), 4u);             // kept as it is
 }
 
 } // namespace

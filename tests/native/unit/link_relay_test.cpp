@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include "context/application_context.hpp"
 #include "lib/link_relay.hpp"
@@ -38,7 +38,8 @@ public:
     if (throw_on_emit_of_b && payload == "quorvell://b") throw std::runtime_error("no view");
     emitted.emplace_back(event, payload);
   }
-  std::uint64_t listen(const std::string&, const std::string& event, std::uint64_t handler) override {
+  std::uint64_t listen(const std::string&, const std::string& event,
+                       std::uint64_t handler) override {
     listeners.insert({event, handler});
     return handler;
   }
@@ -105,7 +106,8 @@ using Links = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Relay, LinkPayload,
     testing::Values(
-        PayloadCase{"one_link", R"(["quorvell://auth?email=a@b.c"])", Links{"quorvell://auth?email=a@b.c"}},
+        PayloadCase{"one_link", R"(["quorvell://auth?email=a@b.c"])",
+                    Links{"quorvell://auth?email=a@b.c"}},
         PayloadCase{"two_links_in_order", R"(["quorvell://b","QUORVELL://a"])",
                     Links{"quorvell://b", "quorvell://a"}},
         PayloadCase{"blanks_around_the_array", " \n[\"quorvell://a\"]\t ", Links{"quorvell://a"}},
@@ -205,7 +207,8 @@ TEST_P(SetupHookCommandLine, GivesNoLink) {
 INSTANTIATE_TEST_SUITE_P(
     SetupHook, SetupHookCommandLine,
     testing::Values(CommandLineCase{"no_argument", {}},
-                    CommandLineCase{"two_links", {"quorvell://auth?email=a", "quorvell://auth?email=b"}},
+                    CommandLineCase{"two_links",
+                                    {"quorvell://auth?email=a", "quorvell://auth?email=b"}},
                     CommandLineCase{"another_scheme", {"https://auth?email=a"}},
                     CommandLineCase{"not_a_url", {"quorvell"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -213,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetupHook, TheDriversAutomationFlagIsNoLinkArgument) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(link_arguments({"--automation", "quorvell://auth"}), (Args{"quorvell://auth"}));
-  EXPECT_EQ(link_arguments({"quorvell://auth", "--automation"}), (Args{"quorvell://auth", "--automation"}));
+  EXPECT_EQ(link_arguments({"quorvell://auth", "--automation"}),
+            (Args{"quorvell://auth", "--automation"}));
   EXPECT_EQ(link_arguments({"quorvell://auth"}), (Args{"quorvell://auth"}));
   EXPECT_EQ(link_arguments({}), Args{});
 }

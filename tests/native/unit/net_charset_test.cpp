@@ -36,8 +36,8 @@ std::vector<DecodeCase> load_cases() {
   const auto doc = nlohmann::json::parse(file);
   std::vector<DecodeCase> cases;
   for (const auto& c : doc.at("cases")) {
-    cases.push_back({c.at("group"), c.at("why"), c.at("label"), from_hex(c.at("hex")),
-                     c.at("text")});
+    cases.push_back(
+        {c.at("group"), c.at("why"), c.at("label"), from_hex(c.at("hex")), c.at("text")});
   }
   return cases;
 }
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{" \t\n\f\rLatin1\r\n", Encoding::windows_1252},
                     LabelCase{"ISO-8859-1", Encoding::windows_1252},
                     LabelCase{"US-ASCII", Encoding::windows_1252},
-                    LabelCase{"Shift_JIS", Encoding::shift_jis},
-                    LabelCase{"gb2312", Encoding::gbk}, LabelCase{"utf-16", Encoding::utf_16le},
+                    LabelCase{"Shift_JIS", Encoding::shift_jis}, LabelCase{"gb2312", Encoding::gbk},
+                    LabelCase{"utf-16", Encoding::utf_16le},
                     LabelCase{"iso-2022-kr", Encoding::replacement},
                     LabelCase{"x-user-defined", Encoding::x_user_defined},
                     LabelCase{"866", Encoding::ibm866}, LabelCase{"zzzz", std::nullopt},
@@ -158,10 +158,10 @@ TEST(Charset, NoContentTypeMeansUtf8) {
 TEST(Charset, ArbitraryBytesGiveValidUtf8) {
   std::string junk;
   for (int i = 0; i < 1 << 16; ++i) junk += static_cast<char>((i * 7919 + i / 256) & 0xff);
-  for (auto encoding : {Encoding::utf_8, Encoding::utf_16le, Encoding::utf_16be,
-                        Encoding::shift_jis, Encoding::euc_jp, Encoding::iso_2022_jp,
-                        Encoding::gb18030, Encoding::big5, Encoding::euc_kr, Encoding::koi8_r,
-                        Encoding::x_user_defined}) {
+  for (auto encoding :
+       {Encoding::utf_8, Encoding::utf_16le, Encoding::utf_16be, Encoding::shift_jis,
+        Encoding::euc_jp, Encoding::iso_2022_jp, Encoding::gb18030, Encoding::big5,
+        Encoding::euc_kr, Encoding::koi8_r, Encoding::x_user_defined}) {
     const auto text = decode_text(junk, encoding);
     EXPECT_EQ(decode_utf8(text), text) << static_cast<int>(encoding);
     EXPECT_NO_THROW((void)nlohmann::json(text).dump()) << static_cast<int>(encoding);

@@ -10,7 +10,7 @@
 namespace quorvell {
 namespace {
 
-const std::set<std::string> kBodyHeaders{"content-type",     "content-length",
+const std::set<std::string> kBodyHeaders{"content-type",      "content-length",
                                          "transfer-encoding", "content-encoding",
                                          "content-language",  "content-location"};
 const std::set<std::string> kCredentials{"authorization", "cookie", "proxy-authorization"};
@@ -43,7 +43,7 @@ RedirectCase stops(const char* name, const char* from, const char* method, int s
 RedirectCase goes(const char* name, const char* from, const char* method, int status,
                   const char* location, const char* next_url, const char* next_method,
                   bool keeps_body, std::set<std::string> dropped = {}, int followed = 0) {
-  return {name,       from,        method,     status,   location,          followed,
+  return {name,         from,     method,      status,     location,          followed,
           std::nullopt, next_url, next_method, keeps_body, std::move(dropped)};
 }
 
@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         stops("a_location_without_a_host", kFrom, "GET", 302, "http://", 0,
               RedirectStop::bad_location),
         stops("the_eleventh_in_a_row", kFrom, "GET", 302, "/x", 10, RedirectStop::too_many),
-        goes("the_tenth_in_a_row", kFrom, "GET", 302, "/x", "http://a.test/x", "GET", true, {},
-             9),
+        goes("the_tenth_in_a_row", kFrom, "GET", 302, "/x", "http://a.test/x", "GET", true, {}, 9),
         goes("relative_to_the_hop", kFrom, "GET", 301, "../up?z", "http://a.test/up?z", "GET",
              true),
         goes("moved_post_becomes_get", kFrom, "POST", 301, "/x", "http://a.test/x", "GET", false,
@@ -103,14 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
              "http://b.test/", "PATCH", true, kCredentials),
         goes("another_host", kFrom, "GET", 302, "//b.test/x", "http://b.test/x", "GET", true,
              kCredentials),
-        goes("another_port", kFrom, "GET", 302, "http://a.test:8080/", "http://a.test:8080/",
-             "GET", true, kCredentials),
-        goes("another_scheme", kFrom, "GET", 302, "https://a.test/", "https://a.test/", "GET",
+        goes("another_port", kFrom, "GET", 302, "http://a.test:8080/", "http://a.test:8080/", "GET",
              true, kCredentials),
+        goes("another_scheme", kFrom, "GET", 302, "https://a.test/", "https://a.test/", "GET", true,
+             kCredentials),
         goes("the_same_origin_written_otherwise", kFrom, "GET", 302, "HTTP://A.TEST:80/x",
              "http://a.test/x", "GET", true),
-        goes("see_other_post_elsewhere", kFrom, "POST", 303, "http://b.test/",
-             "http://b.test/", "GET", false, both(kBodyHeaders, kCredentials))),
+        goes("see_other_post_elsewhere", kFrom, "POST", 303, "http://b.test/", "http://b.test/",
+             "GET", false, both(kBodyHeaders, kCredentials))),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

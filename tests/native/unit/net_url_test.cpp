@@ -145,21 +145,21 @@ TEST_P(Schemes, AreReadInAsciiAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Url, Schemes,
-    testing::Values(
-        SchemeCase{"web", "https://x/", "https", "https"},
-        SchemeCase{"upper_case", "HTTPS://x/", "https", "https"},
-        SchemeCase{"every_kind_of_character", "a1+b-c.d:x", "a1+b-c.d", "a1+b-c.d"},
-        SchemeCase{"without_authority", "mailto:a@b", "mailto", "mailto"},
-        SchemeCase{"drive_letter", "C:\\x", "c", "c"},
-        SchemeCase{"blanks_around", " \tquorvell://auth?x \n", std::nullopt, "quorvell"},
-        SchemeCase{"digit_first", "1http://x", std::nullopt, std::nullopt},
-        SchemeCase{"empty_scheme", ":x", std::nullopt, std::nullopt},
-        SchemeCase{"no_colon", "example.com/a", std::nullopt, std::nullopt},
-        SchemeCase{"non_ascii_letter", "\xC3\xA9://x", std::nullopt, std::nullopt},
-        SchemeCase{"port_too_large", "http://h:65536/", "http", std::nullopt},
-        SchemeCase{"port_not_a_number", "http://h:8a/", "http", std::nullopt},
-        SchemeCase{"blank_in_host", "http://h st/", "http", std::nullopt},
-        SchemeCase{"bracketed_host_and_port", "http://u@[::1]:8080/", "http", "http"}),
+    testing::Values(SchemeCase{"web", "https://x/", "https", "https"},
+                    SchemeCase{"upper_case", "HTTPS://x/", "https", "https"},
+                    SchemeCase{"every_kind_of_character", "a1+b-c.d:x", "a1+b-c.d", "a1+b-c.d"},
+                    SchemeCase{"without_authority", "mailto:a@b", "mailto", "mailto"},
+                    SchemeCase{"drive_letter", "C:\\x", "c", "c"},
+                    SchemeCase{"blanks_around", " \tquorvell://auth?x \n", std::nullopt,
+                               "quorvell"},
+                    SchemeCase{"digit_first", "1http://x", std::nullopt, std::nullopt},
+                    SchemeCase{"empty_scheme", ":x", std::nullopt, std::nullopt},
+                    SchemeCase{"no_colon", "example.com/a", std::nullopt, std::nullopt},
+                    SchemeCase{"non_ascii_letter", "\xC3\xA9://x", std::nullopt, std::nullopt},
+                    SchemeCase{"port_too_large", "http://h:65536/", "http", std::nullopt},
+                    SchemeCase{"port_not_a_number", "http://h:8a/", "http", std::nullopt},
+                    SchemeCase{"blank_in_host", "http://h st/", "http", std::nullopt},
+                    SchemeCase{"bracketed_host_and_port", "http://u@[::1]:8080/", "http", "http"}),
     [](const auto& info) { return std::string(info.param.why); });
 
 TEST(Url, PercentDecodingKeepsWhatIsNoEscape) {

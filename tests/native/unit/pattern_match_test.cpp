@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"/h/*", "/h/a", true, true, true},
         PatternCase{"/h/*", "/h/.a", true, true, true},
         PatternCase{"/h/*", "/h/a/b", true, false, false},
-        PatternCase{"/h/*", "/h", false, false, false},
-        PatternCase{"/h", "/h", true, true, true},
+        PatternCase{"/h/*", "/h", false, false, false}, PatternCase{"/h", "/h", true, true, true},
         PatternCase{"/h", "/h/", false, true, false},
         PatternCase{"/h/**", "/h/a/b/c", true, true, true},
         PatternCase{"/h/**", "/h", false, true, false},
@@ -42,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"/h/*", "h/a", false, false, false},
         PatternCase{"/h/*/b", "/h//b", true, false, true},
         PatternCase{"https://x.app/*", "https://x.app/a/b", true, false, false},
-        PatternCase{"a**b", "a/x/b", true, false, true},
-        PatternCase{"*", "", true, false, true},
+        PatternCase{"a**b", "a/x/b", true, false, true}, PatternCase{"*", "", true, false, true},
         PatternCase{"main?", "main1", false, false, true},
         PatternCase{"win[0-9]", "win7", false, false, true},
         PatternCase{"win[!0-9]", "win7", false, false, false},
         PatternCase{"win[!0-9]", "winx", false, false, true}),
     [](const auto& info) {
-      std::string name = std::to_string(info.index) + "_" + info.param.pattern + "_" + info.param.text;
+      std::string name =
+          std::to_string(info.index) + "_" + info.param.pattern + "_" + info.param.text;
       for (auto& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }

@@ -17,12 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "context/application_context.hpp"
+#include "fake_runtime.hpp"
 #include "platform/files.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/scope.hpp"
 #include "shell/shell.hpp"
-#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -51,9 +51,9 @@ struct TestHome {
     std::ofstream(home / ".config/user-dirs.dirs")
         << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
            "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
-    for (const auto& f : {home / "file.txt", home / ".hidden", home / "sub/file.txt",
-                          home / "Documents/a.txt", home / "Documents/sub/b.txt",
-                          outside / "secret.txt", outside / "deep/x.txt"}) {
+    for (const auto& f :
+         {home / "file.txt", home / ".hidden", home / "sub/file.txt", home / "Documents/a.txt",
+          home / "Documents/sub/b.txt", outside / "secret.txt", outside / "deep/x.txt"}) {
       std::ofstream(f) << "x";
     }
     fs::create_symlink(outside / "secret.txt", home / "link-out");
@@ -81,8 +81,8 @@ nlohmann::json fs_global_scope() {
 
 struct PathCase {
   const char* why;
-  std::string path; // "~" stands for the test home, "@" for the folder outside, "%" for the
-                    // program's data folder
+  std::string path;  // "~" stands for the test home, "@" for the folder outside, "%" for the
+                     // program's data folder
   const char* error; // null: allowed
 };
 
@@ -108,7 +108,8 @@ TEST_P(FileScope, JudgesTheCanonicalPath) {
     EXPECT_TRUE(result.has_value()) << path << ": " << result.error().message;
   } else {
     ASSERT_FALSE(result.has_value()) << path << " -> " << *result;
-    const std::string expected = std::string(p.error) == "forbidden" ? "forbidden path: " + path : p.error;
+    const std::string expected =
+        std::string(p.error) == "forbidden" ? "forbidden path: " + path : p.error;
     EXPECT_EQ(result.error().message, expected);
   }
 }
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"dot-dot that stays inside", "~/sub/../file.txt", kTraverse},
         PathCase{"a link in home to a file outside", "~/link-out", "forbidden"},
         PathCase{"a link in home to a file in documents", "~/link-in", nullptr},
-        PathCase{"a new file under a linked folder that leads outside", "~/linkdir/new.txt", "forbidden"},
+        PathCase{"a new file under a linked folder that leads outside", "~/linkdir/new.txt",
+                 "forbidden"},
         PathCase{"a file under a missing folder", "~/missing/new.txt", "forbidden"},
         PathCase{"a file URL in home", "file://~/file.txt", nullptr},
         PathCase{"a file URL outside", "file:///etc/passwd", "forbidden"},
@@ -144,11 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"another letter case of a file in home", "~/FILE.TXT", nullptr},
         PathCase{"another letter case of a picked file", "@/PICKED.json", "forbidden"},
         PathCase{"a new file directly in the program's data folder", "%/kept.json", nullptr},
-        PathCase{"the site data below the program's data folder", "%/localstorage/x.sqlite3", "forbidden"},
+        PathCase{"the site data below the program's data folder", "%/localstorage/x.sqlite3",
+                 "forbidden"},
         PathCase{"the user's data folder around it", "~/.local/share/other.json", "forbidden"}),
     [](const auto& info) {
       std::string name = info.param.why;
-      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
@@ -188,7 +192,8 @@ TEST_P(OpenerScope, AdmitsWebMailAndTelephoneAddressesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, OpenerScope,
-    testing::Values(UrlCase{"https://quorvell.app/docs", true}, UrlCase{"http://127.0.0.1:8/x", true},
+    testing::Values(UrlCase{"https://quorvell.app/docs", true},
+                    UrlCase{"http://127.0.0.1:8/x", true},
                     UrlCase{"mailto:someone@example.com", true}, UrlCase{"tel:+123", true},
                     UrlCase{"HTTPS://quorvell.app", false}, UrlCase{"file:///etc/passwd", false},
                     UrlCase{"/etc/passwd", false}, UrlCase{"javascript:alert(1)", false},
@@ -199,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
 class FileService : public testing::Test {
 protected:
   FileService()
-      : shell_(build_app_context(), plugins(), nullptr, [](CommandCall) { return false; },
-               std::make_unique<testing_support::FakeRuntime>()) {}
+      : shell_(
+            build_app_context(), plugins(), nullptr, [](CommandCall) { return false; },
+            std::make_unique<testing_support::FakeRuntime>()) {}
 
   std::vector<std::unique_ptr<Plugin>> plugins() {
     std::vector<std::unique_ptr<Plugin>> out;
@@ -211,7 +217,8 @@ protected:
 
   testing_support::Answer call(const std::string& name, nlohmann::json args) {
     PendingAnswer a;
-    shell_.invoke(a.call(name, std::move(args)), {"main", "main", true, "app://localhost/index.html"});
+    shell_.invoke(a.call(name, std::move(args)),
+                  {"main", "main", true, "app://localhost/index.html"});
     return a.get();
   }
 
@@ -243,7 +250,7 @@ TEST_F(FileService, WritesAtomicallyAndReadsBackWithoutTheByteOrderMark) {
 struct FolderCase {
   const char* directory; // the argument as the page's JSON text has it
   bool ok;
-  std::string text;      // the folder, or the error
+  std::string text; // the folder, or the error
 };
 
 class FolderLookUp : public FileService, public testing::WithParamInterface<FolderCase> {};
@@ -253,7 +260,8 @@ TEST_P(FolderLookUp, AnswersTheFolderOrTheError) {
   const auto answer =
       call("plugin:path|resolve_directory", {{"directory", nlohmann::json::parse(p.directory)}});
   EXPECT_EQ(answer.ok, p.ok) << answer.text;
-  EXPECT_EQ(answer.ok ? nlohmann::json::parse(answer.text).get<std::string>() : answer.text, p.text);
+  EXPECT_EQ(answer.ok ? nlohmann::json::parse(answer.text).get<std::string>() : answer.text,
+            p.text);
 }
 
 const std::string kDirectoryArgument =
@@ -268,10 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"24", false, "unknown path"},
                     FolderCase{"1000000000000", false, "unknown path"},
                     FolderCase{"-1", false, kDirectoryArgument + "integer `-1`, expected u32"},
-                    FolderCase{"\"14\"", false, kDirectoryArgument + "string \"14\", expected u32"}),
+                    FolderCase{"\"14\"", false,
+                               kDirectoryArgument + "string \"14\", expected u32"}),
     [](const auto& info) {
       std::string name = std::string("directory_") + info.param.directory;
-      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
@@ -280,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileService, KeepsAFileInTheDataFolderItAnswers) {
   const auto folder = call("plugin:path|resolve_directory", {{"directory", 14u}});
   ASSERT_TRUE(folder.ok) << folder.text;
-  const auto path = nlohmann::json::parse(folder.text).get<std::string>() + "/kept-20250101T000000.000Z.json";
+  const auto path =
+      nlohmann::json::parse(folder.text).get<std::string>() + "/kept-20250101T000000.000Z.json";
   const auto written = call("plugin:fs|write_text_file", {{"path", path}, {"data", "[{broken"}});
   ASSERT_TRUE(written.ok) << written.text;
   std::ifstream in(path, std::ios::binary);
@@ -294,11 +305,13 @@ TEST_F(FileService, RefusesWithoutTouchingTheDisk) {
   EXPECT_EQ(answer.text, "forbidden path: " + outside.string());
   EXPECT_FALSE(fs::exists(outside));
 
-  answer = call("plugin:fs|write_text_file", {{"path", (test_home().home / "x.json").string()}, {"data", 5}});
+  answer = call("plugin:fs|write_text_file",
+                {{"path", (test_home().home / "x.json").string()}, {"data", 5}});
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.text,
-            "invalid args `data` for command `plugin:fs|write_text_file`: invalid type: integer `5`, "
-            "expected a string");
+  EXPECT_EQ(
+      answer.text,
+      "invalid args `data` for command `plugin:fs|write_text_file`: invalid type: integer `5`, "
+      "expected a string");
   EXPECT_FALSE(fs::exists(test_home().home / "x.json"));
 
   std::ofstream(test_home().home / "latin1.txt") << "caf\xE9";
@@ -313,7 +326,8 @@ TEST_F(FileService, TheOpenerRefusesAddressesOutsideItsScope) {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.text, "Not allowed to open url " + url);
   }
-  const auto named = call("plugin:opener|open_url", {{"url", "https://quorvell.app"}, {"with", "firefox"}});
+  const auto named =
+      call("plugin:opener|open_url", {{"url", "https://quorvell.app"}, {"with", "firefox"}});
   EXPECT_EQ(named.text, "Not allowed to open url https://quorvell.app with firefox");
 }
 
@@ -374,8 +388,8 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
   const auto outside = fresh_folder("outside-race");
   std::ofstream(outside / "f") << "OUTSIDE";
 
-  fs::path parent;     // where the flipping names live
-  fs::path requested;  // the path the page asks for
+  fs::path parent;    // where the flipping names live
+  fs::path requested; // the path the page asks for
   if (c.flipped == Flipped::File) {
     // A name directly in home, which the global scope admits.
     parent = test_home().home;
@@ -428,11 +442,10 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
   int inside = 0, refused = 0, outside_reads = 0;
   std::vector<std::string> unexpected;
   for (int i = 0; i < kAttempts; ++i) {
-    const auto answer =
-        c.operation == Operation::Read
-            ? call("plugin:fs|read_text_file", {{"path", requested.string()}})
-            : call("plugin:fs|write_text_file",
-                   {{"path", requested.string()}, {"data", "WRITTEN"}});
+    const auto answer = c.operation == Operation::Read
+                            ? call("plugin:fs|read_text_file", {{"path", requested.string()}})
+                            : call("plugin:fs|write_text_file",
+                                   {{"path", requested.string()}, {"data", "WRITTEN"}});
     if (answer.ok) {
       if (c.operation == Operation::Write) ++inside;
       else if (nlohmann::json::parse(answer.text) == "INSIDE") ++inside;

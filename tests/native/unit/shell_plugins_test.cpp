@@ -1,8 +1,8 @@
 // The plug-ins that read their settings or the command line at start.
 #include <gtest/gtest.h>
 
-#include "shell/plugins/plugins.hpp"
 #include "fake_runtime.hpp"
+#include "shell/plugins/plugins.hpp"
 
 namespace quorvell {
 namespace {
@@ -34,20 +34,20 @@ TEST_P(DeepLinkCommandLine, ReportsOnlyOneAbsoluteUrlOfTheScheme) {
 
 INSTANTIATE_TEST_SUITE_P(
     Start, DeepLinkCommandLine,
-    testing::Values(
-        LinkCase{{}, std::nullopt},
-        LinkCase{{"quorvell://auth?email=a%40b.c"}, "quorvell://auth?email=a%40b.c"},
-        LinkCase{{"QuorVell://auth?email=x"}, "QuorVell://auth?email=x"},
-        LinkCase{{"quorvell:"}, "quorvell:"},
-        LinkCase{{"quorvell://auth?email=x", "--other"}, std::nullopt},
-        LinkCase{{"https://quorvell.app/auth"}, std::nullopt},
-        LinkCase{{"quorvell"}, std::nullopt},
-        LinkCase{{"/home/user/quorvell://auth"}, std::nullopt},
-        LinkCase{{"quorvell://bad host/"}, std::nullopt},
-        LinkCase{{"quorvell://host:99999/"}, std::nullopt},
-        LinkCase{{"--automation"}, std::nullopt},
-        // Bytes that are not UTF-8 arrive as U+FFFD instead of ending the start-up.
-        LinkCase{{"quorvell://auth?email=\xff@x"}, "quorvell://auth?email=\xEF\xBF\xBD@x"}));
+    testing::Values(LinkCase{{}, std::nullopt},
+                    LinkCase{{"quorvell://auth?email=a%40b.c"}, "quorvell://auth?email=a%40b.c"},
+                    LinkCase{{"QuorVell://auth?email=x"}, "QuorVell://auth?email=x"},
+                    LinkCase{{"quorvell:"}, "quorvell:"},
+                    LinkCase{{"quorvell://auth?email=x", "--other"}, std::nullopt},
+                    LinkCase{{"https://quorvell.app/auth"}, std::nullopt},
+                    LinkCase{{"quorvell"}, std::nullopt},
+                    LinkCase{{"/home/user/quorvell://auth"}, std::nullopt},
+                    LinkCase{{"quorvell://bad host/"}, std::nullopt},
+                    LinkCase{{"quorvell://host:99999/"}, std::nullopt},
+                    LinkCase{{"--automation"}, std::nullopt},
+                    // Bytes that are not UTF-8 arrive as U+FFFD instead of ending the start-up.
+                    LinkCase{{"quorvell://auth?email=\xff@x"},
+                             "quorvell://auth?email=\xEF\xBF\xBD@x"}));
 
 struct UpdaterCase {
   const char* why;
@@ -80,9 +80,10 @@ TEST(UpdaterSettingsDefaults, PassiveNoArgumentsOneGibibyteAndAMinuteOfStall) {
   EXPECT_EQ(read->max_download_bytes, std::uint64_t{1} << 30);
   EXPECT_EQ(read->stall_bytes_per_second, 1024);
   EXPECT_EQ(read->stall_seconds, 60);
-  const nlohmann::json tuned = {{"windows", {{"installMode", "basicUi"}, {"installerArgs", {"/a", "b c"}}}},
-                                {"maxDownloadBytes", 4096},
-                                {"stallLimit", {{"bytesPerSecond", 10}, {"seconds", 3}}}};
+  const nlohmann::json tuned = {
+      {"windows", {{"installMode", "basicUi"}, {"installerArgs", {"/a", "b c"}}}},
+      {"maxDownloadBytes", 4096},
+      {"stallLimit", {{"bytesPerSecond", 10}, {"seconds", 3}}}};
   const auto t = read_updater_settings(&tuned);
   ASSERT_TRUE(t) << t.error().message;
   EXPECT_EQ(t->install_mode, InstallMode::BasicUi);
@@ -97,32 +98,59 @@ const char* kSecure = "The configured updater endpoint must use a secure protoco
 INSTANTIATE_TEST_SUITE_P(
     Settings, UpdaterSettingsRead,
     testing::Values(
-        UpdaterCase{"program's own", {{"dialog", true}, {"endpoints", {"https://quorvell.app/api/updates/{{target}}/{{current_version}}"}}, {"pubkey", "k"}},
-                    std::nullopt, {"https://quorvell.app/api/updates/%7B%7Btarget%7D%7D/%7B%7Bcurrent_version%7D%7D"}},
-        UpdaterCase{"query braces stay", {{"endpoints", {"https://h/u/{{arch}}?v={{current_version}}"}}},
-                    std::nullopt, {"https://h/u/%7B%7Barch%7D%7D?v={{current_version}}"}},
+        UpdaterCase{
+            "program's own",
+            {{"dialog", true},
+             {"endpoints", {"https://quorvell.app/api/updates/{{target}}/{{current_version}}"}},
+             {"pubkey", "k"}},
+            std::nullopt,
+            {"https://quorvell.app/api/updates/%7B%7Btarget%7D%7D/%7B%7Bcurrent_version%7D%7D"}},
+        UpdaterCase{"query braces stay",
+                    {{"endpoints", {"https://h/u/{{arch}}?v={{current_version}}"}}},
+                    std::nullopt,
+                    {"https://h/u/%7B%7Barch%7D%7D?v={{current_version}}"}},
         UpdaterCase{"http refused", {{"endpoints", {"https://a/", "http://b/"}}}, kSecure, {}},
         UpdaterCase{"other scheme refused", {{"endpoints", {"ftp://b/"}}}, kSecure, {}},
-        UpdaterCase{"insecure allowed", {{"dangerousInsecureTransportProtocol", true}, {"endpoints", {"http://b/x"}}},
-                    std::nullopt, {"http://b/x"}},
-        UpdaterCase{"insecure, other spelling", {{"dangerous-insecure-transport-protocol", true}, {"endpoints", {"http://b/"}}},
-                    std::nullopt, {"http://b/"}},
+        UpdaterCase{"insecure allowed",
+                    {{"dangerousInsecureTransportProtocol", true}, {"endpoints", {"http://b/x"}}},
+                    std::nullopt,
+                    {"http://b/x"}},
+        UpdaterCase{"insecure, other spelling",
+                    {{"dangerous-insecure-transport-protocol", true}, {"endpoints", {"http://b/"}}},
+                    std::nullopt,
+                    {"http://b/"}},
         UpdaterCase{"no section", nullptr, std::nullopt, {}},
-        UpdaterCase{"unknown keys ignored", {{"dialog", 7}, {"whatever", {1, 2}}}, std::nullopt, {}},
-        UpdaterCase{"install mode", {{"windows", {{"installMode", "quiet"}, {"installerArgs", {"/D=x"}}}}}, std::nullopt, {}},
-        UpdaterCase{"unknown install mode", {{"windows", {{"installMode", "silent"}}}},
-                    "updater settings: `windows.installMode` must be basicUi, quiet or passive", {}},
-        UpdaterCase{"installer args not texts", {{"windows", {{"installerArgs", {1}}}}},
-                    "updater settings: installer arguments must be texts", {}},
-        UpdaterCase{"insecure flag not boolean", {{"dangerousInsecureTransportProtocol", "yes"}},
-                    "updater settings: `dangerousInsecureTransportProtocol` must be a boolean", {}},
-        UpdaterCase{"size cap zero", {{"maxDownloadBytes", 0}},
-                    "updater settings: `maxDownloadBytes` must be a positive whole number", {}},
-        UpdaterCase{"stall limit half given", {{"stallLimit", {{"seconds", 5}}}},
-                    "updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`", {}}),
+        UpdaterCase{
+            "unknown keys ignored", {{"dialog", 7}, {"whatever", {1, 2}}}, std::nullopt, {}},
+        UpdaterCase{"install mode",
+                    {{"windows", {{"installMode", "quiet"}, {"installerArgs", {"/D=x"}}}}},
+                    std::nullopt,
+                    {}},
+        UpdaterCase{"unknown install mode",
+                    {{"windows", {{"installMode", "silent"}}}},
+                    "updater settings: `windows.installMode` must be basicUi, quiet or passive",
+                    {}},
+        UpdaterCase{"installer args not texts",
+                    {{"windows", {{"installerArgs", {1}}}}},
+                    "updater settings: installer arguments must be texts",
+                    {}},
+        UpdaterCase{"insecure flag not boolean",
+                    {{"dangerousInsecureTransportProtocol", "yes"}},
+                    "updater settings: `dangerousInsecureTransportProtocol` must be a boolean",
+                    {}},
+        UpdaterCase{"size cap zero",
+                    {{"maxDownloadBytes", 0}},
+                    "updater settings: `maxDownloadBytes` must be a positive whole number",
+                    {}},
+        UpdaterCase{
+            "stall limit half given",
+            {{"stallLimit", {{"seconds", 5}}}},
+            "updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`",
+            {}}),
     [](const auto& info) {
       std::string name = info.param.why;
-      for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 

@@ -3,10 +3,10 @@
 
 #include <system_error>
 
+#include "fake_runtime.hpp"
 #include "lib/run.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/shell.hpp"
-#include "fake_runtime.hpp"
 #include "shell_test_support.hpp"
 
 namespace quorvell {
@@ -123,10 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PluginRoute{"plugin:http|fetch", kOwnPage,
                     "url not allowed on the configured scope: https://example.com/a%20b"},
-        PluginRoute{"plugin:http|fetch", kForeignPage, "Command plugin:http|fetch not allowed by ACL"},
-        PluginRoute{"plugin:http|fetch", kOtherWindow, "Command plugin:http|fetch not allowed by ACL"},
+        PluginRoute{"plugin:http|fetch", kForeignPage,
+                    "Command plugin:http|fetch not allowed by ACL"},
+        PluginRoute{"plugin:http|fetch", kOtherWindow,
+                    "Command plugin:http|fetch not allowed by ACL"},
         PluginRoute{"plugin:HTTP|fetch", kOwnPage, "Command plugin:HTTP|fetch not allowed by ACL"},
-        PluginRoute{"plugin:http|fetch ", kOwnPage, "Command plugin:http|fetch  not allowed by ACL"},
+        PluginRoute{"plugin:http|fetch ", kOwnPage,
+                    "Command plugin:http|fetch  not allowed by ACL"},
         PluginRoute{"plugin:http", kOwnPage, "Command plugin:http not allowed by ACL"},
         PluginRoute{"plugin:http|nothing", kOwnPage, "Command nothing not found"},
         PluginRoute{"plugin:menu|new", kOwnPage, "Command new not found"}));
@@ -153,20 +156,22 @@ TEST_P(HttpPluginFetch, RefusesWebAddressesAndAnswersDataLocally) {
     return;
   }
   PendingAnswer body;
-  shell->invoke(body.call("plugin:http|fetch_read_body", {{"rid", nlohmann::json::parse(fetched.text)}}),
-                kOwnPage);
+  shell->invoke(
+      body.call("plugin:http|fetch_read_body", {{"rid", nlohmann::json::parse(fetched.text)}}),
+      kOwnPage);
   const auto bytes = nlohmann::json::parse(body.get().text).get<std::vector<std::uint8_t>>();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), p.answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scope, HttpPluginFetch,
-    testing::Values(
-        FetchCase{"http://127.0.0.1:1/x", false, "url not allowed on the configured scope: http://127.0.0.1:1/x"},
-        FetchCase{"HTTPS://Example.COM", false, "url not allowed on the configured scope: https://example.com/"},
-        FetchCase{"ftp://example.com/", false, "scheme ftp not supported"},
-        FetchCase{"data:text/plain,hello%20there", true, "hello there"},
-        FetchCase{"data:;base64,aGk=", true, "hi"}));
+    testing::Values(FetchCase{"http://127.0.0.1:1/x", false,
+                              "url not allowed on the configured scope: http://127.0.0.1:1/x"},
+                    FetchCase{"HTTPS://Example.COM", false,
+                              "url not allowed on the configured scope: https://example.com/"},
+                    FetchCase{"ftp://example.com/", false, "scheme ftp not supported"},
+                    FetchCase{"data:text/plain,hello%20there", true, "hello there"},
+                    FetchCase{"data:;base64,aGk=", true, "hi"}));
 
 // A plug-in whose commands fail in the ways a handler can.
 class Failing final : public Plugin {
@@ -197,10 +202,10 @@ public:
 
 std::unique_ptr<Shell> make_probe_shell(CommandHandler handler = nullptr) {
   auto ctx = build_app_context();
-  ctx.authority = grant({"plugin:probe|throws", "plugin:probe|reads_badly",
-                         "plugin:probe|throws_after_handing_on", "plugin:probe|answers_then_throws",
-                         "plugin:probe|throws_a_number", "plugin:dialog|message",
-                         "plugin:dialog|confirm"});
+  ctx.authority =
+      grant({"plugin:probe|throws", "plugin:probe|reads_badly",
+             "plugin:probe|throws_after_handing_on", "plugin:probe|answers_then_throws",
+             "plugin:probe|throws_a_number", "plugin:dialog|message", "plugin:dialog|confirm"});
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(std::make_unique<Failing>());
   plugins.push_back(make_dialog_plugin(std::make_shared<FsScope>()));
@@ -238,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"throws", "plugin:probe|throws", nlohmann::json::object(), false,
                     "the probe broke"},
-        FailureCase{"unchecked_read", "plugin:probe|reads_badly", {{"kind", 5}}, false,
+        FailureCase{"unchecked_read",
+                    "plugin:probe|reads_badly",
+                    {{"kind", 5}},
+                    false,
                     "[json.exception.type_error.302] type must be string, but is number"},
         FailureCase{"answer_dropped_on_the_way_out", "plugin:probe|throws_after_handing_on",
                     nlohmann::json::object(), false, "thread: Resource temporarily unavailable"},
@@ -247,23 +255,34 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_an_exception", "plugin:probe|throws_a_number", nlohmann::json::object(),
                     false, "The command failed"},
         // The message box reads every argument by its type: none throws.
-        FailureCase{"message_kind_number", "plugin:dialog|message",
-                    {{"message", "hi"}, {"kind", 5}}, false,
+        FailureCase{"message_kind_number",
+                    "plugin:dialog|message",
+                    {{"message", "hi"}, {"kind", 5}},
+                    false,
                     "invalid args `kind` for command `plugin:dialog|message`: invalid type: "
                     "integer `5`, expected a string"},
-        FailureCase{"confirm_kind_list", "plugin:dialog|confirm",
-                    {{"message", "hi"}, {"kind", {1}}}, false,
+        FailureCase{"confirm_kind_list",
+                    "plugin:dialog|confirm",
+                    {{"message", "hi"}, {"kind", {1}}},
+                    false,
                     "invalid args `kind` for command `plugin:dialog|confirm`: invalid type: "
                     "sequence, expected a string"},
-        FailureCase{"message_title_number", "plugin:dialog|message",
-                    {{"message", "hi"}, {"title", 1.5}}, false,
+        FailureCase{"message_title_number",
+                    "plugin:dialog|message",
+                    {{"message", "hi"}, {"title", 1.5}},
+                    false,
                     "invalid args `title` for command `plugin:dialog|message`: invalid type: "
                     "floating point `1.5`, expected a string"},
-        FailureCase{"message_ok_label_object", "plugin:dialog|message",
-                    {{"message", "hi"}, {"okLabel", nlohmann::json::object()}}, false,
+        FailureCase{"message_ok_label_object",
+                    "plugin:dialog|message",
+                    {{"message", "hi"}, {"okLabel", nlohmann::json::object()}},
+                    false,
                     "invalid args `okLabel` for command `plugin:dialog|message`: invalid type: "
                     "map, expected a string"},
-        FailureCase{"message_not_text", "plugin:dialog|message", {{"message", false}}, false,
+        FailureCase{"message_not_text",
+                    "plugin:dialog|message",
+                    {{"message", false}},
+                    false,
                     "invalid args `message` for command `plugin:dialog|message`: invalid type: "
                     "boolean `false`, expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -378,17 +397,18 @@ TEST_P(RefusedUnread, IsRefusedForTheMessageFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bridge, RefusedUnread,
-    testing::Values(
-        RefusedUnreadCase{"unknown_name", R"({"cmd":"nope","args":{"a":tru}})", kOwnPage,
-                          "malformed bridge message"},
-        RefusedUnreadCase{"unknown_name_readable", R"({"cmd":"nope","args":{"a":true}})",
-                          kOwnPage, "Command nope not found"},
-        RefusedUnreadCase{"unknown_name_deep", deep_message("nope", 600), kOwnPage,
-                          "the message is nested more than 512 levels deep"},
-        RefusedUnreadCase{"from_another_page", R"({"cmd":"known","args":{"a":tru}})",
-                          kForeignPage, "malformed bridge message"},
-        RefusedUnreadCase{"plugin_call_not_granted", R"({"cmd":"plugin:dialog|ask","args":{"a":tru}})",
-                          kOwnPage, "malformed bridge message"}),
+    testing::Values(RefusedUnreadCase{"unknown_name", R"({"cmd":"nope","args":{"a":tru}})",
+                                      kOwnPage, "malformed bridge message"},
+                    RefusedUnreadCase{"unknown_name_readable",
+                                      R"({"cmd":"nope","args":{"a":true}})", kOwnPage,
+                                      "Command nope not found"},
+                    RefusedUnreadCase{"unknown_name_deep", deep_message("nope", 600), kOwnPage,
+                                      "the message is nested more than 512 levels deep"},
+                    RefusedUnreadCase{"from_another_page", R"({"cmd":"known","args":{"a":tru}})",
+                                      kForeignPage, "malformed bridge message"},
+                    RefusedUnreadCase{"plugin_call_not_granted",
+                                      R"({"cmd":"plugin:dialog|ask","args":{"a":tru}})", kOwnPage,
+                                      "malformed bridge message"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -23,8 +23,7 @@ using Reply = FakeRuntime::Reply;
 // The program's own tables and context around the given plug-ins and
 // command handler; the fake runtime stays reachable beside the shell.
 struct ShellOverFake {
-  explicit ShellOverFake(CommandHandler handler,
-                         std::vector<std::unique_ptr<Plugin>> plugins = {},
+  explicit ShellOverFake(CommandHandler handler, std::vector<std::unique_ptr<Plugin>> plugins = {},
                          ApplicationContext context = build_app_context()) {
     auto runtime = std::make_unique<FakeRuntime>();
     fake = runtime.get();
@@ -66,8 +65,7 @@ TEST_P(BridgeOrigin, AProgramCommandAnswersOnlyTheProgramsOwnPage) {
   ShellOverFake s(&answer_in_a_task);
   const auto& p = GetParam();
   s.fake->show_page("main", p.page);
-  ASSERT_TRUE(s.send_and_wait(
-      "main", R"({"cmd":"verify_user","args":{"email":"a@b.c"}})"));
+  ASSERT_TRUE(s.send_and_wait("main", R"({"cmd":"verify_user","args":{"email":"a@b.c"}})"));
   EXPECT_EQ(s.fake->replies(), std::vector<Reply>{p.reply});
 }
 
@@ -75,10 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, BridgeOrigin,
     testing::Values(
         OriginCase{"own_page", testing_support::kOwnPageUri, {"main", true, "\"a@b.c main\""}},
-        OriginCase{"another_site", "https://example.com/",
+        OriginCase{"another_site",
+                   "https://example.com/",
                    {"main", false,
                     "Command verify_user not allowed from a page other than the program's own"}},
-        OriginCase{"look_alike_host", "app://localhost.example/index.html",
+        OriginCase{"look_alike_host",
+                   "app://localhost.example/index.html",
                    {"main", false,
                     "Command verify_user not allowed from a page other than the program's own"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -134,7 +134,8 @@ TEST(Events, ReachOnlyTheListenersOfWindowsThatAreStillThere) {
   fake.show_page("second");
   // The page subscribes through the bridge, past the permission check.
   ASSERT_TRUE(s.send_and_wait(
-      "main", R"({"cmd":"plugin:event|listen","args":{"event":"deep-link://new-url","handler":7}})"));
+      "main",
+      R"({"cmd":"plugin:event|listen","args":{"event":"deep-link://new-url","handler":7}})"));
   ASSERT_EQ(s.last_reply(), (Reply{"main", true, "7"}));
   s.shell->services().listen("second", "other", 9);
 
@@ -186,14 +187,15 @@ TEST(Dialogs, AFileTheUserPicksBecomesReadableBeforeThePageHearsOfIt) {
   s.fake->show_page("main");
   const auto file = scratch_folder() / "picked.json";
   std::ofstream(file) << "{}";
-  const std::string read = nlohmann::json{{"cmd", "plugin:fs|read_text_file"},
-                                          {"args", {{"path", file.string()}}}}
-                               .dump();
+  const std::string read =
+      nlohmann::json{{"cmd", "plugin:fs|read_text_file"}, {"args", {{"path", file.string()}}}}
+          .dump();
 
   ASSERT_TRUE(s.send_and_wait("main", read));
   EXPECT_EQ(s.last_reply(), (Reply{"main", false, "forbidden path: " + file.string()}));
 
-  s.fake->send(*s.shell, "main", R"({"cmd":"plugin:dialog|open","args":{"options":{"title":"Import"}}})");
+  s.fake->send(*s.shell, "main",
+               R"({"cmd":"plugin:dialog|open","args":{"options":{"title":"Import"}}})");
   auto& dialogs = s.fake->file_dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].window, "main");
@@ -213,8 +215,9 @@ TEST(Dialogs, AConfirmAnswersWhichButtonWasPressed) {
   ShellOverFake s([](CommandCall) { return false; }, std::move(plugins));
   s.fake->show_page("main");
   for (const bool ok : {true, false}) {
-    s.fake->send(*s.shell, "main",
-                 R"({"cmd":"plugin:dialog|confirm","args":{"message":"Delete?","okLabel":"Delete"}})");
+    s.fake->send(
+        *s.shell, "main",
+        R"({"cmd":"plugin:dialog|confirm","args":{"message":"Delete?","okLabel":"Delete"}})");
     auto& dialog = s.fake->message_dialogs().back();
     EXPECT_TRUE(dialog.options.ask);
     EXPECT_EQ(dialog.options.ok_label, "Delete");
@@ -228,7 +231,8 @@ TEST(Opener, AnAddressInScopeGoesToTheDesktopWhoseFailureIsTheAnswer) {
   plugins.push_back(make_opener_plugin());
   ShellOverFake s([](CommandCall) { return false; }, std::move(plugins));
   s.fake->show_page("main");
-  const std::string open = R"({"cmd":"plugin:opener|open_url","args":{"url":"https://quorvell.app/docs"}})";
+  const std::string open =
+      R"({"cmd":"plugin:opener|open_url","args":{"url":"https://quorvell.app/docs"}})";
   ASSERT_TRUE(s.send_and_wait("main", open));
   EXPECT_EQ(s.last_reply(), (Reply{"main", true, "null"}));
   s.fake->fail_launches_with("no application handles https");
@@ -251,7 +255,8 @@ TEST(Ready, CreatesTheWindowsMarkedForCreationThenRunsTheSetupHook) {
   std::string seen;
   builder.set_setup_hook([&seen](Shell& shell) -> Result<void> {
     auto& fake = static_cast<FakeRuntime&>(shell.runtime());
-    seen = std::string(fake.has_window("main") ? "main" : "") + (fake.has_window("later") ? "later" : "");
+    seen = std::string(fake.has_window("main") ? "main" : "") +
+           (fake.has_window("later") ? "later" : "");
     return {};
   });
   auto built = builder.build(std::move(context), std::make_unique<FakeRuntime>());
@@ -262,7 +267,8 @@ TEST(Ready, CreatesTheWindowsMarkedForCreationThenRunsTheSetupHook) {
 
 TEST(Ready, AFailingSetupHookFailsTheReadySteps) {
   ShellBuilder builder;
-  builder.set_setup_hook([](Shell&) -> Result<void> { return fail("the relay could not subscribe"); });
+  builder.set_setup_hook(
+      [](Shell&) -> Result<void> { return fail("the relay could not subscribe"); });
   auto built = builder.build(build_app_context(), std::make_unique<FakeRuntime>());
   ASSERT_TRUE(built) << built.error().message;
   const auto ready = (*built)->ready();

@@ -29,9 +29,12 @@ TEST_F(StartupDeathTest, ARefusedStartUpThreadEndsWith101) {
 
 TEST_F(StartupDeathTest, AFailedContextReportsItsErrorThenTheStartUpLine) {
   StartupSeams seams;
-  seams.build_context = []() -> ApplicationContext { throw std::runtime_error("bad built-in URL"); };
-  EXPECT_EXIT(run_with(seams), testing::ExitedWithCode(101),
-              "ended in a fatal error: bad built-in URL\ngenerated context failed during its creation\n$");
+  seams.build_context = []() -> ApplicationContext {
+    throw std::runtime_error("bad built-in URL");
+  };
+  EXPECT_EXIT(
+      run_with(seams), testing::ExitedWithCode(101),
+      "ended in a fatal error: bad built-in URL\ngenerated context failed during its creation\n$");
 }
 
 // The context is built on a thread of exactly 8 MiB of stack, and the entry
@@ -49,8 +52,7 @@ TEST_F(StartupDeathTest, TheContextIsBuiltOnAnEightMebibyteStack) {
     std::fprintf(stderr, "stack=%zu name=%s\n", size, name);
     throw std::runtime_error("stop here");
   };
-  EXPECT_EXIT(run_with(seams), testing::ExitedWithCode(101),
-              "stack=8388608 name=quorvell-contex");
+  EXPECT_EXIT(run_with(seams), testing::ExitedWithCode(101), "stack=8388608 name=quorvell-contex");
 }
 
 } // namespace

@@ -22,7 +22,9 @@ struct PendingAnswer {
                    std::string window = "main") const {
     auto p = promise;
     return CommandCall{std::move(name), std::move(args), std::move(window),
-                       Responder([p](bool ok, std::string text) { p->set_value({ok, std::move(text)}); })};
+                       Responder([p](bool ok, std::string text) {
+                         p->set_value({ok, std::move(text)});
+                       })};
   }
 
   // Bounded wait: a call that never answers fails the test instead of hanging it.

@@ -40,18 +40,22 @@ struct SigningKey {
     return k;
   }
 
-  std::string id_bytes() const { return {reinterpret_cast<const char*>(key_id.data()), key_id.size()}; }
+  std::string id_bytes() const {
+    return {reinterpret_cast<const char*>(key_id.data()), key_id.size()};
+  }
 
   // The settings' "pubkey": Base64 of the public-key file.
   std::string pubkey_setting() const {
-    const std::string raw = "Ed" + id_bytes() + std::string(reinterpret_cast<const char*>(pk.data()), pk.size());
+    const std::string raw =
+        "Ed" + id_bytes() + std::string(reinterpret_cast<const char*>(pk.data()), pk.size());
     return base64("untrusted comment: minisign public key\n" + base64(raw) + "\n");
   }
 
   std::string sign_raw(std::string_view message) const {
     std::array<unsigned char, crypto_sign_BYTES> sig{};
-    crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                         message.size(), sk.data());
+    crypto_sign_detached(sig.data(), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         sk.data());
     return {reinterpret_cast<const char*>(sig.data()), sig.size()};
   }
 
@@ -66,8 +70,9 @@ struct SigningKey {
     std::string signed_bytes(data);
     if (o.prehashed) {
       std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-      crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                         data.size(), nullptr, 0);
+      crypto_generichash(hash.data(), hash.size(),
+                         reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                         0);
       signed_bytes.assign(reinterpret_cast<const char*>(hash.data()), hash.size());
     }
     const std::string sig = sign_raw(signed_bytes);
@@ -77,11 +82,18 @@ struct SigningKey {
                   "\ntrusted comment: " + o.shown_comment.value_or(o.trusted_comment) + "\n" +
                   base64(global) + "\n");
   }
-  std::string signature_setting(std::string_view data) const { return signature_setting(data, SignOptions{}); }
+  std::string signature_setting(std::string_view data) const {
+    return signature_setting(data, SignOptions{});
+  }
 };
 
 // A program file as this system runs it: the ELF marker and some bytes.
-inline std::string fake_program(const std::string& tag) { return std::string("\x7F" "ELF\x02\x01\x01", 7) + tag; }
+inline std::string fake_program(const std::string& tag) {
+  return std::string("\x7F"
+                     "ELF\x02\x01\x01",
+                     7) +
+         tag;
+}
 
 struct ZipEntry {
   std::string name;
@@ -101,8 +113,10 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
   if (!z) throw std::runtime_error("zip_open");
   for (const auto& e : entries) {
     zip_source_t* src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
-    const zip_int64_t index = e.name.ends_with("/") ? zip_dir_add(z, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8)
-                                                    : zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index =
+        e.name.ends_with("/")
+            ? zip_dir_add(z, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8)
+            : zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) throw std::runtime_error(std::string("zip_file_add: ") + zip_strerror(z));
     if (e.name.ends_with("/")) zip_source_free(src);
     if (e.unix_mode) {
@@ -121,7 +135,8 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
 class TempFolder {
 public:
   TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvell-updater-test-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "quorvell-updater-test-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     path_ = tmpl;
   }
@@ -142,7 +157,8 @@ inline std::string read_file(const std::filesystem::path& p) {
   return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
 
-inline void write_file(const std::filesystem::path& p, std::string_view data, unsigned mode = 0755) {
+inline void write_file(const std::filesystem::path& p, std::string_view data,
+                       unsigned mode = 0755) {
   std::ofstream(p, std::ios::binary) << data;
   ::chmod(p.c_str(), mode);
 }

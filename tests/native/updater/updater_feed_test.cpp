@@ -27,7 +27,8 @@ using test::LocalHttpServer;
 using OJson = nlohmann::ordered_json;
 
 std::string case_name(std::string name) {
-  for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  for (auto& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
 
@@ -48,7 +49,9 @@ UpdaterSettings loopback_settings(std::vector<std::string> endpoints, std::strin
 }
 
 std::string manifest(const std::string& version, const std::string& url, const std::string& sig) {
-  return OJson{{"version", version}, {"notes", "n"}, {"pub_date", "2024-05-01T12:30:00Z"},
+  return OJson{{"version", version},
+               {"notes", "n"},
+               {"pub_date", "2024-05-01T12:30:00Z"},
                {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", sig}}}}}}
       .dump();
 }
@@ -85,20 +88,21 @@ TEST_P(EndpointLoop, AsksInOrderAndReportsTheLastFailure) {
   std::vector<std::atomic<int>> hits(p.answers.size());
   for (std::size_t i = 0; i < p.answers.size(); ++i) {
     const std::string answer = p.answers[i];
-    server.routes().Get("/e" + std::to_string(i) + "/linux/0.1.0",
-                        [&hits, i, answer](const httplib::Request&, httplib::Response& res) {
-                          ++hits[i];
-                          if (answer == "manifest") {
-                            res.set_content(manifest("0.2.0", "http://127.0.0.1/p", "s"), "application/json");
-                          } else if (answer == "half") {
-                            res.set_content(R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"http://x/"}}})",
-                                            "application/json");
-                          } else if (answer == "html") {
-                            res.set_content("<html>offline</html>", "text/html");
-                          } else {
-                            res.status = std::stoi(answer);
-                          }
-                        });
+    server.routes().Get("/e" + std::to_string(i) + "/linux/0.1.0", [&hits, i, answer](
+                                                                       const httplib::Request&,
+                                                                       httplib::Response& res) {
+      ++hits[i];
+      if (answer == "manifest") {
+        res.set_content(manifest("0.2.0", "http://127.0.0.1/p", "s"), "application/json");
+      } else if (answer == "half") {
+        res.set_content(R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"http://x/"}}})",
+                        "application/json");
+      } else if (answer == "html") {
+        res.set_content("<html>offline</html>", "text/html");
+      } else {
+        res.status = std::stoi(answer);
+      }
+    });
   }
   server.start();
   const int closed_port = unused_port();
@@ -119,7 +123,8 @@ TEST_P(EndpointLoop, AsksInOrderAndReportsTheLastFailure) {
       EXPECT_EQ((*found)->version.to_string(), *p.found_version);
     }
   }
-  for (std::size_t i = 0; i < p.asked.size(); ++i) EXPECT_EQ(hits[i], p.asked[i]) << "endpoint " << i;
+  for (std::size_t i = 0; i < p.asked.size(); ++i)
+    EXPECT_EQ(hits[i], p.asked[i]) << "endpoint " << i;
 }
 
 const char* kNoRelease = "Could not fetch a valid release JSON from the remote";
@@ -131,28 +136,46 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"204 ends the loop", {"204", "manifest"}, std::nullopt, std::nullopt, {1, 0}},
         LoopCase{"500 only", {"500"}, std::nullopt, kNoRelease, {1}},
         LoopCase{"404 then manifest", {"404", "manifest"}, "0.2.0", std::nullopt, {1, 1}},
-        LoopCase{"down only", {"down"}, std::nullopt, "error sending request for url (http://127.0.0.1:", {}},
+        LoopCase{"down only",
+                 {"down"},
+                 std::nullopt,
+                 "error sending request for url (http://127.0.0.1:",
+                 {}},
         LoopCase{"down then manifest", {"down", "manifest"}, "0.2.0", std::nullopt, {0, 1}},
-        LoopCase{"down then 500 keeps the failure", {"down", "500"}, std::nullopt, "error sending request", {0, 1}},
-        LoopCase{"html ends the check", {"html", "manifest"}, std::nullopt, "error decoding response body", {1, 0}},
+        LoopCase{"down then 500 keeps the failure",
+                 {"down", "500"},
+                 std::nullopt,
+                 "error sending request",
+                 {0, 1}},
+        LoopCase{"html ends the check",
+                 {"html", "manifest"},
+                 std::nullopt,
+                 "error decoding response body",
+                 {1, 0}},
         LoopCase{"half-valid then manifest", {"half", "manifest"}, "0.2.0", std::nullopt, {1, 1}},
-        LoopCase{"half-valid only", {"half"}, std::nullopt, "missing field `signature` in `platforms.linux-x86_64`", {1}}),
+        LoopCase{"half-valid only",
+                 {"half"},
+                 std::nullopt,
+                 "missing field `signature` in `platforms.linux-x86_64`",
+                 {1}}),
     [](const auto& info) { return case_name(info.param.why); });
 
 TEST(Check, AsksTheTemplateAddressWithAcceptAndNoOtherCallerHeader) {
   LocalHttpServer<> server;
   std::mutex mutex;
   std::string path, accept, agent;
-  server.routes().Get(R"(/api/updates/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(mutex);
-    path = req.target;
-    accept = req.get_header_value("Accept");
-    agent = req.get_header_value("User-Agent");
-    res.status = 204;
-  });
+  server.routes().Get(R"(/api/updates/.*)",
+                      [&](const httplib::Request& req, httplib::Response& res) {
+                        std::lock_guard lock(mutex);
+                        path = req.target;
+                        accept = req.get_header_value("Accept");
+                        agent = req.get_header_value("User-Agent");
+                        res.status = 204;
+                      });
   server.start();
   auto found = check_for_update(
-      loopback_settings({server.origin() + "/api/updates/{{target}}/{{current_version}}"}), running("1.0.0+build.1"), {});
+      loopback_settings({server.origin() + "/api/updates/{{target}}/{{current_version}}"}),
+      running("1.0.0+build.1"), {});
   ASSERT_TRUE(found) << found.error().message;
   EXPECT_FALSE(*found);
   std::lock_guard lock(mutex);
@@ -221,13 +244,15 @@ public:
   std::atomic<bool>& stopping() { return stop_; }
 
   void serve_manifest(const std::string& body) {
-    server_.routes().Get("/feed/linux/0.1.0", [body](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "application/json");
-    });
+    server_.routes().Get("/feed/linux/0.1.0",
+                         [body](const httplib::Request&, httplib::Response& res) {
+                           res.set_content(body, "application/json");
+                         });
   }
 
   UpdaterSettings settings() {
-    return loopback_settings({server_.origin() + "/feed/{{target}}/{{current_version}}"}, key_.pubkey_setting());
+    return loopback_settings({server_.origin() + "/feed/{{target}}/{{current_version}}"},
+                             key_.pubkey_setting());
   }
 
   std::string target_bytes() const { return test::read_file(target_); }
@@ -258,39 +283,44 @@ TEST_P(UpdateSuite, InstallsOnlyAGoodNewerPackage) {
   const std::string kind = p.package;
   const std::string program = test::fake_program("new program");
   std::string served = program;
-  if (kind == "zip") served = test::make_zip({{"README", "r", std::nullopt}, {"quorvell", program, 0100755}});
+  if (kind == "zip")
+    served = test::make_zip({{"README", "r", std::nullopt}, {"quorvell", program, 0100755}});
   if (kind == "zip-slip") served = test::make_zip({{"../quorvell", program, std::nullopt}});
   if (kind == "exe") served = "MZ" + program;
   if (kind == "empty") served.clear();
   if (kind == "html") served = "<html>moved</html>";
   std::string signature = road.key().signature_setting(served);
   if (kind == "other-key") signature = test::SigningKey::generate().signature_setting(served);
-  if (kind == "oversized") served = test::fake_program(std::string(5000, 'x')), signature = road.key().signature_setting(served);
+  if (kind == "oversized")
+    served = test::fake_program(std::string(5000, 'x')),
+    signature = road.key().signature_setting(served);
   if (kind == "flipped") served.back() ^= 1;
   if (kind == "truncated") served.resize(served.size() / 2);
 
   auto& stop = road.stopping();
-  road.server().routes().Get("/pkg", [&, served, kind](const httplib::Request&, httplib::Response& res) {
-    if (kind == "404") {
-      res.status = 404;
-      return;
-    }
-    if (kind == "endless" || kind == "stalled") {
-      res.set_chunked_content_provider("application/octet-stream", [&, kind](std::size_t, httplib::DataSink& sink) {
-        const std::string piece(1024, 'e');
-        for (int i = 0; i < 400 && !stop && sink.is_writable(); ++i) {
-          if (kind == "endless" || i == 0) {
-            if (!sink.write(piece.data(), piece.size())) return false;
-          } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-          }
+  road.server().routes().Get(
+      "/pkg", [&, served, kind](const httplib::Request&, httplib::Response& res) {
+        if (kind == "404") {
+          res.status = 404;
+          return;
         }
-        return false;
+        if (kind == "endless" || kind == "stalled") {
+          res.set_chunked_content_provider(
+              "application/octet-stream", [&, kind](std::size_t, httplib::DataSink& sink) {
+                const std::string piece(1024, 'e');
+                for (int i = 0; i < 400 && !stop && sink.is_writable(); ++i) {
+                  if (kind == "endless" || i == 0) {
+                    if (!sink.write(piece.data(), piece.size())) return false;
+                  } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                  }
+                }
+                return false;
+              });
+          return;
+        }
+        res.set_content(served, "application/octet-stream");
       });
-      return;
-    }
-    res.set_content(served, "application/octet-stream");
-  });
   road.server().start();
   road.serve_manifest(manifest(p.offered, road.server().origin() + "/pkg", signature));
 
@@ -317,7 +347,9 @@ TEST_P(UpdateSuite, InstallsOnlyAGoodNewerPackage) {
   }
   // Nothing is left beside the program, after success or failure.
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(road.target().parent_path())) ++entries;
+  for ([[maybe_unused]] const auto& e :
+       std::filesystem::directory_iterator(road.target().parent_path()))
+    ++entries;
   EXPECT_EQ(entries, 1u);
 }
 
@@ -330,17 +362,21 @@ INSTANTIATE_TEST_SUITE_P(
         SuiteCase{"zip installs", "0.2.0", "zip", true, std::nullopt},
         SuiteCase{"older version", "0.0.9", "good", false, std::nullopt},
         SuiteCase{"same version", "v0.1.0", "good", false, std::nullopt},
-        SuiteCase{"other key", "0.2.0", "other-key", true, "signature verification failed: the package was signed with another key"},
+        SuiteCase{"other key", "0.2.0", "other-key", true,
+                  "signature verification failed: the package was signed with another key"},
         SuiteCase{"flipped byte", "0.2.0", "flipped", true, kMismatch},
         SuiteCase{"truncated", "0.2.0", "truncated", true, kMismatch},
-        SuiteCase{"oversized", "0.2.0", "oversized", true, "the update package is 5007 bytes, more than the allowed 4096 bytes"},
+        SuiteCase{"oversized", "0.2.0", "oversized", true,
+                  "the update package is 5007 bytes, more than the allowed 4096 bytes"},
         SuiteCase{"never ending", "0.2.0", "endless", true, "the body is larger than 4096 bytes"},
         SuiteCase{"stalled", "0.2.0", "stalled", true, "request or response body error"},
         SuiteCase{"empty", "0.2.0", "empty", true, "invalid updater binary format"},
-        SuiteCase{"missing", "0.2.0", "404", true, "`Download request failed with status: 404 Not Found`"},
+        SuiteCase{"missing", "0.2.0", "404", true,
+                  "`Download request failed with status: 404 Not Found`"},
         SuiteCase{"html page", "0.2.0", "html", true, "invalid updater binary format"},
         SuiteCase{"windows installer", "0.2.0", "exe", true, "this update is a Windows installer"},
-        SuiteCase{"zip slip", "0.2.0", "zip-slip", true, "the update archive holds an entry that is not a file in its top folder"}),
+        SuiteCase{"zip slip", "0.2.0", "zip-slip", true,
+                  "the update archive holds an entry that is not a file in its top folder"}),
     [](const auto& info) { return case_name(info.param.why); });
 
 TEST(Download, ProgressMessagesInTheirOrder) {
@@ -349,23 +385,26 @@ TEST(Download, ProgressMessagesInTheirOrder) {
   std::atomic<bool> chunked{false};
   road.server().routes().Get("/pkg", [&](const httplib::Request&, httplib::Response& res) {
     if (!chunked) return res.set_content(program, "application/octet-stream");
-    res.set_chunked_content_provider("application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
-      const auto piece = std::min<std::size_t>(65536, program.size() - offset);
-      sink.write(program.data() + offset, piece);
-      if (offset + piece == program.size()) sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider(
+        "application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
+          const auto piece = std::min<std::size_t>(65536, program.size() - offset);
+          sink.write(program.data() + offset, piece);
+          if (offset + piece == program.size()) sink.done();
+          return true;
+        });
   });
   road.server().start();
-  road.serve_manifest(manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
+  road.serve_manifest(
+      manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
   auto found = check_for_update(road.settings(), running(), {});
   ASSERT_TRUE(found && *found);
 
   for (const bool without_length : {false, true}) {
     chunked = without_length;
     std::vector<nlohmann::json> events;
-    auto done = install_update(**found, road.settings(), {}, [&](const nlohmann::json& e) { events.push_back(e); },
-                               road.target().string());
+    auto done = install_update(
+        **found, road.settings(), {}, [&](const nlohmann::json& e) { events.push_back(e); },
+        road.target().string());
     ASSERT_TRUE(done) << done.error().message;
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front()["event"], "Started");
@@ -396,12 +435,14 @@ TEST(Download, AnEmptyBodySendsOnlyFinishedAndABadSignatureWritesNothing) {
   update.package = {road.server().origin() + "/empty", road.key().signature_setting("")};
   std::vector<nlohmann::json> events;
   const auto sink = [&](const nlohmann::json& e) { events.push_back(e); };
-  EXPECT_EQ(install_update(update, road.settings(), {}, sink, road.target().string()).error().message,
-            "invalid updater binary format");
+  EXPECT_EQ(
+      install_update(update, road.settings(), {}, sink, road.target().string()).error().message,
+      "invalid updater binary format");
   EXPECT_EQ(events, (std::vector<nlohmann::json>{{{"event", "Finished"}}}));
 
   events.clear();
-  update.package = {road.server().origin() + "/other", test::SigningKey::generate().signature_setting(program)};
+  update.package = {road.server().origin() + "/other",
+                    test::SigningKey::generate().signature_setting(program)};
   EXPECT_FALSE(install_update(update, road.settings(), {}, sink, road.target().string()));
   EXPECT_EQ(events.back(), nlohmann::json({{"event", "Finished"}}));
   EXPECT_EQ(road.target_bytes(), UpdateRoad::kOldProgram);
@@ -419,14 +460,16 @@ TEST(Install, AFolderThatCannotBeWrittenChangesNothing) {
   update.package = {road.server().origin() + "/pkg", road.key().signature_setting(program)};
   // The superuser writes any folder of a disk, but no folder of /proc.
   const bool superuser = ::geteuid() == 0;
-  const std::filesystem::path target = superuser ? std::filesystem::path("/proc/version") : road.target();
+  const std::filesystem::path target =
+      superuser ? std::filesystem::path("/proc/version") : road.target();
   const std::string before = test::read_file(target);
   const auto folder = target.parent_path();
   if (!superuser) std::filesystem::permissions(folder, std::filesystem::perms(0555));
   auto done = install_update(update, road.settings(), {}, nullptr, target.string());
   if (!superuser) std::filesystem::permissions(folder, std::filesystem::perms(0755));
   ASSERT_FALSE(done);
-  EXPECT_TRUE(done.error().message.starts_with("cannot install the update: the folder " + folder.string()))
+  EXPECT_TRUE(
+      done.error().message.starts_with("cannot install the update: the folder " + folder.string()))
       << done.error().message;
   EXPECT_EQ(test::read_file(target), before);
 }
@@ -445,14 +488,16 @@ struct LocalAuthority {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                                     std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                     std::pair{NID_key_usage, "critical,keyCertSign,digitalSignature,keyEncipherment"}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+          std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+          std::pair{NID_key_usage, "critical,keyCertSign,digitalSignature,keyEncipherment"}}) {
       X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
       X509_add_ext(cert, ext, -1);
       X509_EXTENSION_free(ext);
@@ -507,14 +552,16 @@ TEST(Https, AnUpdateOverHttpsInstallsAndPlainHttpIsRefusedEverywhere) {
   offered_url = plain.origin() + "/pkg";
   auto refused = check_for_update(settings, running(), {}, base);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "the update's package address must use https: " + plain.origin() + "/pkg");
+  EXPECT_EQ(refused.error().message,
+            "the update's package address must use https: " + plain.origin() + "/pkg");
 
   offered_url = secure.origin("https") + "/to-plain";
   auto found = check_for_update(settings, running(), {}, base);
   ASSERT_TRUE(found && *found) << (found ? "no update" : found.error().message);
   auto redirected = install_update(**found, settings, {}, nullptr, road.target().string(), base);
   ASSERT_FALSE(redirected);
-  EXPECT_NE(redirected.error().message.find("only https is allowed"), std::string::npos) << redirected.error().message;
+  EXPECT_NE(redirected.error().message.find("only https is allowed"), std::string::npos)
+      << redirected.error().message;
   EXPECT_EQ(plain_hits, 0);
   EXPECT_EQ(road.target_bytes(), UpdateRoad::kOldProgram);
 
@@ -544,16 +591,25 @@ public:
     std::lock_guard lock(mutex);
     events.emplace_back(event, payload);
   }
-  std::uint64_t listen(const std::string&, const std::string&, std::uint64_t h) override { return h; }
+  std::uint64_t listen(const std::string&, const std::string&, std::uint64_t h) override {
+    return h;
+  }
   void unlisten(const std::string&, const std::string&, std::uint64_t) override {}
-  void show_file_dialog(const std::string&, const FileDialogOptions&, PathsCallback done) override { done({}); }
-  void show_message_dialog(const std::string&, const MessageDialogOptions&, std::function<void(bool)> done) override {
+  void show_file_dialog(const std::string&, const FileDialogOptions&, PathsCallback done) override {
+    done({});
+  }
+  void show_message_dialog(const std::string&, const MessageDialogOptions&,
+                           std::function<void(bool)> done) override {
     done(false);
   }
   bool start_dragging(const std::string&) override { return false; }
   bool toggle_maximize(const std::string&) override { return false; }
-  std::optional<std::string> launch_default_for_uri(const std::string&) override { return "no desktop"; }
-  std::optional<std::string> reveal_items(const std::vector<std::string>&) override { return "no desktop"; }
+  std::optional<std::string> launch_default_for_uri(const std::string&) override {
+    return "no desktop";
+  }
+  std::optional<std::string> reveal_items(const std::vector<std::string>&) override {
+    return "no desktop";
+  }
 
   std::mutex mutex;
   std::vector<std::pair<std::string, nlohmann::json>> events;
@@ -565,13 +621,17 @@ struct Answer {
 };
 
 // Calls one command through the shell's routing and waits, bounded, for its answer.
-Answer call(Shell& shell, const std::string& name, nlohmann::json args, const std::string& window = "main") {
+Answer call(Shell& shell, const std::string& name, nlohmann::json args,
+            const std::string& window = "main") {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
-  shell.invoke(CommandCall{name, std::move(args), window,
-                           Responder([promise](bool ok, std::string text) { promise->set_value({ok, std::move(text)}); })},
-               CallOrigin{window, window, true, "app://localhost/index.html"});
-  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {false, "<no answer>"};
+  shell.invoke(
+      CommandCall{name, std::move(args), window, Responder([promise](bool ok, std::string text) {
+                    promise->set_value({ok, std::move(text)});
+                  })},
+      CallOrigin{window, window, true, "app://localhost/index.html"});
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    return {false, "<no answer>"};
   return future.get();
 }
 
@@ -582,7 +642,8 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
     res.set_content(program, "application/octet-stream");
   });
   road.server().start();
-  road.serve_manifest(manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
+  road.serve_manifest(
+      manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
 
   ApplicationContext ctx;
   for (const char* key : {"plugin:updater|check", "plugin:updater|download_and_install",
@@ -597,8 +658,8 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
   auto runtime = std::make_unique<RecordingRuntime>();
   auto* recorded = runtime.get();
   ShellBuilder builder;
-  builder.add_plugin(std::make_unique<UpdaterPlugin>(
-      UpdaterEnvironment{running(), road.target().string(), {}}));
+  builder.add_plugin(
+      std::make_unique<UpdaterPlugin>(UpdaterEnvironment{running(), road.target().string(), {}}));
   auto shell = builder.build(std::move(ctx), std::move(runtime));
   ASSERT_TRUE(shell) << shell.error().message;
 
@@ -607,7 +668,8 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
   const auto metadata = nlohmann::ordered_json::parse(checked.text);
   EXPECT_EQ(metadata["version"], "0.2.0");
   EXPECT_EQ(metadata["currentVersion"], "0.1.0");
-  EXPECT_EQ(metadata["rawJson"]["platforms"]["linux-x86_64"]["url"], road.server().origin() + "/pkg");
+  EXPECT_EQ(metadata["rawJson"]["platforms"]["linux-x86_64"]["url"],
+            road.server().origin() + "/pkg");
   const auto rid = metadata["rid"].get<std::uint64_t>();
 
   // Another window cannot use or close this window's update.
@@ -615,9 +677,12 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
             "resource id " + std::to_string(rid) + " is invalid");
   EXPECT_FALSE(call(**shell, "plugin:resources|close", {{"rid", rid}}, "other").ok);
   EXPECT_FALSE(call(**shell, "plugin:updater|download", {{"rid", rid}}).ok);
-  EXPECT_FALSE(call(**shell, "plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "bad name!"}}).ok);
+  EXPECT_FALSE(
+      call(**shell, "plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "bad name!"}})
+          .ok);
 
-  const auto installed = call(**shell, "plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "update-progress-1"}});
+  const auto installed = call(**shell, "plugin:updater|download_and_install",
+                              {{"rid", rid}, {"onEvent", "update-progress-1"}});
   ASSERT_TRUE(installed.ok) << installed.text;
   EXPECT_EQ(installed.text, "null");
   EXPECT_EQ(road.target_bytes(), program);

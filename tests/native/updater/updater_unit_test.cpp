@@ -17,7 +17,8 @@ namespace quorvell {
 namespace {
 
 std::string case_name(std::string name) {
-  for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  for (auto& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
 
@@ -81,7 +82,8 @@ TEST_P(EndpointAddress, PlaceholdersAreFilledInBothForms) {
   const nlohmann::json section = {{"endpoints", {p.configured}}};
   auto settings = read_updater_settings(&section);
   ASSERT_TRUE(settings) << settings.error().message;
-  EXPECT_EQ(fill_endpoint(settings->endpoints.at(0), encode_version_for_url(p.version), "linux", "x86_64"),
+  EXPECT_EQ(fill_endpoint(settings->endpoints.at(0), encode_version_for_url(p.version), "linux",
+                          "x86_64"),
             p.asked);
 }
 
@@ -102,8 +104,8 @@ using OJson = nlohmann::ordered_json;
 struct ManifestCase {
   const char* why;
   const char* json;
-  std::optional<std::string> error;    // from reading the manifest
-  std::optional<std::string> picked;   // the package address for linux-x86_64
+  std::optional<std::string> error;  // from reading the manifest
+  std::optional<std::string> picked; // the package address for linux-x86_64
   std::optional<std::string> pick_error;
 };
 
@@ -128,40 +130,50 @@ TEST_P(ManifestForms, ReadAndPickThePackage) {
   }
 }
 
-const char* kNotFound = "the platform `linux-x86_64` was not found on the response `platforms` object";
+const char* kNotFound =
+    "the platform `linux-x86_64` was not found on the response `platforms` object";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ManifestForms,
     testing::Values(
-        ManifestCase{"platforms entry", R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://d/p","signature":"s"}}})",
-                     std::nullopt, "https://d/p", std::nullopt},
-        ManifestCase{"top level", R"({"version":"1.0.0","url":"https://d/top","signature":"s","extra":[1]})",
+        ManifestCase{
+            "platforms entry",
+            R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://d/p","signature":"s"}}})",
+            std::nullopt, "https://d/p", std::nullopt},
+        ManifestCase{"top level",
+                     R"({"version":"1.0.0","url":"https://d/top","signature":"s","extra":[1]})",
                      std::nullopt, "https://d/top", std::nullopt},
         ManifestCase{"name for version", R"({"name":"v1.0.0","url":"https://d/n","signature":"s"})",
                      std::nullopt, "https://d/n", std::nullopt},
-        ManifestCase{"six values", R"(["1.0.0","notes",null,null,"https://d/a","s"])",
-                     std::nullopt, "https://d/a", std::nullopt},
-        ManifestCase{"other platforms only, top level ignored",
-                     R"({"version":"1.0.0","url":"https://d/top","signature":"s","platforms":{"windows-x86_64":{"url":"https://d/w","signature":"s"}}})",
-                     std::nullopt, std::nullopt, kNotFound},
+        ManifestCase{"six values", R"(["1.0.0","notes",null,null,"https://d/a","s"])", std::nullopt,
+                     "https://d/a", std::nullopt},
+        ManifestCase{
+            "other platforms only, top level ignored",
+            R"({"version":"1.0.0","url":"https://d/top","signature":"s","platforms":{"windows-x86_64":{"url":"https://d/w","signature":"s"}}})",
+            std::nullopt, std::nullopt, kNotFound},
         ManifestCase{"no url", R"({"version":"1.0.0","signature":"s"})", std::nullopt, std::nullopt,
                      "the `url` field was not set on the updater response"},
-        ManifestCase{"no signature", R"({"version":"1.0.0","url":"https://d/x"})", std::nullopt, std::nullopt,
-                     "the `signature` field was not set on the updater response"},
-        ManifestCase{"no version", R"({"url":"https://d/x","signature":"s"})", "missing field `version`",
-                     std::nullopt, std::nullopt},
+        ManifestCase{"no signature", R"({"version":"1.0.0","url":"https://d/x"})", std::nullopt,
+                     std::nullopt, "the `signature` field was not set on the updater response"},
+        ManifestCase{"no version", R"({"url":"https://d/x","signature":"s"})",
+                     "missing field `version`", std::nullopt, std::nullopt},
         ManifestCase{"bad version", R"({"version":"1.0"})",
-                     "invalid value for `version`: invalid version `1.0`", std::nullopt, std::nullopt},
-        ManifestCase{"half-valid entry", R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://d/p"}}})",
-                     "missing field `signature` in `platforms.linux-x86_64`", std::nullopt, std::nullopt},
+                     "invalid value for `version`: invalid version `1.0`", std::nullopt,
+                     std::nullopt},
+        ManifestCase{"half-valid entry",
+                     R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://d/p"}}})",
+                     "missing field `signature` in `platforms.linux-x86_64`", std::nullopt,
+                     std::nullopt},
         ManifestCase{"bad date", R"({"version":"1.0.0","pub_date":"yesterday"})",
-                     "invalid value for `pub_date`: input is not a full date (YYYY-MM-DD)", std::nullopt, std::nullopt},
+                     "invalid value for `pub_date`: input is not a full date (YYYY-MM-DD)",
+                     std::nullopt, std::nullopt},
         ManifestCase{"notes not text", R"({"version":"1.0.0","notes":5})",
-                     "invalid type for `notes`: number `5`, expected a string", std::nullopt, std::nullopt},
+                     "invalid type for `notes`: number `5`, expected a string", std::nullopt,
+                     std::nullopt},
         ManifestCase{"five values", R"(["1.0.0",null,null,null,"https://d/a"])",
                      "invalid length 5, expected a list of six values", std::nullopt, std::nullopt},
-        ManifestCase{"not a manifest", R"("1.0.0")", "invalid type: string \"1.0.0\", expected a map",
-                     std::nullopt, std::nullopt}),
+        ManifestCase{"not a manifest", R"("1.0.0")",
+                     "invalid type: string \"1.0.0\", expected a map", std::nullopt, std::nullopt}),
     [](const auto& info) { return case_name(info.param.why); });
 
 struct DateCase {
@@ -199,15 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"2024-13-01T12:30:00Z", std::nullopt}));
 
 TEST(Metadata, MembersInOrderAndTheManifestAsTheServerWroteIt) {
-  const auto raw = OJson::parse(R"({"zeta":1,"version":"v0.2.0","alpha":{"b":1,"a":2},"url":"https://d/x","signature":"s"})");
+  const auto raw = OJson::parse(
+      R"({"zeta":1,"version":"v0.2.0","alpha":{"b":1,"a":2},"url":"https://d/x","signature":"s"})");
   FoundUpdate u;
   u.current_version = v("0.1.0");
   u.version = v("v0.2.0");
   u.date = "2024-05-01T12:30:00Z";
   u.raw_json = raw;
-  EXPECT_EQ(update_metadata(u, 7).dump(),
-            R"({"rid":7,"currentVersion":"0.1.0","version":"0.2.0","date":"2024-05-01T12:30:00Z","body":null,)"
-            R"("rawJson":{"zeta":1,"version":"v0.2.0","alpha":{"b":1,"a":2},"url":"https://d/x","signature":"s"}})");
+  EXPECT_EQ(
+      update_metadata(u, 7).dump(),
+      R"({"rid":7,"currentVersion":"0.1.0","version":"0.2.0","date":"2024-05-01T12:30:00Z","body":null,)"
+      R"("rawJson":{"zeta":1,"version":"v0.2.0","alpha":{"b":1,"a":2},"url":"https://d/x","signature":"s"}})");
 }
 
 TEST(CheckOptionsRead, MalformedOptionsFailWithTheArgumentMessage) {
@@ -227,7 +241,8 @@ TEST(CheckOptionsRead, MalformedOptionsFailWithTheArgumentMessage) {
 
 TEST(DownloadStatus, CodeAndStandardReasonPhraseInBackQuotes) {
   EXPECT_EQ(download_status_text(404), "`Download request failed with status: 404 Not Found`");
-  EXPECT_EQ(download_status_text(500), "`Download request failed with status: 500 Internal Server Error`");
+  EXPECT_EQ(download_status_text(500),
+            "`Download request failed with status: 500 Internal Server Error`");
   EXPECT_EQ(download_status_text(304), "`Download request failed with status: 304 Not Modified`");
   EXPECT_EQ(download_status_text(599), "`Download request failed with status: 599`");
 }
@@ -242,20 +257,24 @@ struct KindCase {
 
 class PackageKinds : public testing::TestWithParam<KindCase> {};
 
-TEST_P(PackageKinds, ByTheFirstBytes) { EXPECT_EQ(detect_package_format(GetParam().bytes), GetParam().format); }
+TEST_P(PackageKinds, ByTheFirstBytes) {
+  EXPECT_EQ(detect_package_format(GetParam().bytes), GetParam().format);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PackageKinds,
-    testing::Values(KindCase{"zip local header", std::string("PK\x03\x04rest", 8), PackageFormat::Zip},
-                    KindCase{"zip empty archive", std::string("PK\x05\x06", 4), PackageFormat::Zip},
-                    KindCase{"zip spanned", std::string("PK\x07\x08", 4), PackageFormat::Zip},
-                    KindCase{"zip spanned marker", std::string("PK00PK\x03\x04", 8), PackageFormat::Zip},
-                    KindCase{"PK alone", "PK", PackageFormat::Unknown},
-                    KindCase{"exe", "MZ\x90", PackageFormat::WindowsExe},
-                    KindCase{"msi", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), PackageFormat::WindowsMsi},
-                    KindCase{"elf", test::fake_program("x"), PackageFormat::Elf},
-                    KindCase{"empty", "", PackageFormat::Unknown},
-                    KindCase{"html", "<html>", PackageFormat::Unknown}),
+    testing::Values(
+        KindCase{"zip local header", std::string("PK\x03\x04rest", 8), PackageFormat::Zip},
+        KindCase{"zip empty archive", std::string("PK\x05\x06", 4), PackageFormat::Zip},
+        KindCase{"zip spanned", std::string("PK\x07\x08", 4), PackageFormat::Zip},
+        KindCase{"zip spanned marker", std::string("PK00PK\x03\x04", 8), PackageFormat::Zip},
+        KindCase{"PK alone", "PK", PackageFormat::Unknown},
+        KindCase{"exe", "MZ\x90", PackageFormat::WindowsExe},
+        KindCase{"msi", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+                 PackageFormat::WindowsMsi},
+        KindCase{"elf", test::fake_program("x"), PackageFormat::Elf},
+        KindCase{"empty", "", PackageFormat::Unknown},
+        KindCase{"html", "<html>", PackageFormat::Unknown}),
     [](const auto& info) { return case_name(info.param.why); });
 
 struct ArchiveCase {
@@ -286,25 +305,41 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ArchivePrograms,
     testing::Values(
         ArchiveCase{"program alone", {{"quorvell", kElf, std::nullopt}}, std::nullopt},
-        ArchiveCase{"program beside notes", {{"README", "x", std::nullopt}, {"quorvell", kElf, 0100755}}, std::nullopt},
+        ArchiveCase{"program beside notes",
+                    {{"README", "x", std::nullopt}, {"quorvell", kElf, 0100755}},
+                    std::nullopt},
         ArchiveCase{"no program", {{"README", "x", std::nullopt}}, kNotInArchive},
-        ArchiveCase{"windows installer only", {{"Quorvell.msi", "x", std::nullopt}},
+        ArchiveCase{"windows installer only",
+                    {{"Quorvell.msi", "x", std::nullopt}},
                     "this update is a Windows installer, which cannot be installed on Linux"},
-        ArchiveCase{"program not elf", {{"quorvell", "#!/bin/sh\n", std::nullopt}},
+        ArchiveCase{"program not elf",
+                    {{"quorvell", "#!/bin/sh\n", std::nullopt}},
                     "`quorvell` in the update archive is not a Linux program"},
-        ArchiveCase{"program in a folder", {{"bin/quorvell", kElf, std::nullopt}},
-                    "the update archive holds an entry that is not a file in its top folder: `bin/quorvell`"},
-        ArchiveCase{"zip slip", {{"quorvell", kElf, std::nullopt}, {"../evil", "x", std::nullopt}},
-                    "the update archive holds an entry that is not a file in its top folder: `../evil`"},
-        ArchiveCase{"absolute path", {{"/etc/evil", "x", std::nullopt}},
-                    "the update archive holds an entry that is not a file in its top folder: `/etc/evil`"},
-        ArchiveCase{"backslash path", {{"..\\evil", "x", std::nullopt}},
-                    "the update archive holds an entry that is not a file in its top folder: `..\\evil`"},
-        ArchiveCase{"folder entry", {{"dir/", "", std::nullopt}, {"quorvell", kElf, std::nullopt}},
-                    "the update archive holds an entry that is not a file in its top folder: `dir/`"},
-        ArchiveCase{"link", {{"quorvell", "/bin/sh", 0120777}},
+        ArchiveCase{"program in a folder",
+                    {{"bin/quorvell", kElf, std::nullopt}},
+                    "the update archive holds an entry that is not a file in its top folder: "
+                    "`bin/quorvell`"},
+        ArchiveCase{
+            "zip slip",
+            {{"quorvell", kElf, std::nullopt}, {"../evil", "x", std::nullopt}},
+            "the update archive holds an entry that is not a file in its top folder: `../evil`"},
+        ArchiveCase{
+            "absolute path",
+            {{"/etc/evil", "x", std::nullopt}},
+            "the update archive holds an entry that is not a file in its top folder: `/etc/evil`"},
+        ArchiveCase{
+            "backslash path",
+            {{"..\\evil", "x", std::nullopt}},
+            "the update archive holds an entry that is not a file in its top folder: `..\\evil`"},
+        ArchiveCase{
+            "folder entry",
+            {{"dir/", "", std::nullopt}, {"quorvell", kElf, std::nullopt}},
+            "the update archive holds an entry that is not a file in its top folder: `dir/`"},
+        ArchiveCase{"link",
+                    {{"quorvell", "/bin/sh", 0120777}},
                     "the update archive holds an entry that is not a plain file: `quorvell`"},
-        ArchiveCase{"device", {{"quorvell", "", 0020666}},
+        ArchiveCase{"device",
+                    {{"quorvell", "", 0020666}},
                     "the update archive holds an entry that is not a plain file: `quorvell`"}),
     [](const auto& info) { return case_name(info.param.why); });
 
@@ -314,15 +349,19 @@ TEST(ArchiveLimits, DamagedAndOversizedArchivesAreRefused) {
   EXPECT_TRUE(program_from_package(zip, "quorvell", 1 << 20));
   auto cut = program_from_package(zip.substr(0, zip.size() / 2), "quorvell", 1 << 20);
   ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().message.starts_with("the update archive cannot be read")) << cut.error().message;
-  EXPECT_EQ(program_from_package("garbage", "quorvell", 1 << 20).error().message, "invalid updater binary format");
+  EXPECT_TRUE(cut.error().message.starts_with("the update archive cannot be read"))
+      << cut.error().message;
+  EXPECT_EQ(program_from_package("garbage", "quorvell", 1 << 20).error().message,
+            "invalid updater binary format");
 }
 
 // --- Signatures -----------------------------------------------------------------
 
 struct SignatureCase {
   const char* why;
-  std::function<std::string(const test::SigningKey& key, const test::SigningKey& other, const std::string& data)> signature;
+  std::function<std::string(const test::SigningKey& key, const test::SigningKey& other,
+                            const std::string& data)>
+      signature;
   std::optional<std::string> error_start; // none: verified
 };
 
@@ -338,7 +377,8 @@ TEST_P(Signatures, OverExactlyTheDownloadedBytes) {
     EXPECT_TRUE(verified) << verified.error().message;
   } else {
     ASSERT_FALSE(verified);
-    EXPECT_TRUE(verified.error().message.starts_with(*GetParam().error_start)) << verified.error().message;
+    EXPECT_TRUE(verified.error().message.starts_with(*GetParam().error_start))
+        << verified.error().message;
   }
 }
 
@@ -350,8 +390,12 @@ std::string flip_last(std::string s) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Signatures,
     testing::Values(
-        SignatureCase{"prehashed", [](auto& k, auto&, auto& d) { return k.signature_setting(d); }, std::nullopt},
-        SignatureCase{"legacy", [](auto& k, auto&, auto& d) { return k.signature_setting(d, {.prehashed = false}); }, std::nullopt},
+        SignatureCase{"prehashed", [](auto& k, auto&, auto& d) { return k.signature_setting(d); },
+                      std::nullopt},
+        SignatureCase{
+            "legacy",
+            [](auto& k, auto&, auto& d) { return k.signature_setting(d, {.prehashed = false}); },
+            std::nullopt},
         SignatureCase{"other key", [](auto&, auto& o, auto& d) { return o.signature_setting(d); },
                       "signature verification failed: the package was signed with another key"},
         SignatureCase{"other key with our id",
@@ -361,20 +405,26 @@ INSTANTIATE_TEST_SUITE_P(
                         return forged.signature_setting(d);
                       },
                       "signature verification failed: the package does not match its signature"},
-        SignatureCase{"flipped byte", [](auto& k, auto&, auto& d) { return k.signature_setting(flip_last(d)); },
+        SignatureCase{"flipped byte",
+                      [](auto& k, auto&, auto& d) { return k.signature_setting(flip_last(d)); },
                       "signature verification failed: the package does not match its signature"},
-        SignatureCase{"truncated package", [](auto& k, auto&, auto& d) { return k.signature_setting(d + "more"); },
+        SignatureCase{"truncated package",
+                      [](auto& k, auto&, auto& d) { return k.signature_setting(d + "more"); },
                       "signature verification failed: the package does not match its signature"},
         SignatureCase{"tampered trusted comment",
-                      [](auto& k, auto&, auto& d) { return k.signature_setting(d, {.shown_comment = "timestamp:1"}); },
+                      [](auto& k, auto&, auto& d) {
+                        return k.signature_setting(d, {.shown_comment = "timestamp:1"});
+                      },
                       "signature verification failed: the trusted comment was altered"},
         SignatureCase{"not base64", [](auto&, auto&, auto&) { return std::string("not*base64"); },
                       "failed to decode the signature: invalid Base64"},
         SignatureCase{"not utf-8", [](auto&, auto&, auto&) { return test::base64("\xff\xfe\xfd"); },
                       "failed to decode the signature `//79` as UTF-8 text: is it valid Base64?"},
-        SignatureCase{"not a signature file", [](auto&, auto&, auto&) { return test::base64("hello\n"); },
+        SignatureCase{"not a signature file",
+                      [](auto&, auto&, auto&) { return test::base64("hello\n"); },
                       "invalid signature:"},
-        SignatureCase{"empty", [](auto&, auto&, auto&) { return std::string(); }, "invalid signature:"}),
+        SignatureCase{"empty", [](auto&, auto&, auto&) { return std::string(); },
+                      "invalid signature:"}),
     [](const auto& info) { return case_name(info.param.why); });
 
 TEST(SignatureKey, AKeyThatIsNotAMinisignKeyIsRefused) {
@@ -383,26 +433,33 @@ TEST(SignatureKey, AKeyThatIsNotAMinisignKeyIsRefused) {
   const auto sig = key.signature_setting(data);
   EXPECT_EQ(verify_package_signature(data, "", sig).error().message,
             "invalid public key: a minisign public key has a comment line and a key line");
-  EXPECT_TRUE(verify_package_signature(data, test::base64("\xc3"), sig).error().message.starts_with(
-      "failed to decode the update public key `ww==` as UTF-8 text"));
+  EXPECT_TRUE(
+      verify_package_signature(data, test::base64("\xc3"), sig)
+          .error()
+          .message.starts_with("failed to decode the update public key `ww==` as UTF-8 text"));
   // The shipped key decodes as a key; no secret for it exists here, so nothing verifies.
   const char* shipped =
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjFFOTc1MDE1M0FGQ0QyRQpSV1F1emE5VEFYWHBzZWtDTkk1OHFSSCs1MXMrYmYyVHM1ZDdCUFZUUnZBNkozelNMYXZQeW1hLwo=";
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjFFOTc1MDE1M0FGQ0QyRQpSV1F1emE5VEFYWHBz"
+      "ZWtDTkk1OHFSSCs1MXMrYmYyVHM1ZDdCUFZUUnZBNkozelNMYXZQeW1hLwo=";
   EXPECT_EQ(verify_package_signature(data, shipped, sig).error().message,
             "signature verification failed: the package was signed with another key");
 }
 
 // The signature files of the minisign tool itself, when it is installed.
 TEST(SignatureKey, FilesMadeByTheMinisignToolVerify) {
-  if (::access("/usr/bin/minisign", X_OK) != 0) GTEST_SKIP() << "the minisign tool is not installed";
+  if (::access("/usr/bin/minisign", X_OK) != 0)
+    GTEST_SKIP() << "the minisign tool is not installed";
   test::TempFolder dir;
   const auto d = dir.path().string();
   const std::string data = test::fake_program("signed by the tool");
   test::write_file(dir.path() / "pkg", data, 0644);
   const std::string tool = "cd '" + d + "' && /usr/bin/minisign ";
   ASSERT_EQ(std::system((tool + "-G -W -p pub -s sec >/dev/null 2>&1 </dev/null").c_str()), 0);
-  ASSERT_EQ(std::system((tool + "-S -s sec -m pkg -t 'file:pkg' >/dev/null 2>&1 </dev/null").c_str()), 0);
-  ASSERT_EQ(std::system((tool + "-S -l -s sec -m pkg -x pkg.legacy >/dev/null 2>&1 </dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system((tool + "-S -s sec -m pkg -t 'file:pkg' >/dev/null 2>&1 </dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system((tool + "-S -l -s sec -m pkg -x pkg.legacy >/dev/null 2>&1 </dev/null").c_str()),
+      0);
   const auto pubkey = test::base64(test::read_file(dir.path() / "pub"));
   for (const char* file : {"pkg.minisig", "pkg.legacy"}) {
     const auto sig = test::base64(test::read_file(dir.path() / file));
@@ -428,10 +485,12 @@ class WindowsCommands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(WindowsCommands, JoinedExactly) {
   const auto& p = GetParam();
-  const auto cmd = p.msi ? msi_package_command("C:\\Temp\\Quorvell-0.2.0-updater-ab12cd\\Quorvell-0.2.0-installer.msi",
-                                               p.mode, p.start_args, p.installer_args, p.system_root)
-                         : installer_program_command("C:\\T\\Quorvell-0.2.0-installer.exe", p.mode,
-                                                     p.start_args, p.installer_args);
+  const auto cmd =
+      p.msi ? msi_package_command(
+                  "C:\\Temp\\Quorvell-0.2.0-updater-ab12cd\\Quorvell-0.2.0-installer.msi", p.mode,
+                  p.start_args, p.installer_args, p.system_root)
+            : installer_program_command("C:\\T\\Quorvell-0.2.0-installer.exe", p.mode, p.start_args,
+                                        p.installer_args);
   EXPECT_EQ(cmd.program, p.program);
   EXPECT_EQ(cmd.parameters(), p.parameters);
 }
@@ -440,36 +499,84 @@ const char* kMsiPath = "\"C:\\Temp\\Quorvell-0.2.0-updater-ab12cd\\Quorvell-0.2.
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowsCommands,
-    testing::Values(
-        CommandCase{"exe passive", false, InstallMode::Passive, {}, {}, std::nullopt,
-                    "C:\\T\\Quorvell-0.2.0-installer.exe", "/P /R /UPDATE /ARGS"},
-        CommandCase{"exe quiet", false, InstallMode::Quiet, {"quorvell://auth?email=a"}, {}, std::nullopt,
-                    "C:\\T\\Quorvell-0.2.0-installer.exe", "/S /R /UPDATE /ARGS quorvell://auth?email=a"},
-        CommandCase{"exe basicUi with installer args", false, InstallMode::BasicUi, {"a b"}, {"/D=C:\\Program Files\\Q"},
-                    std::nullopt, "C:\\T\\Quorvell-0.2.0-installer.exe",
-                    "/UPDATE /ARGS \"a b\" \"/D=C:\\Program Files\\Q\""},
-        CommandCase{"exe hostile start argument", false, InstallMode::Passive, {"x\" /S \"y", "end\\", ""}, {},
-                    std::nullopt, "C:\\T\\Quorvell-0.2.0-installer.exe",
-                    "/P /R /UPDATE /ARGS \"x\\\" /S \\\"y\" end\\ \"\""},
-        CommandCase{"exe quote after backslashes", false, InstallMode::Passive, {"a\\\"b c\\"}, {}, std::nullopt,
-                    "C:\\T\\Quorvell-0.2.0-installer.exe", "/P /R /UPDATE /ARGS \"a\\\\\\\"b c\\\\\""},
-        CommandCase{"msi passive with SYSTEMROOT", true, InstallMode::Passive, {}, {}, "C:\\Windows",
-                    "C:\\Windows\\System32\\msiexec.exe",
-                    std::string("/i ") + kMsiPath + " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-        CommandCase{"msi quiet without SYSTEMROOT", true, InstallMode::Quiet, {"quorvell://auth"}, {"/norestart"},
-                    std::nullopt, "msiexec.exe",
-                    std::string("/i ") + kMsiPath +
-                        " /quiet /promptrestart /norestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"quorvell://auth\""},
-        CommandCase{"msi basicUi hostile start arguments", true, InstallMode::BasicUi, {"a b", "q\"x"}, {},
-                    "D:\\Win", "D:\\Win\\System32\\msiexec.exe",
-                    std::string("/i ") + kMsiPath +
-                        " /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"\"a b\"\" \"\"q\\\"\"x\"\"\""}),
+    testing::Values(CommandCase{"exe passive",
+                                false,
+                                InstallMode::Passive,
+                                {},
+                                {},
+                                std::nullopt,
+                                "C:\\T\\Quorvell-0.2.0-installer.exe",
+                                "/P /R /UPDATE /ARGS"},
+                    CommandCase{"exe quiet",
+                                false,
+                                InstallMode::Quiet,
+                                {"quorvell://auth?email=a"},
+                                {},
+                                std::nullopt,
+                                "C:\\T\\Quorvell-0.2.0-installer.exe",
+                                "/S /R /UPDATE /ARGS quorvell://auth?email=a"},
+                    CommandCase{"exe basicUi with installer args",
+                                false,
+                                InstallMode::BasicUi,
+                                {"a b"},
+                                {"/D=C:\\Program Files\\Q"},
+                                std::nullopt,
+                                "C:\\T\\Quorvell-0.2.0-installer.exe",
+                                "/UPDATE /ARGS \"a b\" \"/D=C:\\Program Files\\Q\""},
+                    CommandCase{"exe hostile start argument",
+                                false,
+                                InstallMode::Passive,
+                                {"x\" /S \"y", "end\\", ""},
+                                {},
+                                std::nullopt,
+                                "C:\\T\\Quorvell-0.2.0-installer.exe",
+                                "/P /R /UPDATE /ARGS \"x\\\" /S \\\"y\" end\\ \"\""},
+                    CommandCase{"exe quote after backslashes",
+                                false,
+                                InstallMode::Passive,
+                                {"a\\\"b c\\"},
+                                {},
+                                std::nullopt,
+                                "C:\\T\\Quorvell-0.2.0-installer.exe",
+                                "/P /R /UPDATE /ARGS \"a\\\\\\\"b c\\\\\""},
+                    CommandCase{
+                        "msi passive with SYSTEMROOT",
+                        true,
+                        InstallMode::Passive,
+                        {},
+                        {},
+                        "C:\\Windows",
+                        "C:\\Windows\\System32\\msiexec.exe",
+                        std::string("/i ") + kMsiPath +
+                            " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
+                    CommandCase{"msi quiet without SYSTEMROOT",
+                                true,
+                                InstallMode::Quiet,
+                                {"quorvell://auth"},
+                                {"/norestart"},
+                                std::nullopt,
+                                "msiexec.exe",
+                                std::string("/i ") + kMsiPath +
+                                    " /quiet /promptrestart /norestart AUTOLAUNCHAPP=True "
+                                    "LAUNCHAPPARGS=\"quorvell://auth\""},
+                    CommandCase{"msi basicUi hostile start arguments",
+                                true,
+                                InstallMode::BasicUi,
+                                {"a b", "q\"x"},
+                                {},
+                                "D:\\Win",
+                                "D:\\Win\\System32\\msiexec.exe",
+                                std::string("/i ") + kMsiPath +
+                                    " /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"\"a "
+                                    "b\"\" \"\"q\\\"\"x\"\"\""}),
     [](const auto& info) { return case_name(info.param.why); });
 
 TEST(InstallerNames, FolderAndFileByProductAndVersion) {
   EXPECT_EQ(installer_folder_prefix("Quorvell", "0.2.0"), "Quorvell-0.2.0-updater-");
-  EXPECT_EQ(installer_file_name("Quorvell", "0.2.0", PackageFormat::WindowsExe), "Quorvell-0.2.0-installer.exe");
-  EXPECT_EQ(installer_file_name("Quorvell", "0.2.0", PackageFormat::WindowsMsi), "Quorvell-0.2.0-installer.msi");
+  EXPECT_EQ(installer_file_name("Quorvell", "0.2.0", PackageFormat::WindowsExe),
+            "Quorvell-0.2.0-installer.exe");
+  EXPECT_EQ(installer_file_name("Quorvell", "0.2.0", PackageFormat::WindowsMsi),
+            "Quorvell-0.2.0-installer.msi");
 }
 
 } // namespace

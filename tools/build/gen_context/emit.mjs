@@ -22,7 +22,7 @@ export function cppView(text) {
 // A raw string literal holding the JSON text of a value.
 export function rawJson(value) {
   const text = JSON.stringify(value);
-  if (text.includes(")qvjson\"")) throw new Error("JSON text collides with the raw-string delimiter");
+  if (text.includes(')qvjson"')) throw new Error("JSON text collides with the raw-string delimiter");
   return `R"qvjson(${text})qvjson"`;
 }
 

@@ -112,25 +112,29 @@ function buildAssets(distDir, outDir) {
       throw new Error(`perfect hash misplaces ${e.path}`);
     }
   });
-  const hashes = entries.filter((e) => isScript(e.path)).map((e) =>
-    `'sha256-${crypto.createHash("sha256").update(e.raw).digest("base64")}'`);
+  const hashes = entries
+    .filter((e) => isScript(e.path))
+    .map((e) => `'sha256-${crypto.createHash("sha256").update(e.raw).digest("base64")}'`);
   writeIfChanged(path.join(outDir, "assets.bin"), Buffer.concat(blobs));
   return { phf, entries, hashes, packedTotal: offset };
 }
 
 function emitAssets(assets, outDir) {
   const binPath = path.join(outDir, "assets.bin");
-  writeIfChanged(path.join(outDir, "assets.S"), [
-    "/* Generated: the page's compressed files in read-only data. */",
-    '.section .rodata.quorvell_assets,"a"',
-    ".global quorvell_asset_blob",
-    ".balign 16",
-    "quorvell_asset_blob:",
-    `.incbin ${JSON.stringify(binPath)}`,
-    ".byte 0",
-    '.section .note.GNU-stack,"",@progbits',
-    "",
-  ].join("\n"));
+  writeIfChanged(
+    path.join(outDir, "assets.S"),
+    [
+      "/* Generated: the page's compressed files in read-only data. */",
+      '.section .rodata.quorvell_assets,"a"',
+      ".global quorvell_asset_blob",
+      ".balign 16",
+      "quorvell_asset_blob:",
+      `.incbin ${JSON.stringify(binPath)}`,
+      ".byte 0",
+      '.section .note.GNU-stack,"",@progbits',
+      "",
+    ].join("\n"),
+  );
   const { phf, entries, hashes } = assets;
   const pageKey = 0x5061676548617368n; // a key of its own for the empty per-page map
   return `
@@ -193,7 +197,9 @@ function emitAuthority(configDir) {
   };
   return {
     summary: `${resolved.grants.size} command keys, ${grantCount} grants`,
-    decls: Object.values(lists).map((l) => l.decl).join(""),
+    decls: Object.values(lists)
+      .map((l) => l.decl)
+      .join(""),
     init: `{
         ${rawJson(manifests)},
         ${Boolean(g.local)},
@@ -290,7 +296,9 @@ constexpr AppData kApp{
 `;
   writeIfChanged(path.join(args.out, "generated_context.cpp"), cpp);
   const raw = assets.entries.reduce((n, e) => n + e.raw.length, 0);
-  console.log(`gen_context: ${assets.entries.length} page files, ${raw} bytes packed into ${assets.packedTotal}; ${authority.summary}`);
+  console.log(
+    `gen_context: ${assets.entries.length} page files, ${raw} bytes packed into ${assets.packedTotal}; ${authority.summary}`,
+  );
 }
 
 main();

@@ -5,7 +5,10 @@ import path from "node:path";
 
 export function loadManifests(dir) {
   const manifests = {};
-  for (const file of fs.readdirSync(dir).filter((f) => f.endsWith(".json")).sort()) {
+  for (const file of fs
+    .readdirSync(dir)
+    .filter((f) => f.endsWith(".json"))
+    .sort()) {
     const m = JSON.parse(fs.readFileSync(path.join(dir, file), "utf8"));
     manifests[m.name] = m;
   }

@@ -71,8 +71,13 @@ it("pressing a row selects that project", async () => {
 
 it("follows the project list as it changes", () => {
   const { props, rerender } = renderHome([project("p1", "Alpha"), project("p2", "Beta")]);
-  rerender(<HomeScreen {...props} projects={[project("p2", "Beta renamed", [folder("new")]), project("p3", "Gamma")]} />);
-  expect(rows().map((row) => row.textContent)).toEqual(["Beta renamed1 Collections0 Requests", "Gamma0 Collections0 Requests"]);
+  rerender(
+    <HomeScreen {...props} projects={[project("p2", "Beta renamed", [folder("new")]), project("p3", "Gamma")]} />,
+  );
+  expect(rows().map((row) => row.textContent)).toEqual([
+    "Beta renamed1 Collections0 Requests",
+    "Gamma0 Collections0 Requests",
+  ]);
   expect(screen.getByTestId("project-count")).toHaveTextContent(/^2 Entries$/);
 });
 

@@ -17,7 +17,13 @@ export interface HomeScreenProps {
 const SECONDARY_ACTION =
   "h-12 rounded-xl border border-white/5 bg-white/[0.02] text-[10px] font-semibold tracking-[0.1em] uppercase gap-2";
 
-export function HomeScreen({ projects, onSelectProject, onCreateProject, onOpenSettings, onOpenDocs }: HomeScreenProps) {
+export function HomeScreen({
+  projects,
+  onSelectProject,
+  onCreateProject,
+  onOpenSettings,
+  onOpenDocs,
+}: HomeScreenProps) {
   return (
     <div className="fixed inset-0 z-40 flex flex-col items-center overflow-y-auto bg-background p-6 md:p-12">
       <div {...windowDragMarker} className="fixed inset-x-0 top-0 z-50 h-10" />
@@ -31,7 +37,12 @@ export function HomeScreen({ projects, onSelectProject, onCreateProject, onOpenS
         <div className="my-12 grid grid-cols-1 items-center gap-8 md:gap-16 lg:grid-cols-12">
           <div className="flex flex-col gap-8 md:gap-12 lg:col-span-5">
             <div className="flex flex-col gap-4">
-              <Logo variant="box" showText={false} className="items-start" iconClassName="h-14 w-14 rounded-2xl md:h-16 md:w-16" />
+              <Logo
+                variant="box"
+                showText={false}
+                className="items-start"
+                iconClassName="h-14 w-14 rounded-2xl md:h-16 md:w-16"
+              />
               <div className="flex items-baseline gap-3">
                 <h1 className="text-3xl font-bold tracking-tight text-foreground md:text-4xl">Quorvell</h1>
                 <span className="text-[10px] font-medium text-primary/40 md:text-sm">v{PAGE_VERSION}</span>

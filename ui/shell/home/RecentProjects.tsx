@@ -72,7 +72,9 @@ export function RecentProjects({ projects, onSelectProject }: RecentProjectsProp
         {projects.length === 0 ? (
           <EmptyList />
         ) : (
-          projects.map((project) => <ProjectRow key={project.id} project={project} onSelect={() => onSelectProject(project.id)} />)
+          projects.map((project) => (
+            <ProjectRow key={project.id} project={project} onSelect={() => onSelectProject(project.id)} />
+          ))
         )}
       </div>
       <footer className="mt-6 border-t border-white/5 pt-6 md:mt-8">

@@ -33,7 +33,10 @@ const marked = (title: string) =>
     .filter((card) => card.getAttribute("aria-pressed") === "true")
     .map((card) => card.textContent);
 const navEntries = () => within(screen.getByRole("group", { name: "Settings sections" })).getAllByRole("button");
-const activeEntries = () => navEntries().filter((entry) => entry.getAttribute("aria-current") === "true").map((e) => e.textContent);
+const activeEntries = () =>
+  navEntries()
+    .filter((entry) => entry.getAttribute("aria-current") === "true")
+    .map((e) => e.textContent);
 
 describe("the layout", () => {
   it("lists the sections in page order, the about card above the workspace files", () => {
@@ -69,7 +72,13 @@ describe("the layout", () => {
   ] as const)("%s calls %s and nothing else", async (label, handler) => {
     const { props, user } = renderScreen();
     await user.click(screen.getByRole("button", { name: label }));
-    for (const name of ["onClose", "onExportWorkspace", "onImportWorkspace", "onThemeModeChange", "onApplyTheme"] as const) {
+    for (const name of [
+      "onClose",
+      "onExportWorkspace",
+      "onImportWorkspace",
+      "onThemeModeChange",
+      "onApplyTheme",
+    ] as const) {
       expect(props[name]).toHaveBeenCalledTimes(name === handler ? 1 : 0);
     }
   });
@@ -144,22 +153,40 @@ describe("default headers", () => {
   it("shows the given rows under Global Headers", () => {
     renderScreen();
     expect(editor().getByText("Global Headers")).toBeInTheDocument();
-    expect(editor().getAllByPlaceholderText("Key").map((input) => (input as HTMLInputElement).value)).toEqual([
-      "Content-Type",
-      "User-Agent",
-      "Accept",
-    ]);
+    expect(
+      editor()
+        .getAllByPlaceholderText("Key")
+        .map((input) => (input as HTMLInputElement).value),
+    ).toEqual(["Content-Type", "User-Agent", "Accept"]);
   });
 
   const change = (placeholder: string, index: number, text: string) => () =>
     fireEvent.change(editor().getAllByPlaceholderText(placeholder)[index]!, { target: { value: text } });
-  const press = (name: string, index = 0) => () => fireEvent.click(editor().getAllByRole("button", { name })[index]!);
+  const press =
+    (name: string, index = 0) =>
+    () =>
+      fireEvent.click(editor().getAllByRole("button", { name })[index]!);
   const toggle = (index: number) => () => fireEvent.click(editor().getAllByRole("checkbox")[index]!);
 
   it.each<[string, KeyValue[], () => void, KeyValue[]]>([
-    ["typing a key replaces that row's key", three, change("Key", 1, "X-Trace"), [three[0]!, row("X-Trace", "Quorvell/1.0"), three[2]!]],
-    ["typing a value replaces that row's value", three, change("Value", 2, "text/html"), [three[0]!, three[1]!, row("Accept", "text/html")]],
-    ["the box turns a row off", three, toggle(0), [row("Content-Type", "application/json", false), three[1]!, three[2]!]],
+    [
+      "typing a key replaces that row's key",
+      three,
+      change("Key", 1, "X-Trace"),
+      [three[0]!, row("X-Trace", "Quorvell/1.0"), three[2]!],
+    ],
+    [
+      "typing a value replaces that row's value",
+      three,
+      change("Value", 2, "text/html"),
+      [three[0]!, three[1]!, row("Accept", "text/html")],
+    ],
+    [
+      "the box turns a row off",
+      three,
+      toggle(0),
+      [row("Content-Type", "application/json", false), three[1]!, three[2]!],
+    ],
     ["Add Entry appends a blank, enabled row", three, press("Add Entry"), [...three, blank]],
     ["removing a middle row keeps the others in order", three, press("Remove", 1), [three[0]!, three[2]!]],
     ["removing the only row leaves one blank row", [row("X-Only", "1")], press("Remove"), [blank]],
@@ -175,7 +202,13 @@ describe("default headers", () => {
 describe("navigation", () => {
   // Where the sections lie on screen while the pane is scrolled by 300.
   const PANE_TOP = 10;
-  const SECTION_TOPS: Record<string, number> = { appearance: -148, editor: 400, requests: 700, about: 1300, data: 1600 };
+  const SECTION_TOPS: Record<string, number> = {
+    appearance: -148,
+    editor: 400,
+    requests: 700,
+    about: 1300,
+    data: 1600,
+  };
 
   beforeEach(() => {
     vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {

@@ -98,7 +98,11 @@ export function SettingsScreen(props: SettingsScreenProps) {
 
       <div className="flex min-h-0 flex-1">
         {/* Not a navigation landmark: the activity bar under the overlay is the page's one. */}
-        <div role="group" aria-label="Settings sections" className="flex w-64 shrink-0 flex-col gap-2 border-r bg-card/10 p-6">
+        <div
+          role="group"
+          aria-label="Settings sections"
+          className="flex w-64 shrink-0 flex-col gap-2 border-r bg-card/10 p-6"
+        >
           {NAV_GROUPS.map((group, index) => (
             <Fragment key={index}>
               {index > 0 ? <div role="separator" className="h-px shrink-0 bg-border/20" /> : null}
@@ -125,7 +129,11 @@ export function SettingsScreen(props: SettingsScreenProps) {
               <ThemeGrid themes={props.themes} activeTheme={props.activeTheme} onApplyTheme={props.onApplyTheme} />
             </SettingsSection>
             {SECTION_RULE}
-            <SettingsSection id="editor" title="HTTP Method Display" description="Select how HTTP methods are rendered across the UI.">
+            <SettingsSection
+              id="editor"
+              title="HTTP Method Display"
+              description="Select how HTTP methods are rendered across the UI."
+            >
               <CasingControl methodCasing={props.methodCasing} onMethodCasingChange={props.onMethodCasingChange} />
             </SettingsSection>
             {SECTION_RULE}
@@ -134,7 +142,10 @@ export function SettingsScreen(props: SettingsScreenProps) {
               title="Default Headers"
               description="These headers will be automatically added to every new request you create."
             >
-              <DefaultHeadersEditor defaultHeaders={props.defaultHeaders} onDefaultHeadersChange={props.onDefaultHeadersChange} />
+              <DefaultHeadersEditor
+                defaultHeaders={props.defaultHeaders}
+                onDefaultHeadersChange={props.onDefaultHeadersChange}
+              />
             </SettingsSection>
             {SECTION_RULE}
             <SettingsSection id="about" title="About Quorvell" description="App version and update information.">

@@ -49,7 +49,11 @@ export function WorkspaceCards({ onExportWorkspace, onImportWorkspace }: Workspa
         title="Import Workspace"
         description="Restore your projects from a previous backup. The projects in the file are added after the ones you have; none is replaced."
       >
-        <Button variant="secondary" className={`${CARD_BUTTON} border-border/50 bg-secondary/40`} onClick={onImportWorkspace}>
+        <Button
+          variant="secondary"
+          className={`${CARD_BUTTON} border-border/50 bg-secondary/40`}
+          onClick={onImportWorkspace}
+        >
           Select File
         </Button>
       </WorkspaceCard>

@@ -61,7 +61,12 @@ function setup(
 // Notices without their action, which the tests look at on their own.
 const shown = (toasts: ToastOptions[]) => toasts.map(({ action, ...rest }) => ({ ...rest, action: action?.label }));
 
-const OPERATIONS = ["exportWorkspace", "importWorkspace", "exportCollections", "importCollections"] as const satisfies readonly (keyof FileOps)[];
+const OPERATIONS = [
+  "exportWorkspace",
+  "importWorkspace",
+  "exportCollections",
+  "importCollections",
+] as const satisfies readonly (keyof FileOps)[];
 
 let consoleError: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -118,7 +123,29 @@ describe("exporting", () => {
   });
 
   it.each([
-    ["the shown project's nested collections", workspace([project("a"), project("b", { collections: [folder("f1", { folders: [folder("f2", { requests: [{ method: "GET", url: "/x", bodyType: "json", formData: [], urlEncoded: [], id: "r1", name: "X" }] })] })] })], "b"), '[\n  {\n    "id": "f1",\n    "name": "folder f1",\n    "requests": [],\n    "folders": [\n      {\n        "id": "f2",\n        "name": "folder f2",\n        "requests": [\n          {\n            "method": "GET",\n            "url": "/x",\n            "bodyType": "json",\n            "formData": [],\n            "urlEncoded": [],\n            "id": "r1",\n            "name": "X"\n          }\n        ],\n        "folders": [],\n        "isOpen": false\n      }\n    ],\n    "isOpen": false\n  }\n]'],
+    [
+      "the shown project's nested collections",
+      workspace(
+        [
+          project("a"),
+          project("b", {
+            collections: [
+              folder("f1", {
+                folders: [
+                  folder("f2", {
+                    requests: [
+                      { method: "GET", url: "/x", bodyType: "json", formData: [], urlEncoded: [], id: "r1", name: "X" },
+                    ],
+                  }),
+                ],
+              }),
+            ],
+          }),
+        ],
+        "b",
+      ),
+      '[\n  {\n    "id": "f1",\n    "name": "folder f1",\n    "requests": [],\n    "folders": [\n      {\n        "id": "f2",\n        "name": "folder f2",\n        "requests": [\n          {\n            "method": "GET",\n            "url": "/x",\n            "bodyType": "json",\n            "formData": [],\n            "urlEncoded": [],\n            "id": "r1",\n            "name": "X"\n          }\n        ],\n        "folders": [],\n        "isOpen": false\n      }\n    ],\n    "isOpen": false\n  }\n]',
+    ],
     ["a project without collections", workspace([project("a")]), "[]"],
     ["no project at all", workspace([]), "[]"],
   ])("writes the collections file of %s", async (_label, start, text) => {
@@ -170,7 +197,14 @@ describe("importing a workspace", () => {
         environments: new Map([
           ["No Environment", varMap()],
           ["__proto__", varMap({ token: "abc" })],
-          ["2", new Map([["10", "a"], ["__proto__", "p"], ["1", "b"]])],
+          [
+            "2",
+            new Map([
+              ["10", "a"],
+              ["__proto__", "p"],
+              ["1", "b"],
+            ]),
+          ],
           ["1", varMap()],
         ]),
       }),
@@ -185,10 +219,19 @@ describe("importing a workspace", () => {
     expect(target.workspace.projects).toEqual(exported);
     const environments = target.workspace.projects[0].environments!;
     expect([...environments.keys()]).toEqual(["No Environment", "__proto__", "2", "1"]);
-    expect([...environments.get("2")!]).toEqual([["10", "a"], ["__proto__", "p"], ["1", "b"]]);
+    expect([...environments.get("2")!]).toEqual([
+      ["10", "a"],
+      ["__proto__", "p"],
+      ["1", "b"],
+    ]);
     expect(target.workspace.activeProjectId).toBe("p1");
     expect(shown(target.toasts)).toEqual([
-      { type: "success", title: "Workspace Imported", description: "Successfully imported 2 projects.", action: undefined },
+      {
+        type: "success",
+        title: "Workspace Imported",
+        description: "Successfully imported 2 projects.",
+        action: undefined,
+      },
     ]);
   });
 
@@ -196,7 +239,9 @@ describe("importing a workspace", () => {
     const fileProject = {
       id: "p1",
       name: "Values",
-      collections: [folder("0.5", { requests: [request({ id: "r1", name: "R", headers: [{ key: "X-Bare", value: "1" }] })] })],
+      collections: [
+        folder("0.5", { requests: [request({ id: "r1", name: "R", headers: [{ key: "X-Bare", value: "1" }] })] }),
+      ],
       history: [],
       environments: { "No Environment": { list: [1, "a"], nothing: null, count: 3, region: "fra1", id: "LONG_ID" } },
       activeEnv: "No Environment",
@@ -281,27 +326,36 @@ describe("an import larger than local storage", () => {
   const kept = project("kept", { history: [entry("old")] });
 
   it.each([
-    ["workspace", "importWorkspace", [project("file", { collections: [folder("0.1", { requests: [request({ id: "r", body: large })] })] })]],
+    [
+      "workspace",
+      "importWorkspace",
+      [project("file", { collections: [folder("0.1", { requests: [request({ id: "r", body: large })] })] })],
+    ],
     ["collections", "importCollections", [folder("0.1", { requests: [request({ id: "r", body: large })] })]],
-  ] as const)("a %s file that cannot be kept even without history is refused with the sizes", async (_label, operation, file) => {
-    const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
-    const before = shell.workspace;
-    await shell.ops[operation]();
-    expect(shell.workspace).toBe(before);
-    expect(shown(shell.toasts)).toEqual([
-      {
-        type: "error",
-        title: "Import Failed",
-        description: expect.stringMatching(
-          /would take 1\.5 MB of local storage even without history, and Quorvell has room for 1\.0 MB there, so it would be lost when the program closes\. Nothing was imported\.$/,
-        ),
-        action: undefined,
-      },
-    ]);
-  });
+  ] as const)(
+    "a %s file that cannot be kept even without history is refused with the sizes",
+    async (_label, operation, file) => {
+      const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
+      const before = shell.workspace;
+      await shell.ops[operation]();
+      expect(shell.workspace).toBe(before);
+      expect(shown(shell.toasts)).toEqual([
+        {
+          type: "error",
+          title: "Import Failed",
+          description: expect.stringMatching(
+            /would take 1\.5 MB of local storage even without history, and Quorvell has room for 1\.0 MB there, so it would be lost when the program closes\. Nothing was imported\.$/,
+          ),
+          action: undefined,
+        },
+      ]);
+    },
+  );
 
   it("a workspace file that fits only without its history is imported without it, and the notice says so", async () => {
-    const file = [project("file", { collections: [folder("0.1")], history: [entry("big", { body: large }), entry("small")] })];
+    const file = [
+      project("file", { collections: [folder("0.1")], history: [entry("big", { body: large }), entry("small")] }),
+    ];
     const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
     await shell.ops.importWorkspace();
     expect(shell.workspace.projects.map((p) => [p.id, p.history.map((h) => h.id), p.collections.length])).toEqual([
@@ -321,17 +375,35 @@ describe("an import larger than local storage", () => {
 
 describe("importing collections", () => {
   it("replaces only the shown project's collections, keeping the file's ids and giving a folder without one a fresh one", async () => {
-    const file = [{ id: "0.1", name: "Auth", requests: [{ id: "r", name: "Login", method: "POST", url: "/login" }] }, { name: "No id" }];
-    const start = workspace([project("a", { collections: [folder("old")] }), project("b", { collections: [folder("kept")] })], "a");
+    const file = [
+      { id: "0.1", name: "Auth", requests: [{ id: "r", name: "Login", method: "POST", url: "/login" }] },
+      { name: "No id" },
+    ];
+    const start = workspace(
+      [project("a", { collections: [folder("old")] }), project("b", { collections: [folder("kept")] })],
+      "a",
+    );
     const shell = setup(start, { files: { [PATH]: JSON.stringify(file) } });
     await shell.ops.importCollections();
     const [a, b] = shell.workspace.projects;
     // The first id drawn, 0.1, is the file's own.
-    expect(a.collections.map((f) => [f.id, f.name])).toEqual([["0.1", "Auth"], ["0.2", "No id"]]);
-    expect(a.collections[0].requests[0]).toMatchObject({ id: "r", bodyType: "json", formData: [{ key: "", value: "", enabled: true }] });
+    expect(a.collections.map((f) => [f.id, f.name])).toEqual([
+      ["0.1", "Auth"],
+      ["0.2", "No id"],
+    ]);
+    expect(a.collections[0].requests[0]).toMatchObject({
+      id: "r",
+      bodyType: "json",
+      formData: [{ key: "", value: "", enabled: true }],
+    });
     expect(b).toBe(start.projects[1]);
     expect(shown(shell.toasts)).toEqual([
-      { type: "success", title: "Collection Imported", description: "Your collections have been updated.", action: undefined },
+      {
+        type: "success",
+        title: "Collection Imported",
+        description: "Your collections have been updated.",
+        action: undefined,
+      },
     ]);
   });
 
@@ -348,7 +420,12 @@ describe("importing collections", () => {
     await shell.ops.importCollections();
     expect(shell.workspace).toBe(before);
     expect(shown(shell.toasts)).toEqual([
-      { type: "error", title: "Import Failed", description: "There is no project to import the collections into.", action: undefined },
+      {
+        type: "error",
+        title: "Import Failed",
+        description: "There is no project to import the collections into.",
+        action: undefined,
+      },
     ]);
   });
 });
@@ -358,23 +435,31 @@ describe("importing collections", () => {
 // and runs out of stack long before 4,000 levels.
 function nestedFile(levels: number): string {
   let text = `[{"name":"level ${levels}"}]`;
-  for (let level = levels - 1; level >= 1; level--) text = `[{"id":"0.${level}","name":"level ${level}","folders":${text}}]`;
+  for (let level = levels - 1; level >= 1; level--)
+    text = `[{"id":"0.${level}","name":"level ${level}","folders":${text}}]`;
   return text;
 }
 
-const TOO_DEEP =
-  "The selected file holds folders nested more than 100 levels deep; Quorvell opens at most 100 levels.";
+const TOO_DEEP = "The selected file holds folders nested more than 100 levels deep; Quorvell opens at most 100 levels.";
 
 describe.each([
   { operation: "importCollections", file: (levels: number) => nestedFile(levels), logged: 1 },
-  { operation: "importWorkspace", file: (levels: number) => `[{"id":"w","name":"W","collections":${nestedFile(levels)}}]`, logged: 0 },
+  {
+    operation: "importWorkspace",
+    file: (levels: number) => `[{"id":"w","name":"W","collections":${nestedFile(levels)}}]`,
+    logged: 0,
+  },
 ] as const)("$operation and nesting", ({ operation, file, logged }) => {
   it.each([101, 4000])("refuses a file nested %i levels deep, naming the limit", async (levels) => {
-    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: file(levels) } });
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), {
+      files: { [PATH]: file(levels) },
+    });
     const before = shell.workspace;
     await shell.ops[operation]();
     expect(shell.workspace).toBe(before);
-    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Import Failed", description: TOO_DEEP, action: undefined }]);
+    expect(shown(shell.toasts)).toEqual([
+      { type: "error", title: "Import Failed", description: TOO_DEEP, action: undefined },
+    ]);
     expect(consoleError).toHaveBeenCalledTimes(logged);
   });
 

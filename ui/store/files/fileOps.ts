@@ -89,11 +89,17 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
   return {
     async exportWorkspace() {
       try {
-        for (const project of deps.getWorkspace().projects) refuseDeepNesting(collectionsOf(project), TOO_DEEP_TO_EXPORT);
+        for (const project of deps.getWorkspace().projects)
+          refuseDeepNesting(collectionsOf(project), TOO_DEEP_TO_EXPORT);
         const path = await deps.pickFileToSave(workspaceFileName(deps.now()), JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, workspaceFileText(deps.getWorkspace().projects));
-        deps.toast({ type: "success", title: "Workspace Exported", description: `Saved to: ${path}`, action: viewLocation(path) });
+        deps.toast({
+          type: "success",
+          title: "Workspace Exported",
+          description: `Saved to: ${path}`,
+          action: viewLocation(path),
+        });
       } catch (reason) {
         const description = reason instanceof NestedTooDeep ? reason.message : "Could not export workspace data.";
         deps.toast({ type: "error", title: "Export Failed", description });
@@ -130,7 +136,8 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
               : `Successfully imported ${projects.length} projects without their history, which would not fit in local storage.`,
         });
       } catch (reason) {
-        const description = reason instanceof NestedTooDeep ? reason.message : "The selected file is not a valid Quorvell workspace.";
+        const description =
+          reason instanceof NestedTooDeep ? reason.message : "The selected file is not a valid Quorvell workspace.";
         deps.toast({ type: "error", title: "Import Failed", description });
       }
     },
@@ -141,7 +148,12 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         const path = await deps.pickFileToSave(COLLECTIONS_FILE_NAME, JSON_FILTERS);
         if (path === null) return;
         await deps.saveTextFile(path, fileText(shownCollections()));
-        deps.toast({ type: "success", title: "Collection Exported", description: `Saved to ${path}`, action: viewLocation(path) });
+        deps.toast({
+          type: "success",
+          title: "Collection Exported",
+          description: `Saved to ${path}`,
+          action: viewLocation(path),
+        });
       } catch (reason) {
         console.error("Collections export failed:", reason);
         deps.toast({ type: "error", title: "Export Failed", description: errorText(reason) });
@@ -166,12 +178,20 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       const { projects, activeProjectId } = deps.getWorkspace();
       if (!activeProjectOf(projects, activeProjectId)) {
         console.error("Collections import failed: there is no project.");
-        deps.toast({ type: "error", title: "Import Failed", description: "There is no project to import the collections into." });
+        deps.toast({
+          type: "error",
+          title: "Import Failed",
+          description: "There is no project to import the collections into.",
+        });
         return;
       }
       const fit = fitOf(setCollections(deps.getWorkspace(), folders).projects, deps.storageRoom());
       if (fit.fits === "no") {
-        deps.toast({ type: "error", title: "Import Failed", description: NOT_KEPT("With these collections your projects", fit) });
+        deps.toast({
+          type: "error",
+          title: "Import Failed",
+          description: NOT_KEPT("With these collections your projects", fit),
+        });
         return;
       }
       // Fresh ids avoid those of every project, so none is shared after a

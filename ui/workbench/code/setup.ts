@@ -81,4 +81,3 @@ export function configured(settings: Settings, loading: boolean) {
     label: settings.ariaLabel ? EditorView.contentAttributes.of({ "aria-label": settings.ariaLabel }) : [],
   };
 }
-

@@ -29,7 +29,8 @@ export function warmUpCodeEditor(later: (run: () => void) => void = (run) => set
 function warmUp(rounds: number): void {
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
-  host.style.cssText = "position:fixed;left:0;top:0;width:800px;height:400px;visibility:hidden;pointer-events:none;z-index:-1";
+  host.style.cssText =
+    "position:fixed;left:0;top:0;width:800px;height:400px;visibility:hidden;pointer-events:none;z-index:-1";
   document.body.appendChild(host);
   const parts = configured({ mode: "json", readOnly: true, fontSize: 13, verticalPadding: 20 }, false);
   const view = new EditorView({

@@ -80,7 +80,10 @@ const folderRow = (name: string) => screen.getByText(name).parentElement as HTML
 const menuButton = (name: string) => within(folderRow(name)).getByTitle("Menu");
 const requestRow = (name: string) => screen.getByText(name).closest("[data-testid=request-row]") as HTMLElement;
 const requestButton = (name: string) => within(requestRow(name)).getByRole("button", { name: "Request menu" });
-const menuEntries = () => within(screen.getByRole("menu")).getAllByRole("menuitem").map((item) => item.textContent);
+const menuEntries = () =>
+  within(screen.getByRole("menu"))
+    .getAllByRole("menuitem")
+    .map((item) => item.textContent);
 
 const FOLDER_ENTRIES = [
   { entry: "New Subfolder", handler: "onAddSubfolder", withName: false },
@@ -245,7 +248,14 @@ describe("CollectionTree drawing", () => {
   });
 
   it("still draws a saved request that has no method, read from a file", () => {
-    const bare = { id: "r-bare", name: "Bare", url: "/bare", bodyType: "json", formData: [], urlEncoded: [] } as unknown as Request;
+    const bare = {
+      id: "r-bare",
+      name: "Bare",
+      url: "/bare",
+      bodyType: "json",
+      formData: [],
+      urlEncoded: [],
+    } as unknown as Request;
     const folder: Folder = { id: "f", name: "Imported", isOpen: true, folders: [], requests: [bare] };
     const noop = () => {};
     render(
@@ -266,7 +276,15 @@ describe("CollectionTree depth", () => {
   function chain(levels: number): Folder {
     let inner: Folder[] = [];
     for (let level = levels; level >= 1; level--) {
-      inner = [{ id: `0.${level}`, name: `L${level}`, isOpen: true, folders: inner, requests: [saved(`r${level}`, `R${level}`, "GET", "/")] }];
+      inner = [
+        {
+          id: `0.${level}`,
+          name: `L${level}`,
+          isOpen: true,
+          folders: inner,
+          requests: [saved(`r${level}`, `R${level}`, "GET", "/")],
+        },
+      ];
     }
     return inner[0];
   }
@@ -297,7 +315,11 @@ describe("CollectionTree depth", () => {
     expect(items).toHaveLength(30);
     expect(new Set(items.map(ancestors)).size).toBe(1);
     // Subfolders above requests still, level by level.
-    const order = [...document.querySelectorAll("[data-testid=tree-item] span.truncate, [data-testid=request-row] .truncate.text-xs")].map((e) => e.textContent);
+    const order = [
+      ...document.querySelectorAll(
+        "[data-testid=tree-item] span.truncate, [data-testid=request-row] .truncate.text-xs",
+      ),
+    ].map((e) => e.textContent);
     expect(order.slice(0, 3)).toEqual(["L1", "L2", "L3"]);
     expect(order.slice(-3)).toEqual(["R3", "R2", "R1"]);
   });
@@ -328,7 +350,17 @@ describe("CollectionTree depth", () => {
       });
       vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
         const top = this.hasAttribute("data-scroll-area") ? 0 : -scrolled;
-        return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+        return {
+          top,
+          bottom: top,
+          left: 0,
+          right: 0,
+          width: 0,
+          height: 0,
+          x: 0,
+          y: top,
+          toJSON: () => ({}),
+        } as DOMRect;
       });
     });
     afterEach(() => vi.restoreAllMocks());
@@ -357,7 +389,9 @@ describe("CollectionTree depth", () => {
       scrollTo(to);
       for (const name of shown) expect(screen.getByText(name)).toBeInTheDocument();
       for (const name of hidden) expect(screen.queryByText(name)).toBeNull();
-      expect(screen.queryAllByTestId("tree-item").length + screen.queryAllByTestId("request-row").length).toBeLessThan(60);
+      expect(screen.queryAllByTestId("tree-item").length + screen.queryAllByTestId("request-row").length).toBeLessThan(
+        60,
+      );
       expect(drawnHeight()).toBe(TREE_HEIGHT);
     });
 

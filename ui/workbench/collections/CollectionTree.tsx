@@ -39,7 +39,10 @@ function sameBand(a: Band, b: Band): boolean {
 // (as where nothing is laid out), the whole tree is drawn.
 function useBandInView(container: RefObject<HTMLDivElement | null>, lines: readonly TreeLine[]): Band {
   // Before the first measure, the first screen of lines.
-  const [band, setBand] = useState<Band>(() => ({ from: 0, to: (typeof window === "undefined" ? 0 : window.innerHeight) + OVERSCAN }));
+  const [band, setBand] = useState<Band>(() => ({
+    from: 0,
+    to: (typeof window === "undefined" ? 0 : window.innerHeight) + OVERSCAN,
+  }));
   useLayoutEffect(() => {
     const tree = container.current;
     const scroller = tree?.closest<HTMLElement>("[data-scroll-area]") ?? null;
@@ -87,7 +90,8 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
   const container = useRef<HTMLDivElement>(null);
   const lines = useMemo(() => treeLines(item, depth), [item, depth]);
   const band = useBandInView(container, lines);
-  const span = band === null ? { start: 0, end: lines.length, before: 0, after: 0 } : lineSpan(lines, band.from, band.to);
+  const span =
+    band === null ? { start: 0, end: lines.length, before: 0, after: 0 } : lineSpan(lines, band.from, band.to);
 
   const toggleFolderMenu = useCallback(
     (path: string) => setMenus((current) => withMenu(current, path, current.has(path) ? null : { kind: "folder" })),
@@ -129,7 +133,9 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
         if (line.kind === "deeper") return <DeeperNote key={line.key} path={line.path} count={line.count} />;
         if (line.kind === "folder") {
           const { folder } = line;
-          const hasContent = (Array.isArray(folder.folders) && folder.folders.length > 0) || (Array.isArray(folder.requests) && folder.requests.length > 0);
+          const hasContent =
+            (Array.isArray(folder.folders) && folder.folders.length > 0) ||
+            (Array.isArray(folder.requests) && folder.requests.length > 0);
           return (
             <FolderRow
               key={line.key}

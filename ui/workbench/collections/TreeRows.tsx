@@ -25,7 +25,12 @@ const ICON = "h-3.5 w-3.5";
 
 type FolderCalls = Pick<
   TreeCallbacks,
-  "onToggleFolder" | "onAddSubfolder" | "onCreateInCollection" | "onSaveToCollection" | "onRenameCollection" | "onDeleteCollection"
+  | "onToggleFolder"
+  | "onAddSubfolder"
+  | "onCreateInCollection"
+  | "onSaveToCollection"
+  | "onRenameCollection"
+  | "onDeleteCollection"
 >;
 
 export interface FolderRowProps extends FolderCalls {
@@ -80,7 +85,9 @@ export const FolderRow = memo(function FolderRow(props: FolderRowProps) {
         <span
           className={joinClassNames(
             "min-w-0 flex-1 truncate",
-            depth === 0 ? "font-heading text-[10px] font-bold tracking-widest text-primary uppercase" : "text-xs font-bold",
+            depth === 0
+              ? "font-heading text-[10px] font-bold tracking-widest text-primary uppercase"
+              : "text-xs font-bold",
           )}
         >
           {name}
@@ -100,11 +107,27 @@ export const FolderRow = memo(function FolderRow(props: FolderRowProps) {
           {menuOpen ? (
             <Menu className="right-0 w-40">
               {canAddSubfolder ? (
-                <MenuItem icon={<FolderPlus className={ICON} />} label=" New Subfolder" onSelect={choose(() => props.onAddSubfolder(id))} />
+                <MenuItem
+                  icon={<FolderPlus className={ICON} />}
+                  label=" New Subfolder"
+                  onSelect={choose(() => props.onAddSubfolder(id))}
+                />
               ) : null}
-              <MenuItem icon={<Plus className={ICON} />} label=" New Request" onSelect={choose(() => props.onCreateInCollection(id))} />
-              <MenuItem icon={<Save className={ICON} />} label=" Save Current" onSelect={choose(() => props.onSaveToCollection(id))} />
-              <MenuItem icon={<Pen className={ICON} />} label=" Rename" onSelect={choose(() => props.onRenameCollection(id, name))} />
+              <MenuItem
+                icon={<Plus className={ICON} />}
+                label=" New Request"
+                onSelect={choose(() => props.onCreateInCollection(id))}
+              />
+              <MenuItem
+                icon={<Save className={ICON} />}
+                label=" Save Current"
+                onSelect={choose(() => props.onSaveToCollection(id))}
+              />
+              <MenuItem
+                icon={<Pen className={ICON} />}
+                label=" Rename"
+                onSelect={choose(() => props.onRenameCollection(id, name))}
+              />
               <MenuSeparator />
               <MenuItem
                 icon={<Trash2 className={ICON} />}
@@ -133,8 +156,10 @@ function requestName(request: Request): string {
   return request.name ?? "";
 }
 
-export interface RequestRowProps
-  extends Pick<TreeCallbacks, "onSelectRequest" | "onRenameRequest" | "onDeleteRequest" | "methodCasing" | "getMethodClass"> {
+export interface RequestRowProps extends Pick<
+  TreeCallbacks,
+  "onSelectRequest" | "onRenameRequest" | "onDeleteRequest" | "methodCasing" | "getMethodClass"
+> {
   request: Request;
   index: number;
   folderId: FolderId;

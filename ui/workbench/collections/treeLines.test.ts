@@ -3,7 +3,8 @@ import { LINE_HEIGHT, lineSpan, treeLines, type TreeLine } from "./treeLines";
 
 // One open folder holding two requests and one open subfolder holding one:
 // lines folder 0-36, folder 36-72, request 72-119, request 119-166, request 166-213.
-const request = (id: string) => ({ id, name: id, method: "GET", url: "/", bodyType: "json" }) as Folder["requests"][number];
+const request = (id: string) =>
+  ({ id, name: id, method: "GET", url: "/", bodyType: "json" }) as Folder["requests"][number];
 const tree: Folder = {
   id: "a",
   name: "A",
@@ -13,7 +14,8 @@ const tree: Folder = {
 };
 const lines = treeLines(tree, 0);
 const TOTAL = lines.reduce((sum, line) => sum + LINE_HEIGHT[line.kind], 0);
-const height = (from: number, to: number) => lines.slice(from, to).reduce((sum, line: TreeLine) => sum + LINE_HEIGHT[line.kind], 0);
+const height = (from: number, to: number) =>
+  lines.slice(from, to).reduce((sum, line: TreeLine) => sum + LINE_HEIGHT[line.kind], 0);
 
 describe("lineSpan", () => {
   it.each([

@@ -22,7 +22,9 @@ export function insideBlock(path: string, folderPath: string): boolean {
   return path === folderPath || path.startsWith(`${folderPath}/`);
 }
 
-type Pending = { kind: "folder"; folder: Folder; path: string; depth: number } | { kind: "requests"; folder: Folder; path: string; depth: number };
+type Pending =
+  | { kind: "folder"; folder: Folder; path: string; depth: number }
+  | { kind: "requests"; folder: Folder; path: string; depth: number };
 
 // The lines of `item` drawn at `depth`, in the order shown: a folder's row,
 // then while it is open its subfolders with their content, then its

@@ -45,7 +45,11 @@ describe("toCurl", () => {
       },
       lines("curl --location 'u'", "--request POST", "--header 'On: 1'", "--data-urlencode 'on=1'"),
     ],
-    ["a POST with an empty JSON body has no data part", { method: "POST", url: "u", body: "" }, lines("curl --location 'u'", "--request POST")],
+    [
+      "a POST with an empty JSON body has no data part",
+      { method: "POST", url: "u", body: "" },
+      lines("curl --location 'u'", "--request POST"),
+    ],
     [
       "single quotes inside values",
       { method: "POST", url: "http://h/it's", body: `{"name":"O'Brien"}`, headers: [row("X-Q", "'")] },
@@ -58,7 +62,12 @@ describe("toCurl", () => {
     ],
     [
       "url-encoded rows as typed, not encoded",
-      { method: "PUT", url: "u", bodyType: "url-encoded", urlEncoded: [row("a", "1 2"), row("off", "x", false), row("b&", "é")] },
+      {
+        method: "PUT",
+        url: "u",
+        bodyType: "url-encoded",
+        urlEncoded: [row("a", "1 2"), row("off", "x", false), row("b&", "é")],
+      },
       lines("curl --location 'u'", "--request PUT", "--data-urlencode 'a=1 2'", "--data-urlencode 'b&=é'"),
     ],
     [
@@ -66,13 +75,21 @@ describe("toCurl", () => {
       { method: "POST", url: "u", bodyType: "form-data", formData: [row("file", "x"), row("", "y")] },
       lines("curl --location 'u'", "--request POST", "--form 'file=x'"),
     ],
-    ["body type none", { method: "POST", url: "u", bodyType: "none", body: "x" }, lines("curl --location 'u'", "--request POST")],
+    [
+      "body type none",
+      { method: "POST", url: "u", bodyType: "none", body: "x" },
+      lines("curl --location 'u'", "--request POST"),
+    ],
     [
       "a method that is not one word is quoted",
       { method: "GET; rm -rf ~", url: "u", body: "b" },
       lines("curl --location 'u'", "--request 'GET; rm -rf ~'", "--data 'b'"),
     ],
-    ["an imported word method stays bare", { method: "OPTIONS_2", url: "u" }, lines("curl --location 'u'", "--request OPTIONS_2")],
+    [
+      "an imported word method stays bare",
+      { method: "OPTIONS_2", url: "u" },
+      lines("curl --location 'u'", "--request OPTIONS_2"),
+    ],
   ])("writes %s", (_name, fields, expected) => {
     expect(toCurl(makeRequest(fields))).toBe(expected);
   });
@@ -124,7 +141,7 @@ describe("parseCurl", () => {
     [
       "a body spans lines and keeps escaped quotes as written",
       "curl u \\\n  --data '{\n  \"n\": \"O'\\''B\"\n}'  \n",
-      { method: "POST", headers: [], params: [], body: "{\n  \"n\": \"O'\\''B\"\n}", url: "u" },
+      { method: "POST", headers: [], params: [], body: '{\n  "n": "O\'\\\'\'B"\n}', url: "u" },
     ],
     [
       "the prompt's own placeholder reads -X as the URL",
@@ -146,7 +163,11 @@ describe("parseCurl", () => {
       "curl u --data 'never closed",
       { method: "GET", headers: [], params: [], body: "", url: "u" },
     ],
-    ["text without curl and white space", "CURL http://h/ --header 'A: 1'", { method: "GET", headers: [row("A", "1")], params: [], body: "", url: undefined }],
+    [
+      "text without curl and white space",
+      "CURL http://h/ --header 'A: 1'",
+      { method: "GET", headers: [row("A", "1")], params: [], body: "", url: undefined },
+    ],
   ])("%s", (_name, text, expected) => {
     const parsed = parseCurl(text);
     if (expected.url === undefined) {
@@ -174,17 +195,26 @@ describe("parseCurl", () => {
     });
   });
 
-  it.each(["url-encoded", "form-data"] as const)("gives back URL, method and headers of an exported %s request", (bodyType) => {
-    const request = makeRequest({
-      method: "PUT",
-      url: "http://h/",
-      bodyType,
-      headers: [row("A", "1")],
-      urlEncoded: [row("k", "v")],
-      formData: [row("k", "v")],
-    });
-    expect(parseCurl(toCurl(request))).toEqual({ method: "PUT", url: "http://h/", headers: [row("A", "1")], params: [], body: "" });
-  });
+  it.each(["url-encoded", "form-data"] as const)(
+    "gives back URL, method and headers of an exported %s request",
+    (bodyType) => {
+      const request = makeRequest({
+        method: "PUT",
+        url: "http://h/",
+        bodyType,
+        headers: [row("A", "1")],
+        urlEncoded: [row("k", "v")],
+        formData: [row("k", "v")],
+      });
+      expect(parseCurl(toCurl(request))).toEqual({
+        method: "PUT",
+        url: "http://h/",
+        headers: [row("A", "1")],
+        params: [],
+        body: "",
+      });
+    },
+  );
 
   it("finds the body as the backtracking rule does, on many generated texts", () => {
     const reference = (text: string) =>

@@ -21,7 +21,13 @@ export interface BodyTabProps extends RowOperations {
 
 // Each body type keeps its own data; choosing a type changes only which one
 // is shown and sent.
-export function BodyTab({ request, setRequest, updateKeyValuePair, addKeyValuePair, removeKeyValuePair }: BodyTabProps) {
+export function BodyTab({
+  request,
+  setRequest,
+  updateKeyValuePair,
+  addKeyValuePair,
+  removeKeyValuePair,
+}: BodyTabProps) {
   const rowEditor = (list: "formData" | "urlEncoded", label: string, mono: boolean) => (
     <KeyValueEditor
       items={request[list] ?? []}

@@ -33,7 +33,8 @@ function drawBar(fields: Partial<Request> = {}, props: Partial<RequestBarProps> 
 }
 
 const sendButton = () => screen.getByTestId("send-button");
-const methodButton = () => screen.getByRole("button", { expanded: false, name: /^(get|post|put|patch|delete|options)/i });
+const methodButton = () =>
+  screen.getByRole("button", { expanded: false, name: /^(get|post|put|patch|delete|options)/i });
 
 // The default width of the test window.
 afterEach(() => Object.defineProperty(window, "innerWidth", { value: 1024, configurable: true }));
@@ -107,13 +108,11 @@ describe("method select", () => {
     expect(methodButton()).toHaveTextContent("get");
     await userEvent.click(methodButton());
     const list = screen.getByRole("listbox");
-    expect(within(list).getAllByRole("option").map((option) => option.textContent)).toEqual([
-      "get",
-      "post",
-      "put",
-      "patch",
-      "delete",
-    ]);
+    expect(
+      within(list)
+        .getAllByRole("option")
+        .map((option) => option.textContent),
+    ).toEqual(["get", "post", "put", "patch", "delete"]);
     await userEvent.click(within(list).getByText("post"));
     expect(setRequest).toHaveBeenCalledWith(expect.objectContaining({ method: "POST", id: "r1", name: "Saved" }));
     expect(screen.queryByRole("listbox")).not.toBeInTheDocument();
@@ -127,7 +126,9 @@ describe("method select", () => {
     expect(methodButton()).toHaveTextContent(shown);
     expect(methodButton()).toHaveClass("text-foreground");
     await userEvent.click(methodButton());
-    expect(screen.getAllByRole("option").filter((option) => option.getAttribute("aria-selected") === "true")).toEqual([]);
+    expect(screen.getAllByRole("option").filter((option) => option.getAttribute("aria-selected") === "true")).toEqual(
+      [],
+    );
   });
 
   it("highlights the current method and colours each entry", async () => {
@@ -197,9 +198,15 @@ describe("URL field and cURL buttons", () => {
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     const writeText = vi.fn(() => Promise.reject(new Error("denied")));
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
-    drawBar({ method: "GET", url: "https://api.test/{{id}}", headers: [{ key: "Accept", value: "*/*", enabled: true }] });
+    drawBar({
+      method: "GET",
+      url: "https://api.test/{{id}}",
+      headers: [{ key: "Accept", value: "*/*", enabled: true }],
+    });
     await userEvent.click(screen.getByTitle("Copy as cURL"));
-    expect(writeText).toHaveBeenCalledWith("curl --location 'https://api.test/{{id}}' \\\n--request GET \\\n--header 'Accept: */*'");
+    expect(writeText).toHaveBeenCalledWith(
+      "curl --location 'https://api.test/{{id}}' \\\n--request GET \\\n--header 'Accept: */*'",
+    );
     expect(alert).toHaveBeenCalledWith("cURL copied to clipboard!");
 
     Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true });

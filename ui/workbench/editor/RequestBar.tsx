@@ -45,11 +45,7 @@ export function RequestBar(props: RequestBarProps) {
           onDeleteProject={props.onDeleteProject}
         />
         <span className="h-6 w-px shrink-0 bg-border" />
-        <EnvironmentPicker
-          environments={environmentNames}
-          activeEnv={props.activeEnv}
-          onSelect={props.setActiveEnv}
-        />
+        <EnvironmentPicker environments={environmentNames} activeEnv={props.activeEnv} onSelect={props.setActiveEnv} />
       </div>
       {/* At least the URL box's 300 pixels, a gap and the widest Send label,
           or the whole row where that is less. */}

@@ -38,7 +38,8 @@ function drawPanel(initial: Request, startTab: RequestTab = "params") {
 }
 
 const requestTabs = () => within(screen.getAllByRole("tablist")[0]).getAllByRole("tab");
-const chooseTab = (label: string) => userEvent.click(within(screen.getAllByRole("tablist")[0]).getByRole("tab", { name: label }));
+const chooseTab = (label: string) =>
+  userEvent.click(within(screen.getAllByRole("tablist")[0]).getByRole("tab", { name: label }));
 
 describe("request tabs", () => {
   it("are Parameters, Headers, Body and Scripts, the chosen one marked", async () => {
@@ -111,7 +112,10 @@ describe("KeyValueEditor", () => {
   });
 
   it("shows a row without a true enabled as off, and a click turns it on", async () => {
-    const { onUpdate } = drawRows([{ key: "bare", value: "" }, { key: "text", value: "", enabled: "true" }]);
+    const { onUpdate } = drawRows([
+      { key: "bare", value: "" },
+      { key: "text", value: "", enabled: "true" },
+    ]);
     expect(screen.getAllByRole("checkbox").map((box) => box.getAttribute("aria-checked"))).toEqual(["false", "false"]);
     await userEvent.click(screen.getAllByRole("checkbox")[0]);
     expect(onUpdate.mock.calls).toEqual([[0, "enabled", true]]);

@@ -79,7 +79,12 @@ export function RequestResponsePanel(props: RequestResponsePanelProps) {
         className="flex h-11 shrink-0 items-stretch gap-6 border-b border-border/50 px-6 @max-[400px]/panel:gap-4 @max-[400px]/panel:px-4"
       >
         {REQUEST_TABS.map((tab) => (
-          <TabButton key={tab.key} label={tab.label} active={activeTab === tab.key} onClick={() => setActiveTab(tab.key)} />
+          <TabButton
+            key={tab.key}
+            label={tab.label}
+            active={activeTab === tab.key}
+            onClick={() => setActiveTab(tab.key)}
+          />
         ))}
       </nav>
       {/* The request tab keeps room for a heading and a few rows however tall

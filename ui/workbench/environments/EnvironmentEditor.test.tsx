@@ -48,10 +48,22 @@ interface RenameCase {
 
 describe("EnvironmentEditor renaming", () => {
   it.each<RenameCase & { names: string[] }>([
-    { case: "a plain name keeps its place", vars: { a: "1", b: "2", c: "3" }, row: 1, typed: "x", names: ["a", "x", "c"] },
+    {
+      case: "a plain name keeps its place",
+      vars: { a: "1", b: "2", c: "3" },
+      row: 1,
+      typed: "x",
+      names: ["a", "x", "c"],
+    },
     { case: "an emptied name stays in place", vars: { a: "1", b: "2" }, row: 0, typed: "", names: ["", "b"] },
     { case: "a number-like name keeps its place", vars: { a: "1", b: "2" }, row: 1, typed: "10", names: ["a", "10"] },
-    { case: "__proto__ is a plain name", vars: { a: "1", b: "2", c: "3" }, row: 1, typed: "__proto__", names: ["a", "__proto__", "c"] },
+    {
+      case: "__proto__ is a plain name",
+      vars: { a: "1", b: "2", c: "3" },
+      row: 1,
+      typed: "__proto__",
+      names: ["a", "__proto__", "c"],
+    },
   ])("$case", async ({ vars, row, typed, names }) => {
     const { state, user } = renderEditor({ Dev: vars }, "Dev");
     const field = nameFields()[row];
@@ -69,13 +81,21 @@ describe("EnvironmentEditor renaming", () => {
 
   it("keeps rows in the order typed for names a map would sort", async () => {
     const { state, user } = renderEditor({ Dev: { x: "first", y: "second", z: "third" } }, "Dev");
-    for (const [row, name] of [[0, "2"], [1, "10"], [2, "1"]] as const) {
+    for (const [row, name] of [
+      [0, "2"],
+      [1, "10"],
+      [2, "1"],
+    ] as const) {
       await user.clear(nameFields()[row]);
       await user.type(nameFields()[row], name);
     }
     expect(shownNames()).toEqual(["2", "10", "1"]);
     expect(valueFields().map((field) => (field as HTMLInputElement).value)).toEqual(["first", "second", "third"]);
-    expect([...state.environments.get("Dev")!]).toEqual([["2", "first"], ["10", "second"], ["1", "third"]]);
+    expect([...state.environments.get("Dev")!]).toEqual([
+      ["2", "first"],
+      ["10", "second"],
+      ["1", "third"],
+    ]);
   });
 
   it.each<RenameCase & { kept: string }>([
@@ -102,7 +122,10 @@ describe("EnvironmentEditor values and rows", () => {
   it("edits, adds and removes the active environment's variables in place", async () => {
     const { state, user } = renderEditor({ "No Environment": { a: "1", b: "2" } }, "No Environment");
     await user.type(valueFields()[0], "!");
-    expect([...state.environments.get("No Environment")!]).toEqual([["a", "1!"], ["b", "2"]]);
+    expect([...state.environments.get("No Environment")!]).toEqual([
+      ["a", "1!"],
+      ["b", "2"],
+    ]);
 
     await user.click(screen.getByRole("button", { name: "Add Variable" }));
     expect(shownNames()).toEqual(["a", "b", "VAR_3"]);
@@ -151,7 +174,9 @@ describe("EnvironmentEditor values and rows", () => {
   it("offers delete on every environment but No Environment, without selecting", async () => {
     const { spies, user } = renderEditor({ "No Environment": {}, Dev: {}, Prod: {} }, "Dev");
     const blocks = screen.getAllByTestId("environment");
-    const deletable = blocks.map((block) => within(block).queryByRole("button", { name: "Delete environment" }) !== null);
+    const deletable = blocks.map(
+      (block) => within(block).queryByRole("button", { name: "Delete environment" }) !== null,
+    );
     expect(deletable).toEqual([false, true, true]);
     await user.click(within(blocks[2]).getByRole("button", { name: "Delete environment" }));
     expect(spies.onDeleteEnv).toHaveBeenCalledExactlyOnceWith("Prod");

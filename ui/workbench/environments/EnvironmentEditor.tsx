@@ -96,10 +96,16 @@ export function EnvironmentEditor({
               )}
               onClick={() => onSelectEnv(name)}
             >
-              <Globe className={joinClassNames("h-4 w-4 shrink-0", active ? "text-primary" : "text-muted-foreground")} />
+              <Globe
+                className={joinClassNames("h-4 w-4 shrink-0", active ? "text-primary" : "text-muted-foreground")}
+              />
               <span className="min-w-0 flex-1 truncate text-xs font-bold">{name}</span>
               {name !== NO_ENVIRONMENT ? (
-                <RowAction label="Delete environment" className="hover:text-destructive" onPress={() => onDeleteEnv(name)}>
+                <RowAction
+                  label="Delete environment"
+                  className="hover:text-destructive"
+                  onPress={() => onDeleteEnv(name)}
+                >
                   <Trash2 className="h-3.5 w-3.5" />
                 </RowAction>
               ) : null}

@@ -31,7 +31,11 @@ export function AccountEntry({ user, active, onClick }: AccountEntryProps) {
       onClick={onClick}
       className={joinClassNames(
         "flex h-10 w-10 shrink-0 items-center justify-center rounded-xl transition-colors",
-        active ? "bg-primary text-black" : signedIn ? "bg-foreground/5 text-foreground hover:bg-foreground/10" : "bg-primary/10 text-primary hover:bg-primary/20",
+        active
+          ? "bg-primary text-black"
+          : signedIn
+            ? "bg-foreground/5 text-foreground hover:bg-foreground/10"
+            : "bg-primary/10 text-primary hover:bg-primary/20",
       )}
     >
       {initial === null ? (

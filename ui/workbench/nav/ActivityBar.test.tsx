@@ -4,7 +4,17 @@ import type { User } from "../../store/records";
 import { ActivityBar, type PageKey } from "./ActivityBar";
 
 // Top to bottom, the key each button asks for.
-const ORDER: (PageKey | null)[] = ["home", "projects", null, "history", "environments", "collections", "user", "themes", "settings"];
+const ORDER: (PageKey | null)[] = [
+  "home",
+  "projects",
+  null,
+  "history",
+  "environments",
+  "collections",
+  "user",
+  "themes",
+  "settings",
+];
 
 function renderBar(activePage: PageKey | null, user: User | null = null) {
   const onPageChange = vi.fn();

@@ -42,7 +42,12 @@ export const ActivityBar = memo(function ActivityBar({ activePage, onPageChange,
           <ActivityButton icon={<House />} active={activePage === "home"} onClick={() => onPageChange("home")} />
           <Separator />
           {WORKSPACE_PAGES.map(({ page, icon }) => (
-            <ActivityButton key={page ?? "workspace"} icon={icon} active={activePage === page} onClick={() => onPageChange(page)} />
+            <ActivityButton
+              key={page ?? "workspace"}
+              icon={icon}
+              active={activePage === page}
+              onClick={() => onPageChange(page)}
+            />
           ))}
         </div>
         <div className="flex flex-col items-center gap-2">

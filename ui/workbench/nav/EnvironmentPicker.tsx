@@ -10,7 +10,11 @@ export interface EnvironmentPickerProps {
   onSelect: (name: string) => void;
 }
 
-export const EnvironmentPicker = memo(function EnvironmentPicker({ environments, activeEnv, onSelect }: EnvironmentPickerProps) {
+export const EnvironmentPicker = memo(function EnvironmentPicker({
+  environments,
+  activeEnv,
+  onSelect,
+}: EnvironmentPickerProps) {
   const { open, toggle, close, blockRef } = usePickerMenu<HTMLDivElement>();
 
   return (
@@ -52,7 +56,9 @@ export const EnvironmentPicker = memo(function EnvironmentPicker({ environments,
               })}
             </ul>
           )}
-          <p className="border-t border-border/50 px-3 py-2 text-[10px] text-muted-foreground">Manage environments in the sidebar</p>
+          <p className="border-t border-border/50 px-3 py-2 text-[10px] text-muted-foreground">
+            Manage environments in the sidebar
+          </p>
         </div>
       )}
     </div>

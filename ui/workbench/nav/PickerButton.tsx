@@ -32,7 +32,10 @@ export function PickerButton({ icon, label, value, open, onClick, className }: P
         </span>
       </span>
       <ChevronDown
-        className={joinClassNames("h-3.5 w-3.5 shrink-0 text-muted-foreground transition-transform", open && "rotate-180")}
+        className={joinClassNames(
+          "h-3.5 w-3.5 shrink-0 text-muted-foreground transition-transform",
+          open && "rotate-180",
+        )}
       />
     </button>
   );

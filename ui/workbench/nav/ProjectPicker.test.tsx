@@ -4,7 +4,10 @@ import { folder, project as buildProject } from "../../test/builders";
 import { ProjectPicker, type PickerProject } from "./ProjectPicker";
 
 function project(id: string, name: string, collectionCount = 0): PickerProject {
-  return buildProject(id, { name, collections: Array.from({ length: collectionCount }, (_, i) => folder(`${id}-c${i}`)) });
+  return buildProject(id, {
+    name,
+    collections: Array.from({ length: collectionCount }, (_, i) => folder(`${id}-c${i}`)),
+  });
 }
 
 const ALPHA = project("a1", "Alpha", 1);
@@ -38,7 +41,11 @@ it("lists every project in order with its collection count, marking the selected
   renderPicker([ALPHA, BETA, GAMMA], "c3");
   await openMenu();
   expect(screen.getByText("Your Projects")).toBeInTheDocument();
-  expect(rows().map((row) => row.textContent)).toEqual(["Alpha1 Collections", "Beta0 Collections", "Gamma12 Collections"]);
+  expect(rows().map((row) => row.textContent)).toEqual([
+    "Alpha1 Collections",
+    "Beta0 Collections",
+    "Gamma12 Collections",
+  ]);
   expect(rows().map((row) => row.hasAttribute("aria-current"))).toEqual([false, false, true]);
 });
 
@@ -74,7 +81,10 @@ it("a delete press asks for that project only and leaves the menu open", async (
   expect(rows()).toHaveLength(2);
 });
 
-it.each([["name", "Beta"], ["count", "0 Collections"]])("pressing a row's %s selects it and closes the menu", async (_part, text) => {
+it.each([
+  ["name", "Beta"],
+  ["count", "0 Collections"],
+])("pressing a row's %s selects it and closes the menu", async (_part, text) => {
   const { onSelectProject } = renderPicker([ALPHA, BETA], "a1");
   await openMenu();
   await userEvent.click(screen.getByText(text));

@@ -75,10 +75,17 @@ export const ProjectPicker = memo(function ProjectPicker({
                     className="flex min-w-0 flex-1 items-center gap-2 px-2 py-2 text-left"
                   >
                     <span className="flex min-w-0 flex-1 flex-col">
-                      <span className={joinClassNames("truncate text-xs font-bold", active ? "text-primary" : "text-foreground")}>
+                      <span
+                        className={joinClassNames(
+                          "truncate text-xs font-bold",
+                          active ? "text-primary" : "text-foreground",
+                        )}
+                      >
                         {project.name}
                       </span>
-                      <span className="text-[10px] text-muted-foreground">{project.collections.length} Collections</span>
+                      <span className="text-[10px] text-muted-foreground">
+                        {project.collections.length} Collections
+                      </span>
                     </span>
                     {active && <span aria-hidden="true" className="h-1.5 w-1.5 shrink-0 rounded-full bg-primary" />}
                   </button>

@@ -21,7 +21,11 @@ const PICKERS: [string, () => ReactElement, string][] = [
     ),
     "Your Projects",
   ],
-  ["environment picker", () => <EnvironmentPicker environments={["Staging"]} activeEnv="Staging" onSelect={() => {}} />, "Manage environments in the sidebar"],
+  [
+    "environment picker",
+    () => <EnvironmentPicker environments={["Staging"]} activeEnv="Staging" onSelect={() => {}} />,
+    "Manage environments in the sidebar",
+  ],
 ];
 
 function renderWithOutside(picker: ReactElement) {
@@ -77,6 +81,8 @@ describe.each(PICKERS)("%s menu", (_name, picker, menuText) => {
     const added = add.mock.calls.filter(([type]) => type === "mousedown");
     expect(added).toHaveLength(1);
     unmount();
-    expect(remove.mock.calls.filter(([type]) => type === "mousedown").map(([, listener]) => listener)).toEqual([added[0][1]]);
+    expect(remove.mock.calls.filter(([type]) => type === "mousedown").map(([, listener]) => listener)).toEqual([
+      added[0][1],
+    ]);
   });
 });

@@ -8,7 +8,9 @@ function Tile({ icon, label, children }: { icon: ReactNode; label: string; child
     <div className="rounded-2xl border border-border/50 bg-background/40 p-4">
       <div className="mb-2 flex items-center gap-2">
         {icon}
-        <span className="font-heading text-[9px] font-bold uppercase tracking-widest text-muted-foreground/60">{label}</span>
+        <span className="font-heading text-[9px] font-bold uppercase tracking-widest text-muted-foreground/60">
+          {label}
+        </span>
       </div>
       <div className="font-mono text-lg font-bold text-foreground">{children}</div>
     </div>

@@ -41,7 +41,10 @@ function drawPane(response: unknown, startTab: ResponseTab = "body") {
   return { ...utils, setResponse, tabs, show: (next: unknown) => show(next) };
 }
 
-const tabLabels = () => within(screen.getByRole("tablist")).getAllByRole("tab").map((tab) => tab.textContent);
+const tabLabels = () =>
+  within(screen.getByRole("tablist"))
+    .getAllByRole("tab")
+    .map((tab) => tab.textContent);
 const selectedTabs = () => within(screen.getByRole("tablist")).queryAllByRole("tab", { selected: true });
 const bodyEditor = (container: HTMLElement) => editorIn(container);
 
@@ -111,7 +114,11 @@ describe("tabs and modes by content type", () => {
 describe("headers view", () => {
   it("lists every header in the map's order", () => {
     drawPane(answer({ headers: { "x-b": "2", "content-type": "text/plain", "x-a": "a,b" } }), "headers");
-    const rows = screen.getAllByRole("row").map((row) => within(row).getAllByRole("cell").map((cell) => cell.textContent));
+    const rows = screen.getAllByRole("row").map((row) =>
+      within(row)
+        .getAllByRole("cell")
+        .map((cell) => cell.textContent),
+    );
     expect(rows).toEqual([
       ["x-b", "2"],
       ["content-type", "text/plain"],
@@ -211,7 +218,9 @@ describe("promotional card", () => {
   });
 
   it("shows values that are no text without failing", () => {
-    drawPane(answer({ body: '{"marketing": 1, "technologies": [null, 3, {"a": 1}], "message": {"x": [1]}, "region": 5}' }));
+    drawPane(
+      answer({ body: '{"marketing": 1, "technologies": [null, 3, {"a": 1}], "message": {"x": [1]}, "region": 5}' }),
+    );
     expect(screen.getByText('"{"x":[1]}"')).toBeInTheDocument();
     expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["", "3", '{"a":1}']);
     expect(screen.getByText("5")).toBeInTheDocument();

@@ -52,7 +52,14 @@ function HtmlPreview({ html }: { html: string }) {
 function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeaders: () => void }) {
   const promotion = usePromotion(answer.body);
   if (promotion) return <PromotionCard promotion={promotion} onShowHeaders={onShowHeaders} />;
-  return <CodeEditor {...RESPONSE_EDITOR} value={answer.body} mode={bodyMode(answer.contentType)} ariaLabel="Response Body" />;
+  return (
+    <CodeEditor
+      {...RESPONSE_EDITOR}
+      value={answer.body}
+      mode={bodyMode(answer.contentType)}
+      ariaLabel="Response Body"
+    />
+  );
 }
 
 const ACTION =
@@ -87,7 +94,8 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
   const content = () => {
     if (!answer) return <NoResponse />;
     if (activeResponseTab === "preview") return <HtmlPreview html={answer.body} />;
-    if (activeResponseTab === "body") return <BodyView answer={answer} onShowHeaders={() => setActiveResponseTab("headers")} />;
+    if (activeResponseTab === "body")
+      return <BodyView answer={answer} onShowHeaders={() => setActiveResponseTab("headers")} />;
     if (activeResponseTab === "headers") return <HeadersTable headers={answer.headers} />;
     return null;
   };
@@ -124,7 +132,10 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
         )}
       >
         <div className={joinClassNames("flex h-full min-w-0 items-center", layout.compact ? "gap-2" : "gap-4")}>
-          <nav role="tablist" className={joinClassNames("flex h-full shrink-0 items-stretch", layout.compact ? "gap-2" : "gap-4")}>
+          <nav
+            role="tablist"
+            className={joinClassNames("flex h-full shrink-0 items-stretch", layout.compact ? "gap-2" : "gap-4")}
+          >
             {tabs.map((tab) => (
               <TabButton
                 key={tab.key}

@@ -7,7 +7,9 @@ export function StatusChip({ status, ok }: { status: string; ok: boolean }) {
       data-tone={ok ? "primary" : "destructive"}
       className={joinClassNames(
         "whitespace-nowrap rounded-full border px-2.5 py-0.5 font-mono text-[10px] font-bold",
-        ok ? "border-primary/20 bg-primary/10 text-primary" : "border-destructive/20 bg-destructive/10 text-destructive",
+        ok
+          ? "border-primary/20 bg-primary/10 text-primary"
+          : "border-destructive/20 bg-destructive/10 text-destructive",
       )}
     >
       {`${status} ${ok ? "OK" : "Error"}`}

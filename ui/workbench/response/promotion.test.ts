@@ -7,7 +7,8 @@ function large(members: string): string {
 }
 
 const card = { message: "m", latency: "14ms", region: "fra1", info: "i", technologies: ["a"] };
-const cardBody = '"marketing": true, "message": "m", "latency": "14ms", "region": "fra1", "info": "i", "technologies": ["a"]';
+const cardBody =
+  '"marketing": true, "message": "m", "latency": "14ms", "region": "fra1", "info": "i", "technologies": ["a"]';
 
 describe("quickPromotion", () => {
   it("answers small bodies at once", () => {
@@ -39,7 +40,11 @@ describe("findPromotion in a worker", () => {
 
   it.each([
     ["a promotional body", large(cardBody), card],
-    ["an escaped member name", large('"\\u006darketing": 1, "technologies": []'), { message: "", latency: "", region: "", info: "", technologies: [] }],
+    [
+      "an escaped member name",
+      large('"\\u006darketing": 1, "technologies": []'),
+      { message: "", latency: "", region: "", info: "", technologies: [] },
+    ],
     ["marketing false", large('"marketing": false, "technologies": []'), null],
     ["broken JSON", `{"marketing": true, "technologies": [`, null],
   ])("reads %s like the page does", async (_name, body, expected) => {

@@ -19,8 +19,16 @@ describe("assembleRequest: body", () => {
     ["POST with type none sends no body", { method: "POST", bodyType: "none", body: "x" }, null],
     ["an unknown body type sends no body", { method: "POST", bodyType: "xml" as Request["bodyType"], body: "x" }, null],
     ["POST json with an empty body sends the empty text", { method: "POST", bodyType: "json", body: "" }, ""],
-    ["json is substituted and not escaped", { method: "PUT", bodyType: "json", body: '{"t":"{{token}}","s":"{{spaced}}"}' }, '{"t":"abc","s":"a b&c"}'],
-    ["a method is compared exactly: get in small letters has a body", { method: "get", bodyType: "json", body: "b" }, "b"],
+    [
+      "json is substituted and not escaped",
+      { method: "PUT", bodyType: "json", body: '{"t":"{{token}}","s":"{{spaced}}"}' },
+      '{"t":"abc","s":"a b&c"}',
+    ],
+    [
+      "a method is compared exactly: get in small letters has a body",
+      { method: "get", bodyType: "json", body: "b" },
+      "b",
+    ],
     [
       "url-encoded keeps enabled rows with a key, in order",
       {
@@ -58,7 +66,11 @@ describe("assembleRequest: headers and the form content type", () => {
       { headers: [row("Authorization", "Bearer {{nope}}"), row("E", "{{ empty }}")] },
       { Authorization: "Bearer {{nope}}", E: "{{ empty }}" },
     ],
-    ["a header named like an object member is a header", { headers: [row("__proto__", "{{__proto__}}")] }, JSON.parse('{"__proto__":"p"}')],
+    [
+      "a header named like an object member is a header",
+      { headers: [row("__proto__", "{{__proto__}}")] },
+      JSON.parse('{"__proto__":"p"}'),
+    ],
     [
       "url-encoded keeps the default JSON content type",
       { method: "POST", bodyType: "url-encoded", headers: [row("Content-Type", "application/json")] },
@@ -95,15 +107,35 @@ describe("assembleRequest: headers and the form content type", () => {
 
 describe("assembleRequest: query and final URL", () => {
   it.each<[string, string, Request["params"], string]>([
-    ["no usable parameter leaves the URL as typed", "http://{{host}}/a", [row("", "x"), row("k", "v", false)], "http://api.test/a"],
+    [
+      "no usable parameter leaves the URL as typed",
+      "http://{{host}}/a",
+      [row("", "x"), row("k", "v", false)],
+      "http://api.test/a",
+    ],
     ["parameters join with ?", "http://{{host}}/a", [row("a", "1"), row("b", "")], "http://api.test/a?a=1&b="],
     ["a URL with ? gets &", "http://h/a?x=1", [row("a", "1")], "http://h/a?x=1&a=1"],
-    ["values are substituted, then encoded", "http://h/", [row("q", "{{spaced}}"), row("{{token}}", "é")], "http://h/?q=a%20b%26c&abc=%C3%A9"],
+    [
+      "values are substituted, then encoded",
+      "http://h/",
+      [row("q", "{{spaced}}"), row("{{token}}", "é")],
+      "http://h/?q=a%20b%26c&abc=%C3%A9",
+    ],
     ["encodeURIComponent's set stays unencoded", "http://h/", [row("k", "-_.!~*'()")], "http://h/?k=-_.!~*'()"],
     ["inserted URL values are not encoded", "{{base}}&x={{spaced}}", [], "http://api.test/list?page=1&x=a b&c"],
-    ["a placeholder URL whose value holds ? gets a second ?", "{{base}}", [row("a", "1")], "http://api.test/list?page=1?a=1"],
+    [
+      "a placeholder URL whose value holds ? gets a second ?",
+      "{{base}}",
+      [row("a", "1")],
+      "http://api.test/list?page=1?a=1",
+    ],
     ["the query goes before a typed fragment", "http://h/doc#top", [row("a", "1")], "http://h/doc?a=1#top"],
-    ["and before a fragment that came from a variable", "{{anchored}}", [row("a", "1")], "http://api.test/doc?a=1#part"],
+    [
+      "and before a fragment that came from a variable",
+      "{{anchored}}",
+      [row("a", "1")],
+      "http://api.test/doc?a=1#part",
+    ],
     ["a ? inside the fragment does not count", "http://h/doc#a?b", [row("a", "1")], "http://h/doc?a=1#a?b"],
     ["an existing query and a fragment", "http://h/doc?x=1#f", [row("a", "1")], "http://h/doc?x=1&a=1#f"],
   ])("%s", (_name, url, params, expected) => {
@@ -132,18 +164,21 @@ describe("assembleRequest: which rows are on", () => {
     { key: "One", value: "4", enabled: 1 },
   ];
 
-  it.each(["url-encoded", "form-data"])("sends only rows whose enabled is true, in headers, query and a %s body", (bodyType) => {
-    const assembled = assemble({
-      method: "POST",
-      url: "http://h/x",
-      bodyType,
-      headers: rows,
-      params: rows,
-      urlEncoded: rows,
-      formData: rows,
-    });
-    expect(Object.keys(assembled.headers).filter((name) => name !== "Content-Type")).toEqual(["On"]);
-    expect(assembled.url).toBe("http://h/x?On=1");
-    expect(assembled.body).toBe("On=1");
-  });
+  it.each(["url-encoded", "form-data"])(
+    "sends only rows whose enabled is true, in headers, query and a %s body",
+    (bodyType) => {
+      const assembled = assemble({
+        method: "POST",
+        url: "http://h/x",
+        bodyType,
+        headers: rows,
+        params: rows,
+        urlEncoded: rows,
+        formData: rows,
+      });
+      expect(Object.keys(assembled.headers).filter((name) => name !== "Content-Type")).toEqual(["On"]);
+      expect(assembled.url).toBe("http://h/x?On=1");
+      expect(assembled.body).toBe("On=1");
+    },
+  );
 });

@@ -43,11 +43,7 @@ function ensureFormContentType(headers: Map<string, string>): void {
   headers.set("Content-Type", FORM_CONTENT_TYPE);
 }
 
-export function buildBody(
-  request: Request,
-  variables: VariableSource,
-  headers: Map<string, string>,
-): string | null {
+export function buildBody(request: Request, variables: VariableSource, headers: Map<string, string>): string | null {
   if (request.method === "GET") return null;
   switch (request.bodyType) {
     case "json":

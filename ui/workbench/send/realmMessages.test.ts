@@ -21,10 +21,21 @@ function sharedTwice(levels: number): unknown {
 
 describe("storableCopy", () => {
   it.each<[string, unknown, unknown]>([
-    ["text, numbers, booleans and null", { s: "é\u{1F600}", n: -1.5e300, t: true, f: false, z: null }, { s: "é\u{1F600}", n: -1.5e300, t: true, f: false, z: null }],
+    [
+      "text, numbers, booleans and null",
+      { s: "é\u{1F600}", n: -1.5e300, t: true, f: false, z: null },
+      { s: "é\u{1F600}", n: -1.5e300, t: true, f: false, z: null },
+    ],
     ["an undefined member, left out as JSON does", { a: undefined, b: 1 }, { b: 1 }],
     ["holes and undefined in a list, null as JSON writes them", [1, , undefined, 4], [1, null, null, 4]],
-    ["a part shared without a cycle, written twice", (() => { const tag = { t: 1 }; return { a: tag, b: [tag] }; })(), { a: { t: 1 }, b: [{ t: 1 }] }],
+    [
+      "a part shared without a cycle, written twice",
+      (() => {
+        const tag = { t: 1 };
+        return { a: tag, b: [tag] };
+      })(),
+      { a: { t: 1 }, b: [{ t: 1 }] },
+    ],
     ["nesting at the limit", nested(VALUE_DEPTH_LIMIT), nested(VALUE_DEPTH_LIMIT)],
     ["a top-level undefined", undefined, undefined],
     ["an object without a prototype", Object.assign(Object.create(null) as object, { k: "v" }), { k: "v" }],
@@ -66,9 +77,25 @@ describe("storableCopy", () => {
     ["an Error", new Error("x"), "an Error"],
     ["a function", { f: () => 1 }, "a function"],
     ["a symbol", [Symbol("s")], "a symbol"],
-    ["nesting one past the limit", nested(VALUE_DEPTH_LIMIT + 1), `values nested deeper than ${VALUE_DEPTH_LIMIT} levels`],
-    ["nesting far past the limit, without overflowing the stack", nested(200_000), `values nested deeper than ${VALUE_DEPTH_LIMIT} levels`],
-    ["a getter that throws", { get bad() { throw new Error("boom"); } }, "a value that cannot be read (Error: boom)"],
+    [
+      "nesting one past the limit",
+      nested(VALUE_DEPTH_LIMIT + 1),
+      `values nested deeper than ${VALUE_DEPTH_LIMIT} levels`,
+    ],
+    [
+      "nesting far past the limit, without overflowing the stack",
+      nested(200_000),
+      `values nested deeper than ${VALUE_DEPTH_LIMIT} levels`,
+    ],
+    [
+      "a getter that throws",
+      {
+        get bad() {
+          throw new Error("boom");
+        },
+      },
+      "a value that cannot be read (Error: boom)",
+    ],
   ])("refuses %s", (_name, value, reason) => {
     expect(storableCopy(value)).toEqual({ ok: false, reason });
   });
@@ -76,9 +103,19 @@ describe("storableCopy", () => {
   // A small count limit shows the bound without building a million copies.
   it.each<[string, unknown]>([
     ["a small value that shares its parts into a huge text", sharedTwice(40)],
-    ["a sparse list of a billion places", (() => { const a: unknown[] = []; a[1e9] = 1; return a; })()],
+    [
+      "a sparse list of a billion places",
+      (() => {
+        const a: unknown[] = [];
+        a[1e9] = 1;
+        return a;
+      })(),
+    ],
   ])("refuses %s by counting every visit", (_name, value) => {
-    expect(storableCopy(value, { depth: VALUE_DEPTH_LIMIT, count: 1000 })).toEqual({ ok: false, reason: "more than 1000 values" });
+    expect(storableCopy(value, { depth: VALUE_DEPTH_LIMIT, count: 1000 })).toEqual({
+      ok: false,
+      reason: "more than 1000 values",
+    });
   });
 
   it("counts a shared part once for each place it is written", () => {
@@ -93,9 +130,21 @@ describe("readRealmMessage", () => {
 
   it.each<[string, unknown, unknown]>([
     ["a start", { type: "start" }, { type: "start" }],
-    ["a set, with its value copied the way JSON keeps it", { type: "set", name: "v", value: [undefined, { a: undefined }] }, { type: "set", name: "v", value: [null, {}] }],
-    ["a done with the request and reply", { type: "done", req: request, res: { status: 200 }, error: null }, { type: "done", req: request, res: { status: 200 }, error: null }],
-    ["a done with a failure and nothing to keep", { type: "done", req: null, res: null, error: "Error: x" }, { type: "done", req: null, res: null, error: "Error: x" }],
+    [
+      "a set, with its value copied the way JSON keeps it",
+      { type: "set", name: "v", value: [undefined, { a: undefined }] },
+      { type: "set", name: "v", value: [null, {}] },
+    ],
+    [
+      "a done with the request and reply",
+      { type: "done", req: request, res: { status: 200 }, error: null },
+      { type: "done", req: request, res: { status: 200 }, error: null },
+    ],
+    [
+      "a done with a failure and nothing to keep",
+      { type: "done", req: null, res: null, error: "Error: x" },
+      { type: "done", req: null, res: null, error: "Error: x" },
+    ],
   ])("reads %s", (_name, data, message) => {
     expect(readRealmMessage(data)).toEqual({ ok: true, message });
   });
@@ -104,17 +153,61 @@ describe("readRealmMessage", () => {
     ["a text", "done", "Error: The script sent a message that is not understood (string)"],
     ["null", null, "Error: The script sent a message that is not understood (null)"],
     ["a list", [{ type: "start" }], "Error: The script sent a message that is not understood (a list)"],
-    ["a message of no kind", { name: "x", value: 1 }, "Error: The script sent a message that is not understood (of no kind)"],
-    ["a message of an unknown kind", { type: "eval" }, 'Error: The script sent a message that is not understood (of the kind "eval")'],
-    ["a set without a name", { type: "set", value: 1 }, "Error: The script sent a message that is not understood (a variable name that is not text)"],
-    ["a set of a BigInt", { type: "set", name: "n", value: 1n }, "TypeError: The value for n cannot be stored: it holds a BigInt"],
-    ["a set of a value holding itself", { type: "set", name: "o", value: holdingItself() }, "TypeError: The value for o cannot be stored: it holds a value that holds itself"],
-    ["a done whose error is not text", { type: "done", req: request, res: null, error: 5 }, "Error: The script sent a message that is not understood (an error that is not text)"],
-    ["a done whose request is a list", { type: "done", req: [], res: null, error: null }, "Error: The script sent a message that is not understood (a request that is not an object)"],
-    ["a done with neither request nor error", { type: "done", req: null, res: null, error: null }, "Error: The script sent a message that is not understood (no request and no error)"],
-    ["a done whose reply is a number", { type: "done", req: request, res: 5, error: null }, "Error: The script sent a message that is not understood (a reply that is not an object)"],
-    ["a done whose request holds a Date", { type: "done", req: { ...request, at: new Date() }, error: null }, "TypeError: req cannot be stored: it holds a Date"],
-    ["a done whose reply holds a BigInt", { type: "done", req: request, res: { status: 200n }, error: null }, "TypeError: res cannot be stored: it holds a BigInt"],
+    [
+      "a message of no kind",
+      { name: "x", value: 1 },
+      "Error: The script sent a message that is not understood (of no kind)",
+    ],
+    [
+      "a message of an unknown kind",
+      { type: "eval" },
+      'Error: The script sent a message that is not understood (of the kind "eval")',
+    ],
+    [
+      "a set without a name",
+      { type: "set", value: 1 },
+      "Error: The script sent a message that is not understood (a variable name that is not text)",
+    ],
+    [
+      "a set of a BigInt",
+      { type: "set", name: "n", value: 1n },
+      "TypeError: The value for n cannot be stored: it holds a BigInt",
+    ],
+    [
+      "a set of a value holding itself",
+      { type: "set", name: "o", value: holdingItself() },
+      "TypeError: The value for o cannot be stored: it holds a value that holds itself",
+    ],
+    [
+      "a done whose error is not text",
+      { type: "done", req: request, res: null, error: 5 },
+      "Error: The script sent a message that is not understood (an error that is not text)",
+    ],
+    [
+      "a done whose request is a list",
+      { type: "done", req: [], res: null, error: null },
+      "Error: The script sent a message that is not understood (a request that is not an object)",
+    ],
+    [
+      "a done with neither request nor error",
+      { type: "done", req: null, res: null, error: null },
+      "Error: The script sent a message that is not understood (no request and no error)",
+    ],
+    [
+      "a done whose reply is a number",
+      { type: "done", req: request, res: 5, error: null },
+      "Error: The script sent a message that is not understood (a reply that is not an object)",
+    ],
+    [
+      "a done whose request holds a Date",
+      { type: "done", req: { ...request, at: new Date() }, error: null },
+      "TypeError: req cannot be stored: it holds a Date",
+    ],
+    [
+      "a done whose reply holds a BigInt",
+      { type: "done", req: request, res: { status: 200n }, error: null },
+      "TypeError: res cannot be stored: it holds a BigInt",
+    ],
   ])("refuses %s with the text the run fails with", (_name, data, text) => {
     expect(readRealmMessage(data)).toEqual({ ok: false, text });
   });

@@ -76,7 +76,7 @@ function reindentJson(text) {
         if (need > out.length) out = grown(out, o, need);
         out[o++] = c;
         out[o++] = 10;
-        for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+        for (end = o + 2 * depth; o < end;) out[o++] = 32;
         p = k;
         named = c === 123;
         continue value;
@@ -113,7 +113,7 @@ function reindentJson(text) {
         if (need > out.length) out = grown(out, o, need);
         out[o++] = 44;
         out[o++] = 10;
-        for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+        for (end = o + 2 * depth; o < end;) out[o++] = 32;
         p++;
         named = objects[depth - 1] === 1;
         continue value;
@@ -124,7 +124,7 @@ function reindentJson(text) {
       need = o + (length - p) + 2 + 2 * depth;
       if (need > out.length) out = grown(out, o, need);
       out[o++] = 10;
-      for (end = o + 2 * depth; o < end; ) out[o++] = 32;
+      for (end = o + 2 * depth; o < end;) out[o++] = 32;
       out[o++] = c;
       p++;
     }
@@ -188,10 +188,12 @@ function stringEnd(text, start, length) {
     if (s === 92) {
       e = text.charCodeAt(p + 1);
       if (e === 117) {
-        if (
-          !(isHex(text.charCodeAt(p + 2)) && isHex(text.charCodeAt(p + 3)) &&
-            isHex(text.charCodeAt(p + 4)) && isHex(text.charCodeAt(p + 5)))
-        )
+        if (!(
+          isHex(text.charCodeAt(p + 2)) &&
+          isHex(text.charCodeAt(p + 3)) &&
+          isHex(text.charCodeAt(p + 4)) &&
+          isHex(text.charCodeAt(p + 5))
+        ))
           return -1;
         p += 6;
       } else if (e === 34 || e === 92 || e === 47 || e === 98 || e === 102 || e === 110 || e === 114 || e === 116) {

@@ -19,11 +19,23 @@ describe("reindentJson", () => {
 
   it.each([
     ["integers beyond 2^53", '{"id":12345678901234567890}', '{\n  "id": 12345678901234567890\n}'],
-    ["digits of fractions and exponents", "[1.0,-0,1e400,0.1000000000000000055511151231257827,2E-3]", "[\n  1.0,\n  -0,\n  1e400,\n  0.1000000000000000055511151231257827,\n  2E-3\n]"],
+    [
+      "digits of fractions and exponents",
+      "[1.0,-0,1e400,0.1000000000000000055511151231257827,2E-3]",
+      "[\n  1.0,\n  -0,\n  1e400,\n  0.1000000000000000055511151231257827,\n  2E-3\n]",
+    ],
     ["member order and duplicates", '{"b":1,"a":2,"b":3}', '{\n  "b": 1,\n  "a": 2,\n  "b": 3\n}'],
     ["integer-like keys in their place", '{"b":1,"2":2,"1":3}', '{\n  "b": 1,\n  "2": 2,\n  "1": 3\n}'],
-    ["strings as written, escapes included", '["\\u00e9\\/","\\"q\\"","é"]', '[\n  "\\u00e9\\/",\n  "\\"q\\"",\n  "é"\n]'],
-    ["characters past U+FFFF and names that are not ASCII", '{"€😀":"😀","\uFEFFk":[]}', '{\n  "€😀": "😀",\n  "\uFEFFk": []\n}'],
+    [
+      "strings as written, escapes included",
+      '["\\u00e9\\/","\\"q\\"","é"]',
+      '[\n  "\\u00e9\\/",\n  "\\"q\\"",\n  "é"\n]',
+    ],
+    [
+      "characters past U+FFFF and names that are not ASCII",
+      '{"€😀":"😀","\uFEFFk":[]}',
+      '{\n  "€😀": "😀",\n  "\uFEFFk": []\n}',
+    ],
     ["control characters past ASCII", '["\u0080\u009F\u00FF"]', '[\n  "\u0080\u009F\u00FF"\n]'],
   ])("keeps %s", (_name, text, expected) => {
     expect(reindentJson(text)).toBe(expected);
@@ -36,7 +48,7 @@ describe("reindentJson", () => {
     ["white space only", "  \n "],
     ["a trailing comma", "[1,]"],
     ["a missing value", '{"a":}'],
-    ["a member without a name", '{1:2}'],
+    ["a member without a name", "{1:2}"],
     ["single quotes", "{'a':1}"],
     ["text after the value", '{"a":1} x'],
     ["two values", "1 2"],
@@ -80,10 +92,9 @@ describe("reindentJson", () => {
 });
 
 describe("createReindenter", () => {
-  const body = JSON.stringify({ items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993" })) }).replace(
-    /"9007199254740993"/g,
-    "9007199254740993",
-  );
+  const body = JSON.stringify({
+    items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993" })),
+  }).replace(/"9007199254740993"/g, "9007199254740993");
 
   it("re-indents large bodies in one worker and the results are the page's own", async () => {
     const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);

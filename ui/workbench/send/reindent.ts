@@ -35,7 +35,14 @@ export const WORKER_THRESHOLD = 1 << 20;
 // to fast code before the first large answer needs it.
 const warmUpBody = () =>
   JSON.stringify(
-    Array.from({ length: 2000 }, (_, i) => ({ id: i, name: `item ${i}`, price: i / 7, on: i % 2 === 0, tags: ["a"], none: null })),
+    Array.from({ length: 2000 }, (_, i) => ({
+      id: i,
+      name: `item ${i}`,
+      price: i / 7,
+      on: i % 2 === 0,
+      tags: ["a"],
+      none: null,
+    })),
   );
 
 export interface ReindenterOptions {

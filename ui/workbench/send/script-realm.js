@@ -19,11 +19,26 @@
   // that no script can find them again. Dynamic import() is syntax and
   // cannot be taken away: the content policy refuses it.
   var NETWORK = [
-    "fetch", "XMLHttpRequest", "XMLHttpRequestEventTarget", "XMLHttpRequestUpload",
-    "WebSocket", "WebSocketStream", "EventSource", "WebTransport", "importScripts",
-    "Worker", "SharedWorker", "ServiceWorker", "ServiceWorkerContainer",
-    "RTCPeerConnection", "webkitRTCPeerConnection", "RTCDataChannel",
-    "FontFace", "FontFaceSet", "fonts", "sendBeacon",
+    "fetch",
+    "XMLHttpRequest",
+    "XMLHttpRequestEventTarget",
+    "XMLHttpRequestUpload",
+    "WebSocket",
+    "WebSocketStream",
+    "EventSource",
+    "WebTransport",
+    "importScripts",
+    "Worker",
+    "SharedWorker",
+    "ServiceWorker",
+    "ServiceWorkerContainer",
+    "RTCPeerConnection",
+    "webkitRTCPeerConnection",
+    "RTCDataChannel",
+    "FontFace",
+    "FontFaceSet",
+    "fonts",
+    "sendBeacon",
   ];
   function closeOff(target) {
     var holders = [];

@@ -11,7 +11,10 @@ import { nodeWorkerFactory } from "./testing/nodeWorker";
 
 // The realm's own script runs in a Node worker thread here; the engine runs
 // the same text in a Web Worker.
-function run(code: string, options: { req?: Request; res?: unknown; vars?: Record<string, unknown>; limitMs?: number } = {}) {
+function run(
+  code: string,
+  options: { req?: Request; res?: unknown; vars?: Record<string, unknown>; limitMs?: number } = {},
+) {
   const sets: Array<[string, unknown]> = [];
   const runner = createScriptRunner({
     createWorker: nodeWorkerFactory(SCRIPT_REALM_SOURCE),
@@ -55,7 +58,11 @@ describe("user script realm", () => {
   it.each([
     ["a failed assert without a message", "assert(false)", "Error: Assertion failed"],
     ["a failed assert with an empty message", "assert(0, '')", "Error: Assertion failed"],
-    ["a failed assert with a message", "assert(res === undefined && false, 'status must be 200')", "Error: status must be 200"],
+    [
+      "a failed assert with a message",
+      "assert(res === undefined && false, 'status must be 200')",
+      "Error: status must be 200",
+    ],
     ["a thrown error of another kind", "null.x", /^TypeError: /],
     ["a thrown text, unchanged", "throw 'plain words'", "plain words"],
     ["a thrown number", "throw 42", "42"],
@@ -88,7 +95,9 @@ describe("user script realm", () => {
   });
 
   it("keeps the sets and the request changes made before a failure", async () => {
-    const { outcome, sets } = run(`env.set("token", "t1"); req.method = "PUT"; assert(false, "stop"); env.set("late", 1);`);
+    const { outcome, sets } = run(
+      `env.set("token", "t1"); req.method = "PUT"; assert(false, "stop"); env.set("late", 1);`,
+    );
     const error = await failure(outcome);
     expect(error.text).toBe("Error: stop");
     expect(error.req?.method).toBe("PUT");
@@ -115,12 +124,32 @@ describe("user script realm", () => {
     ["a request left with a function fails the run", "req.hook = function () {}", /DataCloneError/],
     // Values JSON cannot write would stop every later write of the project list.
     ["a BigInt fails its env.set call", "env.set('n', 10n)", /^TypeError: .*cannot be stored/],
-    ["a value holding itself fails its env.set call", "var o = {}; o.me = [o]; env.set('o', o)", /^TypeError: .*cannot be stored/],
+    [
+      "a value holding itself fails its env.set call",
+      "var o = {}; o.me = [o]; env.set('o', o)",
+      /^TypeError: .*cannot be stored/,
+    ],
     // Structured cloning keeps these, but JSON would store {} or a text.
-    ["a Map fails its env.set call", "env.set('m', { inner: new Map() })", "TypeError: The value for m cannot be stored: it holds a Map"],
-    ["a Date fails its env.set call", "env.set('d', [new Date()])", "TypeError: The value for d cannot be stored: it holds a Date"],
-    ["NaN fails its env.set call", "env.set('n', 0 / 0)", "TypeError: The value for n cannot be stored: it holds a number that is not finite (NaN)"],
-    ["a value nested too deeply fails its env.set call", "var v = 1; for (var i = 0; i < 101; i++) v = [v]; env.set('v', v)", "TypeError: The value for v cannot be stored: it holds values nested deeper than 100 levels"],
+    [
+      "a Map fails its env.set call",
+      "env.set('m', { inner: new Map() })",
+      "TypeError: The value for m cannot be stored: it holds a Map",
+    ],
+    [
+      "a Date fails its env.set call",
+      "env.set('d', [new Date()])",
+      "TypeError: The value for d cannot be stored: it holds a Date",
+    ],
+    [
+      "NaN fails its env.set call",
+      "env.set('n', 0 / 0)",
+      "TypeError: The value for n cannot be stored: it holds a number that is not finite (NaN)",
+    ],
+    [
+      "a value nested too deeply fails its env.set call",
+      "var v = 1; for (var i = 0; i < 101; i++) v = [v]; env.set('v', v)",
+      "TypeError: The value for v cannot be stored: it holds values nested deeper than 100 levels",
+    ],
   ])("%s", async (_name, code, text) => {
     const { outcome, sets } = run(code);
     expect((await failure(outcome)).text).toMatch(text);
@@ -146,16 +175,48 @@ describe("user script realm", () => {
   // The script shares its worker with the realm and can post messages of
   // its own; the page reads each as if it came from outside.
   it.each([
-    ["a set of a BigInt", `self.postMessage({ type: "set", name: "n", value: 10n })`, "TypeError: The value for n cannot be stored: it holds a BigInt"],
-    ["a set of a value that holds itself", `var o = {}; o.o = [o]; self.postMessage({ type: "set", name: "o", value: o })`, "TypeError: The value for o cannot be stored: it holds a value that holds itself"],
-    ["a set of a Map", `self.postMessage({ type: "set", name: "m", value: new Map([[1, 2]]) })`, "TypeError: The value for m cannot be stored: it holds a Map"],
-    ["a set without a name", `self.postMessage({ type: "set", value: "v" })`, "Error: The script sent a message that is not understood (a variable name that is not text)"],
+    [
+      "a set of a BigInt",
+      `self.postMessage({ type: "set", name: "n", value: 10n })`,
+      "TypeError: The value for n cannot be stored: it holds a BigInt",
+    ],
+    [
+      "a set of a value that holds itself",
+      `var o = {}; o.o = [o]; self.postMessage({ type: "set", name: "o", value: o })`,
+      "TypeError: The value for o cannot be stored: it holds a value that holds itself",
+    ],
+    [
+      "a set of a Map",
+      `self.postMessage({ type: "set", name: "m", value: new Map([[1, 2]]) })`,
+      "TypeError: The value for m cannot be stored: it holds a Map",
+    ],
+    [
+      "a set without a name",
+      `self.postMessage({ type: "set", value: "v" })`,
+      "Error: The script sent a message that is not understood (a variable name that is not text)",
+    ],
     ["a bare text", `self.postMessage("done")`, "Error: The script sent a message that is not understood (string)"],
-    ["a message of another kind", `self.postMessage({ type: "apply", req: {} })`, 'Error: The script sent a message that is not understood (of the kind "apply")'],
-    ["a done with a request that holds itself", `var r = { url: "x" }; r.r = r; self.postMessage({ type: "done", req: r, error: null })`, "TypeError: req cannot be stored: it holds a value that holds itself"],
-    ["a done whose reply holds a BigInt", `self.postMessage({ type: "done", req: req, res: { status: 1n }, error: null })`, "TypeError: res cannot be stored: it holds a BigInt"],
+    [
+      "a message of another kind",
+      `self.postMessage({ type: "apply", req: {} })`,
+      'Error: The script sent a message that is not understood (of the kind "apply")',
+    ],
+    [
+      "a done with a request that holds itself",
+      `var r = { url: "x" }; r.r = r; self.postMessage({ type: "done", req: r, error: null })`,
+      "TypeError: req cannot be stored: it holds a value that holds itself",
+    ],
+    [
+      "a done whose reply holds a BigInt",
+      `self.postMessage({ type: "done", req: req, res: { status: 1n }, error: null })`,
+      "TypeError: res cannot be stored: it holds a BigInt",
+    ],
     // Starting the clock again would let the script run past its limit.
-    ["a second start, then runs on", `self.postMessage({ type: "start" }); for (;;) {}`, "Error: The script sent a message that is not understood (a second start)"],
+    [
+      "a second start, then runs on",
+      `self.postMessage({ type: "start" }); for (;;) {}`,
+      "Error: The script sent a message that is not understood (a second start)",
+    ],
   ])("fails a run whose script posts %s itself, applying nothing of it", async (_name, code, text) => {
     const { outcome, sets } = run(`env.set("before", "kept"); ${code}; env.set("after", 1);`, { limitMs: 60_000 });
     const error = await failure(outcome);
@@ -165,7 +226,9 @@ describe("user script realm", () => {
   });
 
   it("keeps a value posted by the script itself the way JSON stores it", async () => {
-    const { outcome, sets } = run(`self.postMessage({ type: "set", name: "v", value: [undefined, { gone: undefined, kept: 1 }] })`);
+    const { outcome, sets } = run(
+      `self.postMessage({ type: "set", name: "v", value: [undefined, { gone: undefined, kept: 1 }] })`,
+    );
     await outcome;
     expect(sets).toEqual([["v", [null, { kept: 1 }]]]);
   });
@@ -178,14 +241,22 @@ describe("user script realm", () => {
   });
 
   it("takes the network away before the script runs, and refuses to run where it cannot", async () => {
-    const { outcome, sets } = run(`env.set("fetch", [typeof fetch, typeof self.fetch, typeof Object.getPrototypeOf(self).fetch]);`);
+    const { outcome, sets } = run(
+      `env.set("fetch", [typeof fetch, typeof self.fetch, typeof Object.getPrototypeOf(self).fetch]);`,
+    );
     await outcome;
     expect(sets).toEqual([["fetch", ["undefined", "undefined", "undefined"]]]);
 
     // A way out the engine will not let go of.
     const pinned = `Object.defineProperty(globalThis, "EventSource", { value: function () {}, configurable: false });`;
     const runner = createScriptRunner({ createWorker: nodeWorkerFactory(pinned + SCRIPT_REALM_SOURCE) });
-    const refused = runner({ code: "env.set('ran', 1)", variables: new Map(), req: makeRequest(), res: undefined, onSet: () => {} });
+    const refused = runner({
+      code: "env.set('ran', 1)",
+      variables: new Map(),
+      req: makeRequest(),
+      res: undefined,
+      onSet: () => {},
+    });
     expect((await failure(refused)).text).toBe(
       "Error: Scripts cannot run here: their worker could not be closed off from the network",
     );

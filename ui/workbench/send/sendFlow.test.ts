@@ -38,7 +38,9 @@ describe("handleSend", () => {
   });
 
   it("asks before a DELETE and sends only once confirmed", async () => {
-    const h = sendHarness({ request: makeRequest({ method: "DELETE", url: "http://h/{{id}}", params: [row("a", "1")] }) });
+    const h = sendHarness({
+      request: makeRequest({ method: "DELETE", url: "http://h/{{id}}", params: [row("a", "1")] }),
+    });
     handleSend(h.deps);
     const dialog = h.state.confirmDialog!;
     expect(dialog).toEqual({
@@ -89,7 +91,10 @@ describe("sendRequest", () => {
         body: '{"name":"Ann"}',
       },
     });
-    const shown = reply({ body: '[\n  1,\n  {\n    "n": 12345678901234567890\n  }\n]', headers: { "content-type": "application/json" } });
+    const shown = reply({
+      body: '[\n  1,\n  {\n    "n": 12345678901234567890\n  }\n]',
+      headers: { "content-type": "application/json" },
+    });
     expect(h.state.response).toEqual(shown);
     const history = h.project("p1").history;
     expect(history.map((e) => e.id)).toEqual(["entry0001", "old1"]);
@@ -147,10 +152,19 @@ describe("sendRequest", () => {
   it.each([
     ["a rejected native call", makeRequest({ method: "OPTIONS" }), "Invalid method", false],
     ["a failed assert", makeRequest({ preRequestScript: "assert(false)" }), "Error: Assertion failed", true],
-    ["a failing post-response script", makeRequest({ postResponseScript: "throw new RangeError('no')" }), "RangeError: no", true],
+    [
+      "a failing post-response script",
+      makeRequest({ postResponseScript: "throw new RangeError('no')" }),
+      "RangeError: no",
+      true,
+    ],
     ["a script that throws null", makeRequest({ preRequestScript: "throw null" }), "null", true],
   ])("shows %s as the failure response and records nothing", async (_name, request, text, logged) => {
-    const h = sendHarness({ request, answer: nativeLike, projects: { p1: { history: [oldEntry(1)], environments: {} } } });
+    const h = sendHarness({
+      request,
+      answer: nativeLike,
+      projects: { p1: { history: [oldEntry(1)], environments: {} } },
+    });
     h.state.response = reply({ status: 201 });
     await sendRequest(h.deps);
 
@@ -212,7 +226,10 @@ describe("sendRequest", () => {
 
   it("adds variables named like numbers after the others and substitutes them", async () => {
     const h = sendHarness({
-      request: makeRequest({ url: "http://h/{{10}}/{{2}}", preRequestScript: 'env.set("2", "two"); env.set("1", "one")' }),
+      request: makeRequest({
+        url: "http://h/{{10}}/{{2}}",
+        preRequestScript: 'env.set("2", "two"); env.set("1", "one")',
+      }),
       projects: { p1: { history: [], environments: { Dev: { "10": "ten" } } } },
     });
     await sendRequest(h.deps);
@@ -222,7 +239,9 @@ describe("sendRequest", () => {
 
   it("keeps the sets made before a failing script, and sends nothing", async () => {
     const h = sendHarness({
-      request: makeRequest({ preRequestScript: 'env.set("constructor", "c"); env.set("__proto__", "p"); assert(false, "stop")' }),
+      request: makeRequest({
+        preRequestScript: 'env.set("constructor", "c"); env.set("__proto__", "p"); assert(false, "stop")',
+      }),
       activeEnv: "No Environment",
       projects: { p1: { history: [], environments: {} } },
     });
@@ -244,9 +263,14 @@ describe("sendRequest", () => {
     });
     await sendRequest(h.deps);
     expect(h.invoke).not.toHaveBeenCalled();
-    expect(h.state.response).toMatchObject({ status: 500, error: "TypeError: The value for b cannot be stored: it holds a value that holds itself" });
+    expect(h.state.response).toMatchObject({
+      status: 500,
+      error: "TypeError: The value for b cannot be stored: it holds a value that holds itself",
+    });
     expect(plainEnvs(h.project("p1").environments)).toEqual({ Dev: { old: "x", a: 1 } });
-    expect(() => JSON.stringify({ request: h.state.request, project: plainEnvs(h.project("p1").environments) })).not.toThrow();
+    expect(() =>
+      JSON.stringify({ request: h.state.request, project: plainEnvs(h.project("p1").environments) }),
+    ).not.toThrow();
   });
 
   it("stops a pre-request script that never ends and says why", async () => {
@@ -259,7 +283,9 @@ describe("sendRequest", () => {
 
   it("shows and records the reply as the post-response script changed it", async () => {
     const h = sendHarness({
-      request: makeRequest({ postResponseScript: 'assert(res.body === \'{"a":1}\'); res.status = 418; res.body = "[1]";' }),
+      request: makeRequest({
+        postResponseScript: 'assert(res.body === \'{"a":1}\'); res.status = 418; res.body = "[1]";',
+      }),
       answer: () => reply({ body: '{"a":1}' }),
     });
     await sendRequest(h.deps);
@@ -312,7 +338,10 @@ describe("sendRequest", () => {
 
   it("answers the demo host with the canned reply after 600 ms, without the network", async () => {
     const h = sendHarness({
-      request: makeRequest({ url: "https://DemoHost.INVALID/deploy", postResponseScript: 'env.set("region", JSON.parse(res.body).region)' }),
+      request: makeRequest({
+        url: "https://DemoHost.INVALID/deploy",
+        postResponseScript: 'env.set("region", JSON.parse(res.body).region)',
+      }),
     });
     await sendRequest(h.deps);
     expect(h.invoke).not.toHaveBeenCalled();

@@ -48,12 +48,7 @@ export function failureText(thrown: unknown): string {
 }
 
 /** The environments with one variable set, in its place or after the others. */
-export function withVariable(
-  environments: Environments,
-  envName: string,
-  name: string,
-  value: unknown,
-): Environments {
+export function withVariable(environments: Environments, envName: string, name: string, value: unknown): Environments {
   const variables = new Map(environments.get(envName));
   // Values that are not text are stored as the script gave them.
   variables.set(name, value);

@@ -7,13 +7,7 @@ import { createScriptRunner } from "./scriptRunner";
 import { handleSend, sendRequest, type SendFlowDeps } from "./sendFlow";
 
 type ForwardedOperation =
-  | "setRequest"
-  | "setLoading"
-  | "setResponse"
-  | "setHistoryFor"
-  | "setEnvironmentsFor"
-  | "setConfirmDialog"
-  | "invoke";
+  "setRequest" | "setLoading" | "setResponse" | "setHistoryFor" | "setEnvironmentsFor" | "setConfirmDialog" | "invoke";
 
 /** The root view's state and operations the send flow works with. */
 export type SendFlowProps = Pick<SendFlowDeps, ForwardedOperation> &
@@ -38,10 +32,7 @@ const REINDENTER_START_MS = 1000;
 
 export function useSendFlow(props: SendFlowProps): SendFlow {
   const latest = useLatest(props);
-  const services = useMemo(
-    () => ({ runScript: createScriptRunner(), reindent: createReindenter() }),
-    [],
-  );
+  const services = useMemo(() => ({ runScript: createScriptRunner(), reindent: createReindenter() }), []);
   useEffect(() => {
     const timer = setTimeout(() => services.reindent.prepare(), REINDENTER_START_MS);
     return () => clearTimeout(timer);

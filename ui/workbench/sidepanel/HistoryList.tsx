@@ -28,7 +28,13 @@ interface HistoryRowProps extends Pick<HistoryListProps, "onSelect" | "onRemove"
 
 // An edit of the request picked from the history changes one entry; the
 // other rows keep their records and are not drawn again.
-const HistoryRow = memo(function HistoryRow({ entry, onSelect, onRemove, methodCasing, getMethodClass }: HistoryRowProps) {
+const HistoryRow = memo(function HistoryRow({
+  entry,
+  onSelect,
+  onRemove,
+  methodCasing,
+  getMethodClass,
+}: HistoryRowProps) {
   return (
     <div
       data-testid="history-entry"
@@ -40,7 +46,11 @@ const HistoryRow = memo(function HistoryRow({ entry, onSelect, onRemove, methodC
         <span className="text-[10px] text-muted-foreground">{timeOfDay(entry.timestamp)}</span>
       </div>
       <div className="mt-1.5 truncate font-mono text-xs text-muted-foreground">{entry.url || "(No URL)"}</div>
-      <RowAction label="Remove from history" className="absolute top-1.5 right-1.5 p-0.5" onPress={() => onRemove(entry.id)}>
+      <RowAction
+        label="Remove from history"
+        className="absolute top-1.5 right-1.5 p-0.5"
+        onPress={() => onRemove(entry.id)}
+      >
         <X className="h-3 w-3" />
       </RowAction>
     </div>

@@ -87,7 +87,9 @@ describe("SidePanel", () => {
     render(<SidePanel {...props({ sidebarOpen: page })} />);
     expect(screen.getByRole("heading", { name: page })).toBeInTheDocument();
     const header = within(screen.getByTestId("side-panel-header"));
-    const titles = header.getAllByRole("button").map((button) => button.getAttribute("title") ?? button.getAttribute("aria-label"));
+    const titles = header
+      .getAllByRole("button")
+      .map((button) => button.getAttribute("title") ?? button.getAttribute("aria-label"));
     expect(titles).toEqual([...buttons, "Close side panel"]);
     expect(screen.getByText(content)).toBeInTheDocument();
   });
@@ -144,7 +146,11 @@ describe("Manage Collections menu", () => {
     const { given, button } = open();
     expect(button).toHaveAttribute("aria-pressed", "true");
     const menu = screen.getByRole("menu");
-    expect(within(menu).getAllByRole("menuitem").map((item) => item.textContent)).toEqual([" Import", " Export"]);
+    expect(
+      within(menu)
+        .getAllByRole("menuitem")
+        .map((item) => item.textContent),
+    ).toEqual([" Import", " Export"]);
     await userEvent.click(within(menu).getByRole("menuitem", { name: entry }));
     expect(given[handler]).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();

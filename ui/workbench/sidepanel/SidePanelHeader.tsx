@@ -72,7 +72,9 @@ export function SidePanelHeader({
       data-testid="side-panel-header"
       className="@container/header flex h-14 shrink-0 items-center justify-between gap-2 border-b border-border/50 px-4"
     >
-      <h2 className="min-w-0 truncate font-heading text-[10px] font-bold tracking-widest text-muted-foreground uppercase">{page}</h2>
+      <h2 className="min-w-0 truncate font-heading text-[10px] font-bold tracking-widest text-muted-foreground uppercase">
+        {page}
+      </h2>
       <div className="flex shrink-0 items-center gap-1">
         {page === "projects" ? (
           <HeaderButton title="New Project" onClick={onCreateProject}>

@@ -29,8 +29,13 @@ describe("ProjectList", () => {
     { case: "a single project that is not selected", ids: ["a"], active: "gone", deletable: [false] },
     { case: "a selection naming no project", ids: ["a", "b"], active: "gone", deletable: [true, true] },
   ])("offers delete only for other projects while more than one exists: $case", ({ ids, active, deletable }) => {
-    const { cards } = renderProjects(ids.map((id) => project(id)), active);
-    expect(cards.map((card) => within(card).queryByRole("button", { name: "Delete project" }) !== null)).toEqual(deletable);
+    const { cards } = renderProjects(
+      ids.map((id) => project(id)),
+      active,
+    );
+    expect(cards.map((card) => within(card).queryByRole("button", { name: "Delete project" }) !== null)).toEqual(
+      deletable,
+    );
   });
 
   it("selects a pressed card; its buttons call their handler alone", async () => {
@@ -52,7 +57,10 @@ describe("ProjectList", () => {
     const full: Project = {
       ...project("a"),
       collections: [{ id: "1", name: "c", requests: [], folders: [] }],
-      history: [{ id: "h1", method: "GET", url: "", bodyType: "json", formData: [], urlEncoded: [] }, { id: "h2", method: "GET", url: "", bodyType: "json", formData: [], urlEncoded: [] }],
+      history: [
+        { id: "h1", method: "GET", url: "", bodyType: "json", formData: [], urlEncoded: [] },
+        { id: "h2", method: "GET", url: "", bodyType: "json", formData: [], urlEncoded: [] },
+      ],
     };
     const bare = { id: "b", name: "Bare" } as Project;
     const { cards } = renderProjects([full, bare], "a");
@@ -141,7 +149,9 @@ describe("ThemeList", () => {
     render(<ThemeList themes={THEMES} activeThemeName="Teal" onApplyTheme={onApplyTheme} />);
     const rows = screen.getAllByRole("button");
     expect(rows.map((row) => row.textContent)).toEqual(THEMES.map((theme) => theme.name));
-    expect(rows.filter((row) => row.getAttribute("aria-pressed") === "true").map((row) => row.textContent)).toEqual(["Teal"]);
+    expect(rows.filter((row) => row.getAttribute("aria-pressed") === "true").map((row) => row.textContent)).toEqual([
+      "Teal",
+    ]);
     expect(within(rows[2]).getByLabelText("active theme")).toBeInTheDocument();
 
     await user.click(rows[19]);

@@ -38,7 +38,10 @@ function Readiness({ loading }: { loading: boolean }) {
     <div className="flex min-w-0 items-center gap-1.5 rounded-full bg-foreground/5 px-2 py-0.5">
       <span
         data-testid="readiness-dot"
-        className={joinClassNames("h-1.5 w-1.5 shrink-0 rounded-full", loading ? "animate-pulse bg-primary" : "bg-[#10B981]")}
+        className={joinClassNames(
+          "h-1.5 w-1.5 shrink-0 rounded-full",
+          loading ? "animate-pulse bg-primary" : "bg-[#10B981]",
+        )}
       />
       <span className={joinClassNames(LABEL, "truncate")}>System Ready</span>
     </div>
@@ -51,7 +54,10 @@ function uploadText(syncing: boolean, lastSynced: string | null): string {
 
 function UploadState({ syncing, text }: { syncing: boolean; text: string }) {
   return (
-    <div data-testid="upload-state" className="flex items-center gap-1.5 rounded-full bg-primary/10 px-2 py-0.5 text-primary">
+    <div
+      data-testid="upload-state"
+      className="flex items-center gap-1.5 rounded-full bg-primary/10 px-2 py-0.5 text-primary"
+    >
       {syncing ? (
         <RefreshCw data-testid="syncing-icon" className="h-3 w-3 shrink-0 animate-spin" />
       ) : (
@@ -82,7 +88,10 @@ function LastAnswer({ response, detail }: { response: Answer; detail: boolean })
         </span>
       </div>
       {detail && (
-        <div data-testid="answer-detail" className="hidden min-w-0 items-center gap-3 whitespace-nowrap opacity-60 md:flex">
+        <div
+          data-testid="answer-detail"
+          className="hidden min-w-0 items-center gap-3 whitespace-nowrap opacity-60 md:flex"
+        >
           <span className="flex min-w-0 items-center gap-1">
             <Clock className="h-3 w-3 shrink-0" />
             <span className="truncate">{response.time}</span>
@@ -97,7 +106,15 @@ function LastAnswer({ response, detail }: { response: Answer; detail: boolean })
   );
 }
 
-export function StatusBar({ activeEnv, response, loading, user, lastSynced, syncing, clock = barClock }: StatusBarProps) {
+export function StatusBar({
+  activeEnv,
+  response,
+  loading,
+  user,
+  lastSynced,
+  syncing,
+  clock = barClock,
+}: StatusBarProps) {
   const [barRef, barWidth] = useBoxWidth<HTMLElement>();
   const notice = isLaunchPeriod(clock());
   const answer = response != null && !loading ? response : null;

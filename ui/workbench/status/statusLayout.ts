@@ -55,11 +55,16 @@ function candidates(content: StatusContent): Candidate[] {
   const list: Candidate[] = [];
   if (answer) list.push({ item: "answer", side: "left", width: LEAD + 34 + answer.label.length * STATUS_CHAR });
   list.push({ item: "environment", side: "left", width: LEAD + 24 + Math.min(labelWidth(activeEnv), LONGEST_ENV) });
-  if (upload !== null && pageWidth >= 640) list.push({ item: "upload", side: "left", width: LEAD + 34 + labelWidth(upload) });
+  if (upload !== null && pageWidth >= 640)
+    list.push({ item: "upload", side: "left", width: LEAD + 34 + labelWidth(upload) });
   if (pageWidth >= 768) list.push({ item: "address", side: "right", width: ADDRESS });
   if (pageWidth >= 1024) list.push({ item: "version", side: "right", width: VERSION });
   if (answer && pageWidth >= 768) {
-    list.push({ item: "answerDetail", side: "left", width: 56 + (answer.time.length + answer.size.length) * DETAIL_CHAR });
+    list.push({
+      item: "answerDetail",
+      side: "left",
+      width: 56 + (answer.time.length + answer.size.length) * DETAIL_CHAR,
+    });
   }
   return list;
 }

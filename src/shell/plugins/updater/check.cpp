@@ -1,15 +1,16 @@
 #include "shell/plugins/updater/check.hpp"
 
 #include "net/url.hpp"
-#include "shell/plugins/updater/version.hpp"
 #include "shell/command_call.hpp"
+#include "shell/plugins/updater/version.hpp"
 #include "util/json_describe.hpp"
 
 namespace quorvell {
 namespace {
 
 void replace_all(std::string& text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -68,7 +69,8 @@ Result<CheckOptions> read_check_options(const nlohmann::json& args, const std::s
   // "allowDowngrades" is read for its type only: an offered version must
   // always be newer than the running one, whatever the caller asks.
   if (const auto* d = member("allowDowngrades"); d && !d->is_boolean()) {
-    return fail(invalid_args_message("allowDowngrades", command, invalid_type_detail(*d, "a boolean")));
+    return fail(
+        invalid_args_message("allowDowngrades", command, invalid_type_detail(*d, "a boolean")));
   }
   return out;
 }
@@ -91,8 +93,8 @@ ClientOptions updater_client_options(const UpdaterSettings& settings,
   ClientOptions options = base;
   options.total_limit = timeout;
   options.proxies = proxy ? ProxyEnvironment{*proxy, *proxy, *proxy, ""} : ProxyEnvironment{};
-  options.low_speed = ClientOptions::LowSpeedLimit{settings.stall_bytes_per_second,
-                                                   settings.stall_seconds};
+  options.low_speed =
+      ClientOptions::LowSpeedLimit{settings.stall_bytes_per_second, settings.stall_seconds};
   options.https_only = !settings.dangerous_insecure_transport;
   return options;
 }
@@ -106,8 +108,10 @@ nlohmann::ordered_json update_metadata(const FoundUpdate& update, std::uint64_t 
   out["rid"] = rid;
   out["currentVersion"] = update.current_version.to_string();
   out["version"] = update.version.to_string();
-  out["date"] = update.date ? nlohmann::ordered_json(*update.date) : nlohmann::ordered_json(nullptr);
-  out["body"] = update.body ? nlohmann::ordered_json(*update.body) : nlohmann::ordered_json(nullptr);
+  out["date"] =
+      update.date ? nlohmann::ordered_json(*update.date) : nlohmann::ordered_json(nullptr);
+  out["body"] =
+      update.body ? nlohmann::ordered_json(*update.body) : nlohmann::ordered_json(nullptr);
   out["rawJson"] = update.raw_json;
   return out;
 }
@@ -131,7 +135,8 @@ Result<std::optional<FoundUpdate>> check_for_update(const UpdaterSettings& setti
   for (const auto& endpoint : settings.endpoints) {
     const auto url = parse_url(fill_endpoint(endpoint, version, target_value, target.arch));
     if (!url) return Unexpected<Error>{url.error()};
-    auto client = HttpClient::create(updater_client_options(settings, options.timeout, options.proxy, base));
+    auto client =
+        HttpClient::create(updater_client_options(settings, options.timeout, options.proxy, base));
     if (!client) return Unexpected<Error>{client.error()};
     ClientRequest request;
     request.url = url->href();

@@ -35,7 +35,8 @@ Result<void> install_update(const FoundUpdate& update, const UpdaterSettings& se
                             const std::string& install_target, const ClientOptions& base) {
   auto bytes = download_package(update, settings, options, progress, base);
   if (!bytes) return Unexpected<Error>{bytes.error()};
-  if (auto good = verify_package_signature(*bytes, settings.pubkey, update.package.signature); !good) {
+  if (auto good = verify_package_signature(*bytes, settings.pubkey, update.package.signature);
+      !good) {
     return good;
   }
   auto program = program_from_package(*bytes, kProgramName, settings.max_download_bytes);
@@ -45,7 +46,8 @@ Result<void> install_update(const FoundUpdate& update, const UpdaterSettings& se
 
 UpdaterPlugin::UpdaterPlugin() : UpdaterPlugin(UpdaterEnvironment{this_build_target(), {}, {}}) {}
 
-UpdaterPlugin::UpdaterPlugin(UpdaterEnvironment environment) : environment_(std::move(environment)) {}
+UpdaterPlugin::UpdaterPlugin(UpdaterEnvironment environment)
+    : environment_(std::move(environment)) {}
 
 Result<void> UpdaterPlugin::init(const nlohmann::json* settings, ShellServices&) {
   auto read = read_updater_settings(settings);
@@ -92,8 +94,9 @@ void UpdaterPlugin::download_and_install(PluginCall& c) {
     return c.call.responder.reject(
         invalid_args_message("rid", c.call.name, invalid_type_detail(*rid, "u32")));
   }
-  auto found = c.resources ? c.resources->get<FoundUpdate>(c.call.window_label, rid->get<std::uint64_t>())
-                           : nullptr;
+  auto found = c.resources
+                   ? c.resources->get<FoundUpdate>(c.call.window_label, rid->get<std::uint64_t>())
+                   : nullptr;
   if (!found) {
     return c.call.responder.reject("resource id " + std::to_string(rid->get<std::uint64_t>()) +
                                    " is invalid");

@@ -22,7 +22,8 @@ struct DownloadOptions {
 };
 
 // Reads the download command's "headers" and "timeout".
-Result<DownloadOptions> read_download_options(const nlohmann::json& args, const std::string& command);
+Result<DownloadOptions> read_download_options(const nlohmann::json& args,
+                                              const std::string& command);
 
 // "`Download request failed with status: 404 Not Found`".
 std::string download_status_text(int status);

@@ -153,8 +153,8 @@ Result<Rfc3339Time> parse_rfc3339(std::string_view s) {
 }
 
 Result<std::string> format_rfc3339(const Rfc3339Time& t) {
-  if (t.year < 0 || t.year > 9999 || t.fraction.size() > 9 ||
-      t.offset_minutes <= -24 * 60 || t.offset_minutes >= 24 * 60) {
+  if (t.year < 0 || t.year > 9999 || t.fraction.size() > 9 || t.offset_minutes <= -24 * 60 ||
+      t.offset_minutes >= 24 * 60) {
     return fail("Failed to format date");
   }
   std::array<char, 64> text{};
@@ -164,8 +164,8 @@ Result<std::string> format_rfc3339(const Rfc3339Time& t) {
   if (!t.fraction.empty()) out += "." + t.fraction;
   if (t.offset_minutes == 0) return out + "Z";
   const int off = t.offset_minutes < 0 ? -t.offset_minutes : t.offset_minutes;
-  std::snprintf(text.data(), text.size(), "%c%02d:%02d", t.offset_minutes < 0 ? '-' : '+',
-                off / 60, off % 60);
+  std::snprintf(text.data(), text.size(), "%c%02d:%02d", t.offset_minutes < 0 ? '-' : '+', off / 60,
+                off % 60);
   return out + text.data();
 }
 
@@ -176,7 +176,8 @@ Result<UpdateManifest> read_update_manifest(const Json& value) {
   UpdateManifest out;
 
   if (!m.version) return fail("missing field `version`");
-  if (!m.version->is_string()) return Unexpected<Error>{type_error("version", *m.version, "a string")};
+  if (!m.version->is_string())
+    return Unexpected<Error>{type_error("version", *m.version, "a string")};
   auto version = parse_offered_version(m.version->get<std::string>());
   if (!version) return fail("invalid value for `version`: " + version.error().message);
   out.version = std::move(*version);

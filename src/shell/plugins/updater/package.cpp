@@ -54,7 +54,9 @@ PackageFormat detect_package_format(std::string_view b) {
   if (b.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
     return PackageFormat::WindowsMsi;
   }
-  if (b.starts_with("\x7F" "ELF")) return PackageFormat::Elf;
+  if (b.starts_with("\x7F"
+                    "ELF"))
+    return PackageFormat::Elf;
   return PackageFormat::Unknown;
 }
 
@@ -75,7 +77,8 @@ Result<std::vector<ArchiveFile>> read_flat_zip(std::string_view bytes, std::uint
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME)) {
       return fail("the update archive cannot be read: " + std::string(zip_strerror(archive.get())));
     }
     const std::string name = st.name;
@@ -94,7 +97,8 @@ Result<std::vector<ArchiveFile>> read_flat_zip(std::string_view bytes, std::uint
     }
     total += st.size;
     ZipFile file(zip_fopen_index(archive.get(), index, 0));
-    if (!file) return fail("the update archive cannot be read: " + std::string(zip_strerror(archive.get())));
+    if (!file)
+      return fail("the update archive cannot be read: " + std::string(zip_strerror(archive.get())));
     std::string data(static_cast<std::size_t>(st.size), '\0');
     const zip_int64_t read = zip_fread(file.get(), data.data(), data.size());
     if (read < 0 || static_cast<zip_uint64_t>(read) != st.size) {
@@ -109,15 +113,11 @@ Result<std::string> program_from_package(std::string_view bytes, const std::stri
                                          std::uint64_t max_bytes) {
   const char* windows = "this update is a Windows installer, which cannot be installed on Linux";
   switch (detect_package_format(bytes)) {
-  case PackageFormat::Elf:
-    return std::string(bytes);
+  case PackageFormat::Elf: return std::string(bytes);
   case PackageFormat::WindowsExe:
-  case PackageFormat::WindowsMsi:
-    return fail(windows);
-  case PackageFormat::Unknown:
-    return fail("invalid updater binary format");
-  case PackageFormat::Zip:
-    break;
+  case PackageFormat::WindowsMsi: return fail(windows);
+  case PackageFormat::Unknown: return fail("invalid updater binary format");
+  case PackageFormat::Zip: break;
   }
   auto files = read_flat_zip(bytes, max_bytes);
   if (!files) return Unexpected<Error>{files.error()};

@@ -8,9 +8,11 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
   UpdaterSettings out;
   if (!settings || settings->is_null()) return out;
   if (!settings->is_object()) return fail("updater settings must be an object");
-  for (const char* key : {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol"}) {
+  for (const char* key :
+       {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol"}) {
     if (auto it = settings->find(key); it != settings->end()) {
-      if (!it->is_boolean()) return fail(std::string("updater settings: `") + key + "` must be a boolean");
+      if (!it->is_boolean())
+        return fail(std::string("updater settings: `") + key + "` must be a boolean");
       out.dangerous_insecure_transport = it->get<bool>();
     }
   }
@@ -25,11 +27,12 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
         return fail("updater settings: `windows.installMode` must be basicUi, quiet or passive");
       }
       out.install_mode = m == "basicUi" ? InstallMode::BasicUi
-                         : m == "quiet"   ? InstallMode::Quiet
-                                          : InstallMode::Passive;
+                         : m == "quiet" ? InstallMode::Quiet
+                                        : InstallMode::Passive;
     }
     if (auto args = it->find("installerArgs"); args != it->end()) {
-      if (!args->is_array()) return fail("updater settings: `windows.installerArgs` must be a list");
+      if (!args->is_array())
+        return fail("updater settings: `windows.installerArgs` must be a list");
       for (const auto& a : *args) {
         if (!a.is_string()) return fail("updater settings: installer arguments must be texts");
         out.installer_args.push_back(a.get<std::string>());
@@ -48,7 +51,8 @@ Result<UpdaterSettings> read_updater_settings(const nlohmann::json* settings) {
              (*it)[key].get<std::int64_t>() > 0 && (*it)[key].get<std::int64_t>() < (1 << 30);
     };
     if (!positive("bytesPerSecond") || !positive("seconds")) {
-      return fail("updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`");
+      return fail(
+          "updater settings: `stallLimit` must hold positive `bytesPerSecond` and `seconds`");
     }
     out.stall_bytes_per_second = (*it)["bytesPerSecond"].get<long>();
     out.stall_seconds = (*it)["seconds"].get<long>();

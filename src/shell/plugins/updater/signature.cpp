@@ -48,7 +48,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 // A Base64 text that must decode to the UTF-8 text of a minisign file.
 Result<std::string> decode_file_text(std::string_view base64, const char* what) {
   auto bytes = detail::decode_base64(base64);
-  if (!bytes) return fail("failed to decode the " + std::string(what) + ": " + bytes.error().message);
+  if (!bytes)
+    return fail("failed to decode the " + std::string(what) + ": " + bytes.error().message);
   if (!is_utf8(*bytes)) {
     constexpr std::size_t kShown = 80;
     const bool cut = base64.size() > kShown;
@@ -69,7 +70,8 @@ Result<PublicKey> read_public_key(std::string_view base64) {
   }
   auto raw = detail::decode_base64(lines[1]);
   if (!raw) return fail("invalid public key: " + raw.error().message);
-  if (raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || raw->compare(0, 2, "Ed") != 0) {
+  if (raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES ||
+      raw->compare(0, 2, "Ed") != 0) {
     return fail("invalid public key: not an Ed25519 minisign key");
   }
   PublicKey key;
@@ -149,10 +151,11 @@ Result<void> verify_package_signature(std::string_view data, std::string_view pu
     verified = crypto_sign_verify_detached(sig->signature.data(), hash.data(), hash.size(),
                                            key->key.data());
   } else {
-    verified = crypto_sign_verify_detached(sig->signature.data(), bytes, data.size(),
-                                           key->key.data());
+    verified =
+        crypto_sign_verify_detached(sig->signature.data(), bytes, data.size(), key->key.data());
   }
-  if (verified != 0) return fail("signature verification failed: the package does not match its signature");
+  if (verified != 0)
+    return fail("signature verification failed: the package does not match its signature");
   std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
   global += sig->trusted_comment;
   if (crypto_sign_verify_detached(sig->global_signature.data(),

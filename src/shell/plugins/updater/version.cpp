@@ -72,7 +72,7 @@ int compare_versions(const SemVer& a, const SemVer& b) {
 
 std::string encode_version_for_url(std::string_view version) {
   static constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                            '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+                                             '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
   std::string out;
   for (const char ch : version) {
     const auto c = static_cast<unsigned char>(ch);

@@ -38,14 +38,9 @@ WindowsCommand installer_program_command(const std::string& installer_path, Inst
                                          const std::vector<std::string>& installer_args) {
   WindowsCommand cmd{installer_path, {}};
   switch (mode) {
-  case InstallMode::Passive:
-    cmd.args = {"/P", "/R"};
-    break;
-  case InstallMode::Quiet:
-    cmd.args = {"/S", "/R"};
-    break;
-  case InstallMode::BasicUi:
-    break;
+  case InstallMode::Passive: cmd.args = {"/P", "/R"}; break;
+  case InstallMode::Quiet: cmd.args = {"/S", "/R"}; break;
+  case InstallMode::BasicUi: break;
   }
   cmd.args.emplace_back("/UPDATE");
   cmd.args.emplace_back("/ARGS");
@@ -63,15 +58,9 @@ WindowsCommand msi_package_command(const std::string& package_path, InstallMode 
   // A Windows path holds no quote, and a temporary folder may hold blanks.
   cmd.args = {"/i", "\"" + package_path + "\""};
   switch (mode) {
-  case InstallMode::Passive:
-    cmd.args.emplace_back("/passive");
-    break;
-  case InstallMode::Quiet:
-    cmd.args.emplace_back("/quiet");
-    break;
-  case InstallMode::BasicUi:
-    cmd.args.emplace_back("/qb+");
-    break;
+  case InstallMode::Passive: cmd.args.emplace_back("/passive"); break;
+  case InstallMode::Quiet: cmd.args.emplace_back("/quiet"); break;
+  case InstallMode::BasicUi: cmd.args.emplace_back("/qb+"); break;
   }
   cmd.args.emplace_back("/promptrestart");
   for (const auto& a : installer_args) cmd.args.push_back(quote_windows_argument(a));
