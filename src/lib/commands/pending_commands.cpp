@@ -23,13 +23,6 @@ void refuse_after_reading(CommandCall& call, std::initializer_list<Arg> args) {
 
 } // namespace
 
-void run_sync_project(CommandCall& call) {
-  refuse_after_reading(call, {{"email", true},
-                              {"projectId", true},
-                              {"projectName", true},
-                              {"projectData", false}});
-}
-
 void run_load_master_key(CommandCall& call) { refuse_after_reading(call, {}); }
 
 void run_save_master_key(CommandCall& call) { refuse_after_reading(call, {{"key", true}}); }

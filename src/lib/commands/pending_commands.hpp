@@ -1,5 +1,5 @@
 #pragma once
-// The upload and master-key commands that this program does not carry. Each
+// The master-key commands that this program does not carry. Each
 // reads its arguments exactly, so a malformed call is told so, then refuses
 // plainly.
 
@@ -7,7 +7,6 @@
 
 namespace quorvell {
 
-void run_sync_project(CommandCall& call);
 void run_load_master_key(CommandCall& call);
 void run_save_master_key(CommandCall& call);
 
