@@ -1,5 +1,8 @@
 #include "platform/secret_store.hpp"
 
+// The session's D-Bus path, which closing it needs, is in the part of
+// libsecret marked as subject to change; it has stayed the same since 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -185,9 +188,31 @@ HashTablePtr attributes_of(const SecretItemId& id) {
   return table;
 }
 
+// The service's proxy for one operation, with its session. The service keeps
+// a session until it is closed or the bus connection ends, and this
+// program's connection lasts as long as the program, so it is closed here.
+struct ServiceSession {
+  GObjectPtr<SecretService> service;
+
+  ServiceSession(GObjectPtr<SecretService> proxy) : service(std::move(proxy)) {}
+  ServiceSession(ServiceSession&&) noexcept = default;
+  ServiceSession& operator=(ServiceSession&&) noexcept = default;
+  ~ServiceSession() {
+    if (!service) return;
+    const gchar* path = secret_service_get_session_dbus_path(service.get());
+    if (!path) return;
+    // Without a callback no answer is awaited, so this needs no main loop.
+    g_dbus_connection_call(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())),
+                           g_dbus_proxy_get_name(G_DBUS_PROXY(service.get())), path,
+                           "org.freedesktop.Secret.Session", "Close", nullptr, nullptr,
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+  }
+  SecretService* get() const { return service.get(); }
+};
+
 // A proxy of its own for this operation, not libsecret's shared one, whose
 // signals would otherwise go on being queued to a context nobody runs.
-Result<GObjectPtr<SecretService>> open_service(PrivateLoop& loop, std::chrono::milliseconds limit) {
+Result<ServiceSession> open_service(PrivateLoop& loop, std::chrono::milliseconds limit) {
   auto done = loop.await([](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, cb, data);
   });
@@ -196,7 +221,7 @@ Result<GObjectPtr<SecretService>> open_service(PrivateLoop& loop, std::chrono::m
   GObjectPtr<SecretService> service(secret_service_open_finish(done.get(), &error));
   if (!service) return step_failure(loop, error, true, limit);
   if (error) g_error_free(error);
-  return service;
+  return ServiceSession(std::move(service));
 }
 
 } // namespace

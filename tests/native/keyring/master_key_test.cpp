@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,51 @@ TEST_F(MasterKeyStore, AMalformedSaveStoresNothing) {
             "error: invalid args `key` for command `save_master_key`: invalid type: null, expected a "
             "string");
   EXPECT_EQ(text_of(load(item)), R"(ok: "earlier")");
+}
+
+// The sessions this process holds on the service, by their objects.
+std::size_t open_sessions() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) return SIZE_MAX;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets/session",
+      "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, G_VARIANT_TYPE("(s)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) {
+    g_error_free(error);
+    return SIZE_MAX;
+  }
+  const gchar* xml = nullptr;
+  g_variant_get(reply, "(&s)", &xml);
+  std::size_t count = 0;
+  for (std::string_view rest(xml); rest.find("<node name=") != std::string_view::npos;) {
+    rest.remove_prefix(rest.find("<node name=") + 1);
+    ++count;
+  }
+  g_variant_unref(reply);
+  return count;
+}
+
+// The program's connection to the bus lasts as long as the program, so each
+// call closes the session it opened rather than leave one per sync behind.
+TEST_F(MasterKeyStore, EachCallClosesItsSession) {
+  const auto item = item_for("sessions");
+  ASSERT_TRUE(save(item, "k").ok);
+  const auto before = open_sessions();
+  ASSERT_NE(before, SIZE_MAX);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(load(item).ok);
+    ASSERT_TRUE(save(item, "k").ok);
+  }
+  // The service may take a moment to drop the last one.
+  auto after = open_sessions();
+  for (int i = 0; i < 100 && after > before; ++i) {
+    std::this_thread::sleep_for(100ms);
+    after = open_sessions();
+  }
+  EXPECT_EQ(after, before);
 }
 
 Answer dispatch(const std::string& name, json args) {
