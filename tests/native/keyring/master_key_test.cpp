@@ -198,13 +198,14 @@ TEST_F(MasterKeyStore, EachCallClosesItsSession) {
     ASSERT_TRUE(load(item).ok);
     ASSERT_TRUE(save(item, "k").ok);
   }
-  // The service may take a moment to drop the last one.
+  // The service may take a moment to drop a closed one, the last of those
+  // counted before among them; ten left open would stay.
   auto after = open_sessions();
   for (int i = 0; i < 100 && after > before; ++i) {
     std::this_thread::sleep_for(100ms);
     after = open_sessions();
   }
-  EXPECT_EQ(after, before);
+  EXPECT_LE(after, before);
 }
 
 Answer dispatch(const std::string& name, json args) {
