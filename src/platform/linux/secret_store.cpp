@@ -44,6 +44,15 @@ using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 // How long a call may go on after it was cancelled at the limit.
 constexpr std::chrono::seconds kAbandonAfter{5};
 
+std::string seconds_text(std::chrono::milliseconds limit);
+
+// A keyring that waits for its password on a prompt nobody sees looks just
+// like a service that hangs, so the text names both.
+std::string timed_out_text(std::chrono::milliseconds limit) {
+  return "the Secret Service did not answer within " + seconds_text(limit) +
+         " (a locked keyring may be waiting for its password)";
+}
+
 Unexpected<Error> store_failure(SecretStoreErrorKind kind, std::string text) {
   return fail(std::move(text), static_cast<int>(kind));
 }
@@ -150,7 +159,7 @@ Unexpected<Error> step_failure(const PrivateLoop& loop, GError* raw, bool openin
   GErrorPtr error(raw);
   if (loop.cancelled() || (error && is_timeout(error.get()))) {
     return store_failure(SecretStoreErrorKind::timed_out,
-                         "the Secret Service did not answer within " + seconds_text(limit));
+                         timed_out_text(limit));
   }
   if (!error) {
     // libsecret reports a dismissed unlock prompt as a failure without error.
@@ -170,7 +179,7 @@ Unexpected<Error> step_failure(const PrivateLoop& loop, GError* raw, bool openin
 
 Unexpected<Error> abandoned(std::chrono::milliseconds limit) {
   return store_failure(SecretStoreErrorKind::timed_out,
-                       "the Secret Service did not answer within " + seconds_text(limit));
+                       timed_out_text(limit));
 }
 
 SchemaPtr schema_of(const SecretItemId& id) {

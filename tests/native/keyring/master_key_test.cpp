@@ -336,11 +336,11 @@ TEST_F(MasterKeySilent, BothCommandsGiveUpAtTheirLimit) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(text_of(load(item_for("silent"), 1s)),
             "error: Could not read the master key from the system's secret store: the Secret Service "
-            "did not answer within 1 s");
+            "did not answer within 1 s (a locked keyring may be waiting for its password)");
   EXPECT_EQ(text_of(save(item_for("silent"), kJwk, 1500ms)),
             "error: Could not save the master key in the system's secret store: the Secret Service did "
-            "not answer within 1.5 s");
-  // Generous: only a hang would pass this.
+            "not answer within 1.5 s (a locked keyring may be waiting for its password)");
+  // Generous: only a hang would fail this.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
 }
 
