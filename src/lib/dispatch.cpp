@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "lib/commands/handle_api_request.hpp"
-#include "lib/commands/pending_commands.hpp"
+#include "lib/commands/master_key.hpp"
+#include "lib/commands/sync_project.hpp"
 #include "lib/commands/verify_user.hpp"
 #include "shell/task.hpp"
 

@@ -67,9 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"email", "a@b.c"}, {"projectId", 7}},
                   "invalid args `projectId` for command `sync_project`: invalid type: integer "
                   "`7`, expected a string"},
-        KnownCase{"load_master_key",
-                  {{"unused", true}},
-                  "The command load_master_key is not available in this build"},
         KnownCase{"save_master_key", nlohmann::json::object(),
                   "invalid args `key` for command `save_master_key`: command save_master_key "
                   "missing required key key"}),

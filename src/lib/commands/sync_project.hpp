@@ -1,0 +1,47 @@
+#pragma once
+// The command "sync_project": posts the page's encrypted project to the web
+// service and answers the service's reply.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http_client.hpp"
+#include "shell/command_call.hpp"
+
+namespace quorvell {
+
+// What one upload carries; the command interprets none of it.
+struct ProjectUpload {
+  std::string email;
+  std::string project_id;
+  std::string project_name;
+  nlohmann::json project_data; // any JSON value, null included
+};
+
+// BASE + "/api/desktop/sync", joined as they are.
+std::string sync_project_url(std::string_view base_url);
+
+// The body posted: one compact JSON object whose keys, at every level, are
+// written in byte order ("email", "projectData", "projectId", "projectName").
+std::string project_upload_body(const ProjectUpload& upload);
+
+// The deepest nesting of a reply that is passed on. The reply is written
+// again for the page, and writing recurses once per level.
+inline constexpr std::size_t kSyncReplyDepthLimit = 512;
+
+// One upload: the reply of a 2xx status as a JSON value, or the failure text
+// the page is answered with ("Sync failed: " and the decoded body for any
+// other status).
+Result<nlohmann::json> sync_project(const ProjectUpload& upload, std::string_view base_url,
+                                    const ProxyEnvironment& proxies = {});
+
+// The task body of "sync_project" against the given service; the arguments
+// are read first, and a malformed call sends nothing.
+void run_sync_project(CommandCall& call, std::string_view base_url);
+
+// The same against the program's own web service.
+void run_sync_project(CommandCall& call);
+
+} // namespace quorvell
