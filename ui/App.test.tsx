@@ -14,6 +14,8 @@ import { flushStoredState } from "./test/flushStorage";
 function installBridge(answer: (req: unknown) => unknown = () => ({})) {
   const calls: [string, Record<string, unknown>][] = [];
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
+    // The update check at start finds nothing; the tests look at the other calls.
+    if (cmd === "plugin:updater|check") return null;
     calls.push([cmd, args]);
     if (cmd === "handle_api_request") return answer(args.req);
     if (cmd === "plugin:opener|open_url") return null;

@@ -1,6 +1,6 @@
-// The web service's one base address. The build sets it from the same
-// setting as the native side's (QUORVELL_SERVER_BASE_URL).
-export const siteBaseUrl: string = import.meta.env.VITE_SITE_BASE_URL || "https://quorvell.app";
+import { siteBaseUrl } from "../store/siteBase";
+
+export { siteBaseUrl };
 
 // The web site's pages and the notices feed, all under the one base address.
 export const signInUrl = `${siteBaseUrl}/auth/bridge`;

@@ -1,10 +1,13 @@
 import { useEffect, useRef } from "react";
+import { autoUpdateCheck, type UpdateNotices } from "../shell/update/updateFlow";
 import type { ToastOptions } from "../store/toastOptions";
 import { BROADCAST_INTERVAL_MS, checkBroadcasts } from "./broadcasts";
 
-// The automatic update check at start. It does nothing yet: the page side of
-// updates takes this place, and starts beside the first notices fetch.
-export function startAutomaticUpdateCheck(): void {}
+// The automatic update check at start, beside the first notices fetch. It
+// reports its own failures, so nothing here waits for it.
+export function startAutomaticUpdateCheck(notices: UpdateNotices): void {
+  void autoUpdateCheck(notices);
+}
 
 interface BroadcastInputs {
   toast: (options: ToastOptions) => string;

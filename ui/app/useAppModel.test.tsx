@@ -110,6 +110,7 @@ describe("a stored list that cannot be read, when local storage has no room for 
     window.__QUORVELL__ = {
       invoke: async (cmd: string, args?: object) => {
         if (cmd === "plugin:path|resolve_directory") return DATA_FOLDER;
+        if (cmd === "plugin:updater|check") return null;
         await new Promise<void>((resolve) => (finish = resolve));
         written.push((args as { data: string }).data);
         return null;

@@ -37,7 +37,7 @@ export function useAppModel() {
   const [syncing, setSyncing] = useState(false);
   useStartup({ space, settings, activeTheme: theme.activeTheme, setUser, report });
   const account = useAccount({ setUser, ...dialogs });
-  useBroadcasts({ toast, startUpdateCheck: startAutomaticUpdateCheck });
+  useBroadcasts({ toast, startUpdateCheck: () => startAutomaticUpdateCheck({ toast, updateToast }) });
 
   const projectOps = useProjectOps({ space, current, dialogs, navigation, settings });
   const environmentOps = useEnvironmentOps(space, dialogs);

@@ -149,7 +149,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
             </SettingsSection>
             {SECTION_RULE}
             <SettingsSection id="about" title="About Quorvell" description="App version and update information.">
-              <AboutCard />
+              <AboutCard toast={props.toast} updateToast={props.updateToast} />
             </SettingsSection>
             {SECTION_RULE}
             <SettingsSection

@@ -1,0 +1,222 @@
+// The update check and install in the real program, against the fake web
+// service's update feed on loopback. The program must be the loopback test
+// build (scripts/build-loopback.sh), whose update key is a throwaway one kept
+// in its build folder's update-test-key/; the test runs a copy of the program
+// in a folder of its own, so the install replaces the copy and never the build.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { createFakeService, listen } from "../tools/fake-service/server.mjs";
+import { signatureSetting, signingKey } from "../tools/fake-service/update-signing.mjs";
+import { startServer, type FixtureServer } from "./fixtures/server";
+import { binary, byText, literal, Page, startDriver } from "./page";
+import type { Driver, Session } from "./webdriver";
+
+const port = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
+const base = `http://127.0.0.1:${port}`;
+const keyDir = process.env.QUORVELL_UPDATE_KEY_DIR ?? path.join(path.dirname(binary ?? "."), "update-test-key");
+const ready = Number.isInteger(port) && port > 0 && fs.existsSync(path.join(keyDir, "update-key.json"));
+
+let driver: Driver;
+let page: Page;
+let service: ReturnType<typeof createFakeService>;
+let packages: FixtureServer;
+// What the package server hands out.
+let packageBytes = Buffer.alloc(0);
+let program: string;
+// The program's process once it restarted itself, which no driver owns.
+let restarted: number | undefined;
+let original: Buffer;
+
+async function control(route: string, body: unknown) {
+  await fetch(`${base}${route}`, { method: "POST", body: JSON.stringify(body) });
+}
+
+// A manifest offering version 0.2.0 whose package is `packageBytes`, signed
+// over `signed`.
+async function offer(signed: Buffer) {
+  const manifest = {
+    version: "0.2.0",
+    notes: "A faster start",
+    pub_date: "2026-01-01T00:00:00Z",
+    platforms: {
+      "linux-x86_64": { url: `${packages.origin}/package`, signature: signatureSetting(signingKey(keyDir), signed) },
+    },
+  };
+  await control("/__script", { route: "updates", reply: { status: 200, json: manifest } });
+}
+
+// The update checks the fake service has seen. A manual check is counted
+// too, so the tests reset what it saw after each of theirs.
+const received = async () =>
+  ((await (await fetch(`${base}/__received`)).json()) as { updates: { url: string }[] }).updates;
+
+// Whether a file under `folder` holds `text` in UTF-8 or UTF-16, as the
+// engine's storage database keeps it.
+function storedOnDisk(folder: string, text: string): boolean {
+  const forms = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+  const files = fs.readdirSync(folder, { recursive: true, withFileTypes: true }).filter((entry) => entry.isFile());
+  return files.some((entry) => {
+    const bytes = fs.readFileSync(path.join(entry.parentPath, entry.name));
+    return forms.some((form) => bytes.includes(form));
+  });
+}
+
+const notice = (title: string) => `//*[@role='status'][.//*[normalize-space(.)=${literal(title)}]]`;
+
+// Bounded polling of a condition outside the page.
+async function eventually<T>(probe: () => T | Promise<T>, holds: (value: T) => boolean, what: string): Promise<T> {
+  let value = await probe();
+  for (let i = 0; i < 300 && !holds(value); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    value = await probe();
+  }
+  if (!holds(value)) throw new Error(`${what} never held; last seen: ${JSON.stringify(value)}`);
+  return value;
+}
+
+// The copy's process, found by its file and this file's data folder.
+function programPid(): number {
+  const marker = `XDG_DATA_HOME=${process.env.XDG_DATA_HOME}`;
+  let listed: string[] = [];
+  try {
+    listed = execFileSync("pgrep", ["-f", `${program} --automation`])
+      .toString()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    // pgrep exits 1 when nothing matches
+  }
+  const own = listed.filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(marker);
+    } catch {
+      return false;
+    }
+  });
+  if (own.length !== 1) throw new Error(`expected one program with ${marker}, found ${own.length}`);
+  return Number(own[0]);
+}
+
+async function untilDrawn(by: Driver, session: Session): Promise<Page> {
+  const opened = new Page(by, session);
+  await session.setScriptTimeout(30_000);
+  await opened.waitFor(
+    "return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0",
+  );
+  return opened;
+}
+
+// Opens the settings screen at its about card and presses the button once
+// the pane has stopped scrolling there.
+async function checkForUpdates() {
+  // From the home screen, or from the workspace's activity bar.
+  const fromHome = (await page.all(byText("Settings", "button"))).length > 0;
+  await page.click(fromHome ? byText("Settings", "button") : "//nav//button[.//*[contains(@class,'lucide-settings')]]");
+  await page.click(byText("About & Updates", "button"));
+  await page.waitFor(`const pane = document.querySelector('[data-testid="settings-pane"]');
+    const last = pane.dataset.e2eLastTop;
+    pane.dataset.e2eLastTop = String(pane.scrollTop);
+    return pane.scrollTop > 0 && last === String(pane.scrollTop);`);
+  await page.click(byText("Check for Updates", "button"));
+}
+
+describe.skipIf(!ready)("updates from the fake service's feed", () => {
+  beforeAll(async () => {
+    service = createFakeService();
+    await listen(service, port);
+    packages = await startServer({
+      "/package": (_req, res) => {
+        res
+          .writeHead(200, { "content-type": "application/octet-stream", "content-length": packageBytes.length })
+          .end(packageBytes);
+      },
+    });
+    const folder = fs.mkdtempSync(path.join(process.env.QUORVELL_E2E_SCRATCH!, "program-"));
+    program = path.join(folder, "quorvell");
+    fs.copyFileSync(binary, program);
+    fs.chmodSync(program, 0o755);
+    original = fs.readFileSync(program);
+    // The new version is the same program with bytes after its end, which
+    // the loader ignores and the test can recognise.
+    packageBytes = Buffer.concat([original, Buffer.from("\nquorvell-update-e2e\n")]);
+    driver = await startDriver("update");
+    page = await untilDrawn(driver, await driver.newSession(program));
+    // The check at start found no update and showed nothing; the feed is
+    // scripted only after it, so it offers nothing by itself.
+    const seen = await eventually(received, (checks) => checks.length === 1, "the check at start");
+    expect(seen[0]!.url).toBe("/api/updates/linux/0.1.0");
+    expect(await page.all(notice("Update Available: 0.2.0"))).toEqual([]);
+  });
+
+  afterEach(async ({ task }) => {
+    if (task.result?.state === "fail")
+      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+  });
+
+  afterAll(async () => {
+    await page?.close();
+    if (restarted !== undefined) {
+      try {
+        if (fs.readlinkSync(`/proc/${restarted}/exe`) === program) process.kill(restarted);
+      } catch {
+        // already ended
+      }
+    }
+    driver?.stop();
+    await packages?.close();
+    await new Promise((r) => service?.close(r));
+  });
+
+  it("a package with a bad signature fails to install and the program keeps running", async () => {
+    await offer(Buffer.from("not the package"));
+    await checkForUpdates();
+    await page.click(`${notice("Update found: 0.2.0")}//button[normalize-space(.)='Install & Restart']`);
+    await page.find(notice("Installation Failed"));
+    expect(await page.all("//button[normalize-space(.)='Install & Restart']")).toEqual([]);
+    await page.find(byText("Download Manually", "button"));
+    expect(packages.hits("/package")).toHaveLength(1);
+    expect(fs.readFileSync(program).equals(original)).toBe(true);
+    expect(await page.execute("return 1 + 1")).toBe(2);
+    await page.click("//button[@aria-label='Close settings']");
+  });
+
+  it("a signed package replaces the program, which starts again with what the page stored written", async () => {
+    await control("/__reset", {});
+    await offer(packageBytes);
+    const pid = programPid();
+    restarted = pid;
+    await page.execute("localStorage.setItem('e2e-before-update', 'kept');");
+    await checkForUpdates();
+    await page.click(`${notice("Update found: 0.2.0")}//button[normalize-space(.)='Install & Restart']`);
+
+    await eventually(
+      () => fs.readFileSync(program).equals(packageBytes),
+      (same) => same,
+      "the program file is replaced",
+    );
+    // The restart runs the new file in the program's process.
+    await eventually(
+      () => {
+        try {
+          return fs.statSync(`/proc/${pid}/exe`).ino === fs.statSync(program).ino;
+        } catch {
+          return false;
+        }
+      },
+      (running) => running,
+      "the new program runs",
+    );
+    // The new program's page is up: its start-up runs the update check again.
+    await eventually(
+      async () => (await received()).length,
+      (count) => count === 2,
+      "the restarted page checks again",
+    );
+    // What the page stored just before the restart was written to the
+    // engine's storage as the window closed.
+    expect(storedOnDisk(path.join(process.env.XDG_DATA_HOME!, "quorvell"), "e2e-before-update")).toBe(true);
+    expect(programPid()).toBe(pid);
+  });
+});
