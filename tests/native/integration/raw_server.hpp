@@ -68,6 +68,8 @@ public:
 
   std::uint16_t port() const { return port_; }
   std::string url(const std::string& path = "/") const;
+  // The server's origin without a final "/", as a web service's base address.
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<RawRequest> requests() const;
   int connections() const { return connections_.load(); }
   // Every byte that each connection brought, the requests and whatever

@@ -24,12 +24,6 @@ template <class Row>
 requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-std::string base_of(const RawServer& server) {
-  auto url = server.url("/");
-  url.pop_back();
-  return url;
-}
-
 RawReply accepted(const RawRequest&) {
   return RawReply{http_reply("200 OK", {"Content-Type: application/json"},
                              R"({"success":true,"lastSync":"2026-01-02T03:04:05Z"})")};
@@ -72,7 +66,7 @@ class SyncProjectRequest : public testing::TestWithParam<ShapeCase> {};
 TEST_P(SyncProjectRequest, PostsOneCompactBodyWithKeysInByteOrder) {
   const auto& c = GetParam();
   RawServer server(&accepted);
-  const auto answer = run_command(c.args, base_of(server));
+  const auto answer = run_command(c.args, server.origin());
   EXPECT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, R"({"lastSync":"2026-01-02T03:04:05Z","success":true})");
   const auto requests = server.requests();
@@ -134,7 +128,7 @@ TEST(SyncProject, ALargeProjectIsPostedWhole) {
     payload += "row " + std::to_string(i) + "\t\x01\n";
   const json data{{"payload", payload}, {"encrypted", true}};
   RawServer server(&accepted);
-  const auto reply = sync_project({"a@b.c", "p", "n", data}, base_of(server));
+  const auto reply = sync_project({"a@b.c", "p", "n", data}, server.origin());
   EXPECT_TRUE(reply) << reply.error().message;
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -157,7 +151,7 @@ TEST_P(SyncProjectReply, AnswersByTheTable) {
   const auto& c = GetParam();
   RawServer server(
       [&](const RawRequest&) { return RawReply{http_reply(c.status, c.headers, c.body)}; });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, base_of(server))), c.expected);
+  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())), c.expected);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -248,7 +242,7 @@ TEST(SyncProject, ABodyCutShortGivesTheClientsText) {
     return RawReply{
         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"success\":"};
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, base_of(server))),
+  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
             "error: request or response body error");
 }
 
@@ -256,7 +250,7 @@ TEST(SyncProject, ARefusalWhoseBodyBreaksOffHasAnEmptyText) {
   RawServer server([](const RawRequest&) {
     return RawReply{"HTTP/1.1 500 Oops\r\nContent-Length: 100\r\nConnection: close\r\n\r\npartial"};
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, base_of(server))),
+  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
             "error: Sync failed: ");
 }
 
@@ -267,7 +261,7 @@ TEST(SyncProject, ASlowServiceIsWaitedFor) {
     reply.delay = 1500ms;
     return reply;
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, base_of(server))),
+  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
             R"(ok: {"lastSync":"2026-01-02T03:04:05Z","success":true})");
 }
 
@@ -281,7 +275,7 @@ class SyncProjectArguments : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(SyncProjectArguments, AreRejectedBeforeAnythingIsSent) {
   RawServer server(&accepted);
-  const auto answer = run_command(GetParam().args, base_of(server));
+  const auto answer = run_command(GetParam().args, server.origin());
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, GetParam().message);
   EXPECT_EQ(server.connections(), 0);

@@ -23,13 +23,6 @@ template <class Row>
 requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// The service's base address: the server's origin without a final "/".
-std::string base_of(const RawServer& server) {
-  auto url = server.url("/");
-  url.pop_back();
-  return url;
-}
-
 std::string outcome(const Result<std::string>& answer) {
   return answer ? "email=" + *answer : "error: " + answer.error().message;
 }
@@ -49,7 +42,7 @@ class VerifyUserRequest : public testing::TestWithParam<EncodingCase> {};
 TEST_P(VerifyUserRequest, SendsOneGetWithTheAddressEncodedAndNoHeaderOfItsOwn) {
   const auto& c = GetParam();
   RawServer server(&json_reply);
-  EXPECT_EQ(outcome(verify_user(c.email, base_of(server))), "email=x");
+  EXPECT_EQ(outcome(verify_user(c.email, server.origin())), "email=x");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request_line(),
@@ -90,7 +83,7 @@ TEST_P(VerifyUserReply, AnswersByTheTable) {
   const auto& c = GetParam();
   RawServer server(
       [&](const RawRequest&) { return RawReply{http_reply(c.status, c.headers, c.body)}; });
-  EXPECT_EQ(outcome(verify_user("a@b.c", base_of(server))), c.expected);
+  EXPECT_EQ(outcome(verify_user("a@b.c", server.origin())), c.expected);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -153,7 +146,7 @@ TEST(VerifyUser, ABodyCutShortGivesTheClientsText) {
     return RawReply{
         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"email\":"};
   });
-  const auto answer = verify_user("a@b.c", base_of(server));
+  const auto answer = verify_user("a@b.c", server.origin());
   ASSERT_FALSE(answer);
   // The client's own failure, passed on untouched.
   EXPECT_EQ(http_error_kind(answer.error()), HttpErrorKind::body);
@@ -167,7 +160,7 @@ TEST(VerifyUser, ASlowServiceIsWaitedFor) {
     reply.delay = 1500ms;
     return reply;
   });
-  EXPECT_EQ(outcome(verify_user("a@b.c", base_of(server))), "email=x");
+  EXPECT_EQ(outcome(verify_user("a@b.c", server.origin())), "email=x");
 }
 
 struct Answer {
