@@ -172,8 +172,11 @@ describe.skipIf(!ready)("updates from the fake service's feed", () => {
   it("a package with a bad signature fails to install and the program keeps running", async () => {
     await offer(Buffer.from("not the package"));
     await checkForUpdates();
+    await page.find(notice("Update found: 0.2.0"));
+    await page.screenshot("update-found.png");
     await page.click(`${notice("Update found: 0.2.0")}//button[normalize-space(.)='Install & Restart']`);
     await page.find(notice("Installation Failed"));
+    await page.screenshot("update-failed.png");
     expect(await page.all("//button[normalize-space(.)='Install & Restart']")).toEqual([]);
     await page.find(byText("Download Manually", "button"));
     expect(packages.hits("/package")).toHaveLength(1);
