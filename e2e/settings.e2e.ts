@@ -60,6 +60,9 @@ describe("choices on the settings screen", () => {
     expect(stored["quorvell-casing"]).toBe("lower");
 
     await page.restart();
+    // The classes are set by an effect after the first render, which a busy
+    // machine may run after the page counts as ready.
+    await page.waitFor("return document.documentElement.classList.contains('theme-rose')");
     expect(await rootClasses()).toEqual(expect.arrayContaining(["dark-grey", "theme-rose"]));
     expect(await token("--background")).toBe("240 4% 16%");
     expect(await token("--primary")).toBe("346 84% 61%");
