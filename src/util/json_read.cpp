@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,11 +48,13 @@ constexpr std::uint64_t quotes_and_backslashes(std::uint64_t w) {
   return zero_bytes(w ^ (kOnes * '"')) | zero_bytes(w ^ (kOnes * '\\'));
 }
 
-// Bytes that a string's reading must look at: controls, quotes,
-// backslashes and bytes beyond ASCII.
+// Bytes that a string's reading must stop at: controls, quotes,
+// backslashes and bytes beyond ASCII. A subtraction sets the high bit of a
+// byte below what it takes away, a byte's own high bit stands for those
+// beyond ASCII, and a borrow only ever carries from a flagged byte upwards.
 constexpr std::uint64_t bytes_to_read(std::uint64_t w) {
-  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
-  return (w & kHighs) | below_space | quotes_and_backslashes(w);
+  return ((w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) | ((w ^ (kOnes * '\\')) - kOnes) | w) &
+         kHighs;
 }
 
 // How many bytes come before the first one flagged; eight when none is.
@@ -148,41 +151,42 @@ bool read_escape(std::string_view text, std::size_t& at, char*& out) {
   return true;
 }
 
-// The text of a string between its quotes, decoded as the library's reading
-// would, or none for one it refuses (a control byte, an unknown escape,
-// ill-formed UTF-8). Written in place of a buffer as long as the raw text,
-// which no escape outgrows.
-std::optional<std::string> decode_string(std::string_view raw) {
-  std::string decoded(raw.size(), '\0');
-  char* out = decoded.data();
-  std::size_t at = 0;
-  while (at < raw.size()) {
+// Decodes the string whose first byte after its opening quote is at `at`
+// into `out` as the library's reading would, up to its closing quote, where
+// `at` is left; gives the length written, or none for a string the library
+// refuses (a control byte, an unknown escape, ill-formed UTF-8, no closing
+// quote). `out` has room for the rest of the text and eight bytes more, as
+// no escape is shorter than what it writes.
+std::optional<std::size_t> decode_string_at(std::string_view text, std::size_t& at, char* out) {
+  char* const start = out;
+  for (;;) {
     // Plain bytes are copied eight at a time; the bytes after the first one
     // to read are copied too, and written over as it is read.
-    if (raw.size() - at >= 8) {
-      std::memcpy(out, raw.data() + at, 8);
-      const std::size_t plain = before_first(bytes_to_read(eight_bytes(raw.data() + at)));
+    if (text.size() - at >= 8) {
+      std::memcpy(out, text.data() + at, 8);
+      const std::size_t plain = before_first(bytes_to_read(eight_bytes(text.data() + at)));
       out += plain;
       at += plain;
       if (plain == 8) continue;
-    } else if (kPlainBytes[static_cast<unsigned char>(raw[at])]) {
-      *out++ = raw[at++];
+    } else if (at == text.size()) {
+      return std::nullopt;
+    } else if (kPlainBytes[static_cast<unsigned char>(text[at])]) {
+      *out++ = text[at++];
       continue;
     }
-    const auto c = static_cast<unsigned char>(raw[at]);
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return static_cast<std::size_t>(out - start);
     if (c == '\\') {
-      if (!read_escape(raw, at, out)) return std::nullopt;
-    } else if (c < 0x20 || c == '"') {
+      if (!read_escape(text, at, out)) return std::nullopt;
+    } else if (c < 0x20) {
       return std::nullopt;
     } else {
-      const auto sequence = utf8_sequence_at(raw, at);
+      const auto sequence = utf8_sequence_at(text, at);
       if (!sequence.valid) return std::nullopt;
-      out = std::copy_n(raw.data() + at, sequence.length, out);
+      out = std::copy_n(text.data() + at, sequence.length, out);
       at += sequence.length;
     }
   }
-  decoded.resize(static_cast<std::size_t>(out - decoded.data()));
-  return decoded;
 }
 
 // Whether the string that ended before `at` is an object's key.
@@ -337,26 +341,38 @@ Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
   std::string rest; // the text with the taken strings emptied
   std::size_t copied = 0;
   std::size_t values = 0;
+  std::unique_ptr<char[]> scratch;
   for (std::size_t at = 0; at < text.size() && nesting.deepest <= depth_limit; ++at) {
     if (text[at] != '"') {
       nesting.see(text[at]);
       continue;
     }
     const std::size_t open = at;
-    at = json_string_end(text, open + 1);
-    // An unclosed string ends the text: the library refuses it.
-    if (not_json || at == text.size() || followed_by_colon(text, at + 1)) continue;
-    const std::size_t ordinal = values++;
-    const auto raw = text.substr(open + 1, at - open - 1);
-    if (raw.size() < kLongJsonString) continue;
-    auto decoded = decode_string(raw);
-    // The nesting is still counted to the end: a text too deep is refused
-    // for that, whatever else it holds.
-    if (!decoded) {
-      not_json = true;
+    // A string that ends within its first bytes is short: the library reads it.
+    const auto head = text.substr(0, std::min(text.size(), open + 1 + kLongJsonString));
+    at = json_string_end(head, open + 1);
+    if (at < head.size() || not_json) {
+      if (at == head.size()) at = json_string_end(text, open + 1);
+      if (at < text.size() && !followed_by_colon(text, at + 1)) ++values;
       continue;
     }
-    taken.push_back({ordinal, std::move(*decoded)});
+    // A long one is decoded as its end is looked for, in one pass, into a
+    // buffer made once for the text and left uninitialised, then copied out
+    // at its length: a fresh buffer the size of a body, grown or zeroed, would
+    // cost more in page faults than a copy does.
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 8);
+    at = open + 1;
+    const auto length = decode_string_at(text, at, scratch.get());
+    // The nesting is still counted to the end: a text too deep is refused
+    // for that, whatever else it holds.
+    if (!length) {
+      not_json = true;
+      at = json_string_end(text, open + 1);
+      continue;
+    }
+    // A long key is left to the library too.
+    if (followed_by_colon(text, at + 1)) continue;
+    taken.push_back({values++, std::string(scratch.get(), *length)});
     rest.append(text.substr(copied, open + 1 - copied));
     copied = at;
   }

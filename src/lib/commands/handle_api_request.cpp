@@ -223,7 +223,13 @@ namespace {
 
 // What follows the body in the answer.
 std::string answer_tail(const ApiResponse& response) {
-  std::string tail = ",\"headers\":";
+  // Room for the usual case, where nothing needs an escape, so the text is
+  // not copied as it grows.
+  std::size_t room = 64 + response.time.size() + response.size.size();
+  for (const auto& h : response.headers) room += h.name.size() + h.value.size() + 6;
+  std::string tail;
+  tail.reserve(room);
+  tail += ",\"headers\":";
   append_headers_object(tail, response.headers);
   tail += ",\"time\":";
   append_json_string(tail, response.time);

@@ -75,10 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"lone_high_surrogate", R"(\ud800)"},
         StringCase{"high_surrogate_then_text", R"(\ud800abcdef)"},
         StringCase{"high_surrogate_then_no_low", R"(\ud800\u0041)"},
-        StringCase{"lone_low_surrogate", R"(\udc00)"},
-        StringCase{"control_byte", "a\x01z"}, StringCase{"line_feed", "a\nz"},
-        StringCase{"stray_continuation", "a\x80z"}, StringCase{"overlong", "\xC0\xAF"},
-        StringCase{"encoded_surrogate", "\xED\xA0\x80"},
+        StringCase{"lone_low_surrogate", R"(\udc00)"}, StringCase{"control_byte", "a\x01z"},
+        StringCase{"line_feed", "a\nz"}, StringCase{"stray_continuation", "a\x80z"},
+        StringCase{"overlong", "\xC0\xAF"}, StringCase{"encoded_surrogate", "\xED\xA0\x80"},
         StringCase{"past_the_last_code_point", "\xF4\x90\x80\x80"},
         StringCase{"cut_short", "\xE2\x82"}, StringCase{"not_utf8_at_all", "\xFF"}),
     [](const auto& info) { return std::string(info.param.name); });
