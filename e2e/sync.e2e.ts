@@ -123,6 +123,7 @@ describe.skipIf(!hasServicePort)("sync against the fake service and the real key
     const index = afterLastKey(uploads);
     expect(uploads[index]!.at - beforeLastKey).toBeGreaterThanOrEqual(5000);
     await page.find(`${byTestId("upload-state")}[starts-with(normalize-space(.), 'Synced ')]`);
+    await page.screenshot("sync-status-synced.png");
 
     // The edit is in the sealed project, and nowhere in the bytes sent.
     const plain = JSON.parse(await decrypted(index));
