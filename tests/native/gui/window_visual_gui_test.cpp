@@ -10,6 +10,7 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -38,7 +39,7 @@ bool iterate_until(const std::function<bool()>& done) {
 
 // The engine keeps eight bits a channel.
 bool same_colour(const GdkRGBA& a, const GdkRGBA& b) {
-  const auto byte = [](double channel) { return static_cast<int>(channel * 255 + 0.5); };
+  const auto byte = [](double channel) { return std::lround(channel * 255); };
   return byte(a.red) == byte(b.red) && byte(a.green) == byte(b.green) &&
          byte(a.blue) == byte(b.blue) && byte(a.alpha) == byte(b.alpha);
 }
