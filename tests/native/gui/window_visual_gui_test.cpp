@@ -11,23 +11,16 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "scratch_data.hpp"
 #include "shell/gtk/window_visual.hpp"
 
 namespace quorvell::detail {
 namespace {
 
-// The engine's cache goes to a folder of the test's own, never the user's.
-[[maybe_unused]] const bool kScratchData = [] {
-  char pattern[] = "/tmp/quorvell-gui-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  return true;
-}();
+[[maybe_unused]] const bool kScratchData = test::use_scratch_data();
 
 // Runs the main loop until `done` holds, for a bounded while.
 bool iterate_until(const std::function<bool()>& done) {
