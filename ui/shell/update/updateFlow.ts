@@ -117,14 +117,21 @@ function offer(
   texts: InstallTexts,
 ): string {
   let started = false;
+  let installed = false;
   const id = notices.toast({
     ...shown,
+    // The service keeps the found update until the page lets it go.
+    onDismiss: () => {
+      if (!installed) void update.close().catch(() => {});
+    },
     action: {
       label: "Install & Restart",
       onClick: () => {
         if (started) return;
         started = true;
-        void install(notices, services, bindings, update, id, texts);
+        void install(notices, services, bindings, update, id, texts).then((done) => {
+          installed = done;
+        });
       },
     },
   });
@@ -138,7 +145,7 @@ async function install(
   update: Update,
   id: string,
   texts: InstallTexts,
-): Promise<void> {
+): Promise<boolean> {
   notices.updateToast(id, { ...texts.downloading, action: undefined });
   try {
     const progress = texts.progress;
@@ -146,6 +153,7 @@ async function install(
       ? update.downloadAndInstall((event) => notices.updateToast(id, progress(event)))
       : update.downloadAndInstall());
     await bindings.relaunch();
+    return true;
   } catch (error) {
     console.error("Update failed", error);
     notices.updateToast(id, {
@@ -158,6 +166,7 @@ async function install(
         onClick: () => void services.openDownloadPage().catch(() => {}),
       },
     });
+    return false;
   }
 }
 
