@@ -170,20 +170,30 @@ async function install(
   }
 }
 
+interface FoundUpdate {
+  bindings: UpdateBindings;
+  update: Update | null;
+}
+
+// Loads the bindings and asks the feed; fails with whichever step failed.
+async function findUpdate(services: UpdateServices): Promise<FoundUpdate> {
+  const bindings = await services.loadBindings();
+  return { bindings, update: await bindings.check() };
+}
+
 // Once at start: an update is offered, anything else reaches the console only.
 export async function autoUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let bindings: UpdateBindings;
-  let update: Update | null;
+  let found: FoundUpdate;
   try {
-    bindings = await services.loadBindings();
-    update = await bindings.check();
+    found = await findUpdate(services);
   } catch (error) {
     console.error("Auto-update check failed", error);
     return;
   }
+  const { bindings, update } = found;
   if (update) offer(notices, services, bindings, update, automaticOffer(update), AUTOMATIC_INSTALL);
 }
 
@@ -193,16 +203,15 @@ export async function manualUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let bindings: UpdateBindings;
-  let update: Update | null;
+  let found: FoundUpdate;
   try {
-    bindings = await services.loadBindings();
-    update = await bindings.check();
+    found = await findUpdate(services);
   } catch (error) {
     console.error("Update check failed:", error);
     notices.toast(CHECK_FAILED);
     return;
   }
+  const { bindings, update } = found;
   if (update) offer(notices, services, bindings, update, manualOffer(update), MANUAL_INSTALL);
   else notices.toast(UP_TO_DATE);
 }
