@@ -9,7 +9,9 @@
 #   text's length beside each; one past local storage's wall is reported as
 #   refused.
 # Every window is shown at the program's own size, 1200 by 800, at the origin.
-# Not a test: it prints figures.
+# A start counts as painted when the screen first shows the content it then
+# holds (first_paint.c); window_ms is when the first window was shown. Not a
+# test: it prints figures.
 # Usage: bench/startup/run.sh [ROUNDS] [SCALES]   (SCALES: "10 18 50" by
 # default, 18 times being the largest that fits;
 # QUORVELL_BIN, QUORVELL_PAGE_DIR: by default the page that the program's
