@@ -29,15 +29,29 @@ function scaledProject(times) {
 
 const times = Number(process.argv[3] ?? 1);
 const projects = [scaledProject(times)];
-const { session, end } = await startSession(process.argv[2]);
-try {
-  await findElement(session, '[data-testid="home-project"]');
-  await seedWorkspace(session, projects);
-  console.log(JSON.stringify(projects).length);
-} catch (error) {
-  const why = error instanceof Error ? error.message : String(error);
-  if (!/quota/i.test(why)) throw error;
-  console.log(`refused: ${why}`);
-} finally {
-  await end();
+
+// One session; a driver that did not come up (its port taken meanwhile by
+// another program on a busy machine) is started once more.
+async function seed(attempt = 1) {
+  let started;
+  try {
+    started = await startSession(process.argv[2]);
+  } catch (error) {
+    if (attempt >= 3) throw error;
+    return seed(attempt + 1);
+  }
+  const { session, end } = started;
+  try {
+    await findElement(session, '[data-testid="home-project"]');
+    await seedWorkspace(session, projects);
+    console.log(JSON.stringify(projects).length);
+  } catch (error) {
+    const why = error instanceof Error ? error.message : String(error);
+    if (!/quota/i.test(why)) throw error;
+    console.log(`refused: ${why}`);
+  } finally {
+    await end();
+  }
 }
+
+await seed();
