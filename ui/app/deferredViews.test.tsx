@@ -6,6 +6,10 @@ import { afterNextPaint, DeferredSettingsScreen, DeferredWorkspace } from "./def
 // Gives jsdom's text ranges the box methods the code editor calls.
 import "../workbench/code/testing";
 
+// The response pane warms the code editor up a while after it shows, in
+// hidden editors of its own that would outlive this short file's page.
+vi.mock("../workbench/code/warmUp", () => ({ warmUpCodeEditor: () => {} }));
+
 describe("afterNextPaint", () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame", "setTimeout"] }));
   afterEach(() => vi.useRealTimers());

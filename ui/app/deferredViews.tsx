@@ -1,4 +1,6 @@
+import { Button } from "../shell/Button";
 import { deferred } from "../shell/deferred";
+import { LoadFailure } from "../shell/LoadFailure";
 import type { SettingsScreenProps } from "../shell/settings/SettingsScreen";
 import type { AppModel } from "./useAppModel";
 
@@ -10,12 +12,28 @@ export const DeferredWorkspace = deferred<{ model: AppModel }>(
   () => import("./Workspace").then((module) => module.Workspace),
   // The workspace's own box, empty.
   () => <div aria-hidden="true" className="flex flex-1 overflow-hidden" />,
+  ({ props, reason, retry }) => (
+    <LoadFailure what="The workspace" reason={reason} onRetry={retry}>
+      <Button size="sm" variant="outline" onClick={() => props.model.changePage("home")}>
+        Home
+      </Button>
+    </LoadFailure>
+  ),
 );
 
 export const DeferredSettingsScreen = deferred<SettingsScreenProps>(
   () => import("../shell/settings/SettingsScreen").then((module) => module.SettingsScreen),
   // The screen's own cover of the window, empty.
   () => <div aria-hidden="true" className="fixed inset-0 z-100 bg-background" />,
+  ({ props, reason, retry }) => (
+    <div className="fixed inset-0 z-100 flex bg-background">
+      <LoadFailure what="The settings screen" reason={reason} onRetry={retry}>
+        <Button size="sm" variant="outline" onClick={props.onClose}>
+          Close settings
+        </Button>
+      </LoadFailure>
+    </div>
+  ),
 );
 
 /** Loads the code of every deferred view. */
