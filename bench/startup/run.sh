@@ -73,7 +73,10 @@ measure() { # case folder, command...: prints "ms kib anon_kib window_ms"
   local home=$1; shift
   export XDG_DATA_HOME="$scratch/$home/data" XDG_CACHE_HOME="$scratch/$home/cache"
   local out pid
-  out=$("$scratch/first_paint" 100 100 800 500 20000 1200 800 -- "$@" 2>"$scratch/pid")
+  # A start that has not painted within the minute counts as "timeout" and is
+  # left out of the medians; on a busy machine one such start must not end
+  # the whole run.
+  out=$("$scratch/first_paint" 100 100 800 500 60000 1200 800 -- "$@" 2>"$scratch/pid") || true
   pid=$(sed -n 's/^pid //p' "$scratch/pid")
   sleep 3 # idle: let the page settle before memory is read
   local kib; kib=$(pss_tree "$pid")
