@@ -8,6 +8,11 @@ import { entry, project } from "./test/builders";
 // Gives jsdom's text ranges the box methods the code editor calls.
 import "./workbench/code/testing";
 import { flushStoredState } from "./test/flushStorage";
+import { loadDeferredViews } from "./app/deferredViews";
+
+// The page loads the workspace and the settings screen once its first screen
+// is painted; here they are there from the start.
+beforeAll(loadDeferredViews);
 
 // The shell behind the real bridge wrappers: records every call and answers
 // the request command with `answer`.

@@ -52,12 +52,15 @@ export function seededProject() {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Stores the seeded workspace in a program session on its home screen and reloads the page onto it. */
-export async function seedWorkspace(session) {
+/**
+ * Stores the seeded workspace (or the project list given) in a program
+ * session on its home screen and reloads the page onto it.
+ */
+export async function seedWorkspace(session, projects = [seededProject()]) {
   await session("POST", "/execute/sync", {
     // What the page still waits to store goes first, so the reload keeps the seed.
     script: "window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]); location.reload();",
-    args: [JSON.stringify([seededProject()])],
+    args: [JSON.stringify(projects)],
   });
   for (let i = 0; i < 100; i++) {
     await pause(100);
@@ -65,7 +68,7 @@ export async function seedWorkspace(session) {
       script: "return document.querySelector('[data-testid=\"home-project\"]')?.textContent ?? '';",
       args: [],
     });
-    if (shown.includes("Seeded")) return;
+    if (shown.includes(projects[0].name)) return;
   }
   throw new Error("the seeded workspace did not load");
 }

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Start-up to the first painted page and idle memory (PSS summed over the
-# process tree), the program opening onto the seeded workspace (500 saved
-# requests, 50 history entries, 20 environments) against WebKitGTK's
-# MiniBrowser showing the same built page, side by side in one run. Not a
+# process tree), side by side in one run:
+# - the program opening onto the seeded workspace (500 saved requests, 50
+#   history entries, 20 environments);
+# - WebKitGTK's MiniBrowser showing the same built page, and showing a static
+#   page (static.html: the engine's own floor);
+# - the program opening onto workspaces SCALES times as large, the stored
+#   text's length beside each; one past local storage's wall is reported as
+#   refused.
+# Every window is shown at the program's own size, 1200 by 800, at the origin.
+# A start counts as painted when the screen first shows the content it then
+# holds (first_paint.c); window_ms is when the first window was shown. Not a
 # test: it prints figures.
-# Usage: bench/startup/run.sh [ROUNDS]   (QUORVELL_BIN, QUORVELL_PAGE_DIR: by
-# default the page that the program's build folder built beside it)
+# Usage: bench/startup/run.sh [ROUNDS] [SCALES]   (SCALES: "10 18 50" by
+# default, 18 times being the largest that fits;
+# QUORVELL_BIN, QUORVELL_PAGE_DIR: by default the page that the program's
+# build folder built beside it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -13,6 +23,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 rounds="${1:-5}"
+read -r -a scales <<<"${2:-10 18 50}"
 bin="${QUORVELL_BIN:-$root/build/quorvell}"
 dist="${QUORVELL_PAGE_DIR:-$(dirname "$bin")/page}"
 minibrowser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
@@ -20,12 +31,15 @@ scratch="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch" 2>/dev/null || true' EXIT
 cc -O2 -o "$scratch/first_paint" "$here/first_paint.c" -lX11
 
-# MiniBrowser gets the same files over loopback HTTP.
+# MiniBrowser gets the same files over loopback HTTP, and the static page beside them.
+mkdir "$scratch/site"
+cp -r "$dist/." "$scratch/site/"
+cp "$here/static.html" "$scratch/site/bench-static.html"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$dist" >/dev/null 2>&1 &
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$scratch/site" >/dev/null 2>&1 &
 sleep 0.5
 
-pss_tree() { # sums Pss over a pid and all its descendants
+pss_tree() { # sums Pss and Pss_Anon over a pid and all its descendants: "kib anon_kib"
   python3 - "$1" <<'PY'
 import os, sys
 root = int(sys.argv[1])
@@ -37,7 +51,7 @@ for p in os.listdir("/proc"):
             children.setdefault(ppid, []).append(int(p))
         except OSError:
             pass
-total, todo = 0, [root]
+total, anon, todo = 0, 0, [root]
 while todo:
     pid = todo.pop()
     todo += children.get(pid, [])
@@ -45,42 +59,100 @@ while todo:
         for line in open(f"/proc/{pid}/smaps_rollup"):
             if line.startswith("Pss:"):
                 total += int(line.split()[1])
+            elif line.startswith("Pss_Anon:"):
+                anon += int(line.split()[1])
     except OSError:
         pass
-print(total)
+print(total, anon)
 PY
 }
 
-measure() { # name, command...: prints "ms kib"
-  local name=$1; shift
-  export XDG_DATA_HOME="$scratch/data-$name" XDG_CACHE_HOME="$scratch/cache-$name"
-  local out pid ms
-  out=$("$scratch/first_paint" 100 100 800 500 20000 -- "$@" 2>"$scratch/pid")
+measure() { # case folder, command...: prints "ms kib anon_kib window_ms"
+  # Each case keeps its own site data and cache from one start to the next,
+  # as a user's do; its first start, untimed, has filled the cache.
+  local home=$1; shift
+  export XDG_DATA_HOME="$scratch/$home/data" XDG_CACHE_HOME="$scratch/$home/cache"
+  local out pid
+  # A start that has not painted within the minute counts as "timeout" and is
+  # left out of the medians; on a busy machine one such start must not end
+  # the whole run.
+  out=$("$scratch/first_paint" 100 100 800 500 60000 1200 800 -- "$@" 2>"$scratch/pid") || true
   pid=$(sed -n 's/^pid //p' "$scratch/pid")
-  ms=$out
   sleep 3 # idle: let the page settle before memory is read
   local kib; kib=$(pss_tree "$pid")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   sleep 0.5
-  echo "$ms $kib"
+  echo "${out%% *} $kib ${out##* }"
 }
 
-XDG_DATA_HOME="$scratch/data-quorvell" XDG_CACHE_HOME="$scratch/cache-quorvell" \
-  node "$root/bench/startup/seed.mjs" "$bin" >"$scratch/seed.log" 2>&1 || { cat "$scratch/seed.log" >&2; exit 1; }
+seed() { # times: leaves the workspace in the case folder of that size, prints its stored length or "refused: why"
+  XDG_DATA_HOME="$scratch/quorvell-$1x/data" XDG_CACHE_HOME="$scratch/quorvell-$1x/cache" \
+    node "$here/seed.mjs" "$bin" "$1" 2>"$scratch/seed.log" || { cat "$scratch/seed.log" >&2; exit 1; }
+}
 
-printf '%-6s %12s %12s %14s %14s\n' round quorvell_ms mini_ms quorvell_MiB mini_MiB
-qs=(); ms=(); qm=(); mm=()
-for ((i = 1; i <= rounds; i++)); do
-  read -r q_ms q_kib < <(measure quorvell "$bin")
-  read -r m_ms m_kib < <(measure mini "$minibrowser" --geometry=1200x800 "http://127.0.0.1:$port/index.html")
-  printf '%-6s %12s %12s %14.1f %14.1f\n' "$i" "$q_ms" "$m_ms" "$(bc -l <<<"$q_kib/1024")" "$(bc -l <<<"$m_kib/1024")"
-  qs+=("$q_ms"); ms+=("$m_ms"); qm+=("$q_kib"); mm+=("$m_kib")
+declare -A stored
+stored[1]=$(seed 1)
+measured=()
+for s in "${scales[@]}"; do
+  stored[$s]=$(seed "$s")
+  if [[ ${stored[$s]} == refused* ]]; then
+    echo "${s}x: local storage refused the workspace (${stored[$s]##*: }); not measured"
+  else
+    measured+=("$s")
+  fi
 done
-python3 - "${qs[*]}" "${ms[*]}" "${qm[*]}" "${mm[*]}" <<'PY'
+
+cases=("quorvell 1x|quorvell-1x|$bin"
+  "mini same page|mini-same|$minibrowser http://127.0.0.1:$port/index.html"
+  "mini static page|mini-static|$minibrowser http://127.0.0.1:$port/bench-static.html")
+for s in "${measured[@]}"; do cases+=("quorvell ${s}x|quorvell-${s}x|$bin"); done
+# The seeds started the program on its folders; MiniBrowser starts once on its own.
+for c in "${cases[@]}"; do
+  IFS='|' read -r name home cmd <<<"$c"
+  # shellcheck disable=SC2086 # the command's words split on purpose
+  if [[ $name == mini* ]]; then measure "$home" $cmd >/dev/null; fi
+done
+
+results="$scratch/results"
+: >"$results"
+printf '%-6s %-18s %10s %10s %10s %10s\n' round case ms MiB anon_MiB window_ms
+for ((i = 1; i <= rounds; i++)); do
+  for c in "${cases[@]}"; do
+    IFS='|' read -r name home cmd <<<"$c"
+    # shellcheck disable=SC2086 # the command's words split on purpose
+    read -r ms kib anon shown < <(measure "$home" $cmd)
+    printf '%-6s %-18s %10s %10.1f %10.1f %10s\n' "$i" "$name" "$ms" "$(bc -l <<<"$kib/1024")" "$(bc -l <<<"$anon/1024")" "$shown"
+    echo "$name|$ms|$kib|$anon" >>"$results"
+  done
+done
+
+stored_list=""
+for s in 1 "${measured[@]}"; do stored_list+="$s=${stored[$s]} "; done
+python3 - "$results" "$stored_list" <<'PY'
 import statistics, sys
-q, m, qm, mm = ([float(x) for x in a.split() if x != "timeout"] for a in sys.argv[1:5])
-med = statistics.median
-print(f"start-up to first paint: quorvell {med(q):.0f} ms, MiniBrowser {med(m):.0f} ms, ratio {med(q)/med(m):.2f}")
-print(f"idle PSS of the process tree: quorvell {med(qm)/1024:.1f} MiB, MiniBrowser {med(mm)/1024:.1f} MiB, ratio {med(qm)/med(mm):.2f}")
+rows = [line.rstrip("\n").split("|") for line in open(sys.argv[1])]
+stored = dict(pair.split("=") for pair in sys.argv[2].split())
+def med(name, col):
+    values = [float(r[col]) for r in rows if r[0] == name and r[1] != "timeout"]
+    return statistics.median(values) if values else float("nan")
+def figures(name):
+    return med(name, 1), med(name, 2) / 1024, med(name, 3) / 1024
+q_ms, q_mib, q_anon = figures("quorvell 1x")
+print("medians; PSS counts the libraries' pages shared with every other process on the machine, its anonymous part only the processes' own")
+for ref in ("mini same page", "mini static page"):
+    r_ms, r_mib, r_anon = figures(ref)
+    print(f"against MiniBrowser, {ref[5:]}: start-up {q_ms:.0f} ms against {r_ms:.0f} ms, ratio {q_ms / r_ms:.2f}; "
+          f"idle PSS {q_mib:.1f} MiB against {r_mib:.1f} MiB, ratio {q_mib / r_mib:.2f} "
+          f"(anonymous {q_anon:.1f} against {r_anon:.1f} MiB, ratio {q_anon / r_anon:.2f})")
+base_text = int(stored["1"])
+for times, text in stored.items():
+    if times == "1":
+        continue
+    ms, mib, anon = figures(f"quorvell {times}x")
+    added = (int(text) - base_text) / 1e6
+    print(f"{times}x ({int(text) / 1e6:.1f} MB stored, {int(text) / base_text:.1f} times 1x): "
+          f"start-up {ms:.0f} ms ({ms / q_ms:.2f} times 1x, {(ms - q_ms) / added:+.0f} ms per added MB); "
+          f"idle PSS {mib:.1f} MiB ({mib / q_mib:.2f} times 1x, {(mib - q_mib) / added:+.1f} MiB per added MB; "
+          f"anonymous {anon:.1f} MiB, {(anon - q_anon) / added:+.1f} MiB per added MB)")
 PY

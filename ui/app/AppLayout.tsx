@@ -1,15 +1,30 @@
+import { useEffect } from "react";
 import { DragStrip } from "../shell/DragStrip";
 import { HomeScreen } from "../shell/home/HomeScreen";
-import { SettingsScreen } from "../shell/settings/SettingsScreen";
 import { AppPrompt, ConfirmAndSaveDialogs } from "./AppDialogs";
+import { afterNextPaint, DeferredSettingsScreen, DeferredWorkspace, loadDeferredViews } from "./deferredViews";
 import type { AppModel } from "./useAppModel";
-import { Workspace } from "./Workspace";
+
+const Workspace = DeferredWorkspace.View;
+const SettingsScreen = DeferredSettingsScreen.View;
+
+// What the first screen does not show loads once it is on the screen.
+function useDeferredViewsAfterFirstPaint() {
+  useEffect(
+    () =>
+      afterNextPaint(() => {
+        loadDeferredViews().catch((reason: unknown) => console.error("The page's views could not be loaded:", reason));
+      }),
+    [],
+  );
+}
 
 // The whole window: under the drag strip either the home screen or the
 // workspace, then the overlays. Later overlays lie above earlier ones of the
 // same level, so the settings screen covers a confirmation or save dialog and
 // a prompt lies above the settings screen.
 export function AppLayout({ model }: { model: AppModel }) {
+  useDeferredViewsAfterFirstPaint();
   return (
     <div className="flex h-screen w-full flex-col overflow-hidden bg-background font-body text-foreground selection:bg-primary/30 selection:text-foreground">
       <DragStrip />

@@ -7,6 +7,11 @@ import { STORAGE_KEYS } from "../store/storage";
 import { entry, folder, project, request } from "../test/builders";
 // Gives jsdom's text ranges the box methods the code editor calls.
 import "../workbench/code/testing";
+import { loadDeferredViews } from "./deferredViews";
+
+// The page loads the workspace and the settings screen once its first screen
+// is painted; here they are there from the start.
+beforeAll(loadDeferredViews);
 
 // How often each view was drawn. Each counted piece sits inside the view it
 // stands for, so a view that is skipped draws none of it.

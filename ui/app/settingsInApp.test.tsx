@@ -8,6 +8,11 @@ import { flushStoredState } from "../test/flushStorage";
 import { ToastProvider } from "../shell/ToastProvider";
 // Gives jsdom's text ranges the box methods the code editor calls.
 import "../workbench/code/testing";
+import { loadDeferredViews } from "./deferredViews";
+
+// The page loads the workspace and the settings screen once its first screen
+// is painted; here they are there from the start.
+beforeAll(loadDeferredViews);
 
 function start() {
   const view = render(

@@ -2,8 +2,8 @@ import { useEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { persistState, projectListRoom, type PersistedState, type ProjectsWrite } from "../store/persist";
-import type { User } from "../store/records";
+import { isStoredList, persistState, projectListRoom, type PersistedState, type ProjectsWrite } from "../store/persist";
+import type { Project, User } from "../store/records";
 import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
 import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
@@ -54,6 +54,11 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
   // Set while the page goes away: the list is tried whatever the wait.
   const closing = useRef(false);
   const startTheme = useRef(activeTheme);
+  // The list as the start-up load read it, until the first write. Unless
+  // reading it repaired something, storage holds its very text, and writing
+  // it again would only cost the page its time (a large list takes hundreds
+  // of milliseconds to measure and write) while it draws its first screen.
+  const loadedList = useRef<Project[] | null>(null);
   const pending = useRef<{ later: WriteLater<PersistedState>; write: (state: PersistedState) => void } | null>(null);
 
   // Writes the last state again unless a newer one waits anyway.
@@ -77,7 +82,10 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
       });
     }
     const loaded = stored.projects;
-    if (loaded !== undefined) setWorkspace({ projects: loaded, activeProjectId: stored.activeProjectId ?? "" });
+    if (loaded !== undefined) {
+      loadedList.current = loaded;
+      setWorkspace({ projects: loaded, activeProjectId: stored.activeProjectId ?? "" });
+    }
     if (stored.user !== undefined) setUser(stored.user);
     putThemeClass(startTheme.current);
   }, [setSidebarWidth, setMethodCasing, setWorkspace, setUser, report]);
@@ -115,7 +123,10 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
     const write = (state: PersistedState) => {
       const waited = full.current;
       const projectsLater = !closing.current && waited !== null && !waited.over;
-      const outcome = persistState({ ...state, holdProjects: holdProjects.current, projectsLater });
+      const asLoaded = loadedList.current === state.projects;
+      loadedList.current = null;
+      const projectsStored = asLoaded && !holdProjects.current && isStoredList(state.projects);
+      const outcome = persistState({ ...state, holdProjects: holdProjects.current, projectsLater, projectsStored });
       const status = outcome.projects.status;
       const unstored = status === "waiting" || (outcome.projects.status === "failed" && outcome.projects.full);
       last.current = { state, held: status === "held", unstored };

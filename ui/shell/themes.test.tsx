@@ -2,7 +2,14 @@ import { act, renderHook } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { STORAGE_KEYS } from "../store/storage";
-import { putModeClass, putThemeClass, readStoredTheme, readStoredThemeMode, THEMES } from "./themes";
+import {
+  putModeClass,
+  putStoredThemeClasses,
+  putThemeClass,
+  readStoredTheme,
+  readStoredThemeMode,
+  THEMES,
+} from "./themes";
 import { useTheme } from "./useTheme";
 
 const root = document.documentElement;
@@ -163,5 +170,39 @@ describe("useTheme", () => {
   it("without a colour-scheme query the system mode shows the dark values", () => {
     renderHook(() => useTheme(() => {}));
     expect(root.className).toBe("");
+  });
+
+  // What goes on before the first render must be what the hook and the
+  // start-up load put on after it, or the first frame changes colour.
+  it.each([
+    ["nothing stored, a light system", {}, false, "light theme-lime"],
+    ["nothing stored, a dark system", {}, true, "theme-lime"],
+    [
+      "dark grey and a theme by name",
+      { [STORAGE_KEYS.themeMode]: "dark-grey", [STORAGE_KEYS.theme]: "Rose" },
+      false,
+      "dark-grey theme-rose",
+    ],
+    [
+      "light and a theme record",
+      { [STORAGE_KEYS.themeMode]: "light", [STORAGE_KEYS.theme]: '{"name":"Sky","class":"theme-sky"}' },
+      true,
+      "light theme-sky",
+    ],
+    [
+      "an unknown mode and an unreadable theme",
+      { [STORAGE_KEYS.themeMode]: "sepia", [STORAGE_KEYS.theme]: "{" },
+      false,
+      "theme-lime",
+    ],
+  ])("before the first render, %s gives the classes the hook keeps", (_label, stored, dark, classes) => {
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+    fakeSystemScheme(dark);
+    putStoredThemeClasses();
+    const before = root.className;
+    const { result } = renderHook(() => useTheme(() => {}));
+    putThemeClass(result.current.activeTheme);
+    expect(before.split(" ").filter(Boolean).sort()).toEqual(classes.split(" ").filter(Boolean).sort());
+    expect(root.className).toBe(before);
   });
 });

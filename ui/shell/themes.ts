@@ -39,6 +39,10 @@ export type ThemeMode = "light" | "dark" | "dark-grey" | "system";
 export const THEME_MODES: readonly ThemeMode[] = ["light", "dark", "dark-grey", "system"];
 export const DARK_SCHEME_QUERY = "(prefers-color-scheme: dark)";
 
+export function darkSchemeQuery(): MediaQueryList | undefined {
+  return typeof window.matchMedia === "function" ? window.matchMedia(DARK_SCHEME_QUERY) : undefined;
+}
+
 function byName(name: unknown): Theme | undefined {
   return THEMES.find((t) => t.name === name);
 }
@@ -92,4 +96,14 @@ export function putModeClass(mode: string, systemIsDark: boolean, root: HTMLElem
   root.classList.remove("light", "dark-grey");
   if (mode === "light" || (mode === "system" && !systemIsDark)) root.classList.add("light");
   else if (mode === "dark-grey") root.classList.add("dark-grey");
+}
+
+// The classes of the stored theme and mode, as the page's hooks put them on
+// once it has drawn (without the query the dark values show). The page puts
+// them on before its first render too, so that its first frame is drawn in
+// them: put on later, they change every colour on the screen, and each
+// control that eases its colours is drawn again until it has.
+export function putStoredThemeClasses(root: HTMLElement = document.documentElement): void {
+  putModeClass(readStoredThemeMode(), darkSchemeQuery()?.matches ?? true, root);
+  putThemeClass(readStoredTheme(), root);
 }

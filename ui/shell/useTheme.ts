@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import type { StorageReport } from "../store/storageReport";
 import {
-  DARK_SCHEME_QUERY,
+  darkSchemeQuery,
   putModeClass,
   putThemeClass,
   readStoredTheme,
@@ -10,10 +10,6 @@ import {
   storeThemeMode,
   type Theme,
 } from "./themes";
-
-function darkSchemeQuery(): MediaQueryList | undefined {
-  return typeof window.matchMedia === "function" ? window.matchMedia(DARK_SCHEME_QUERY) : undefined;
-}
 
 export function useTheme(report: StorageReport) {
   const [activeTheme, setActiveTheme] = useState<Theme>(readStoredTheme);

@@ -1,7 +1,7 @@
 import { errorText } from "./errorText";
 import { projectListText } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
-import { STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
+import { readStorage, STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
 
 // What local storage holds per origin in this engine, keys and values
 // together, counted as `storedBytes` counts. A text of N characters
@@ -211,12 +211,21 @@ export interface PersistedState {
   holdProjects?: boolean;
   // Set while the list waits for its next try at a full storage.
   projectsLater?: boolean;
+  // Set when storage holds the list's own text already (isStoredList): it
+  // counts as saved without being written again.
+  projectsStored?: boolean;
+}
+
+// Whether storage holds exactly the text that writing `projects` would store.
+export function isStoredList(projects: readonly Project[]): boolean {
+  return readStorage(STORAGE_KEYS.projects) === projectListText(projects);
 }
 
 export function persistState(state: PersistedState): PersistOutcome {
   let projects: ProjectsWrite = { status: "skipped" };
   try {
     if (state.projects.length === 0) projects = { status: "skipped" };
+    else if (state.projectsStored) projects = { status: "saved" };
     else if (state.holdProjects) projects = { status: "held" };
     else if (state.projectsLater) projects = { status: "waiting" };
     else projects = persistProjects(state.projects);
