@@ -126,12 +126,13 @@ export function CodeEditor({
     // through the effects below.
   }, []);
 
+  // A value made of pieces is told by its pieces alone.
+  const valueKey = pieces ?? value;
   useEffect(() => {
     const editor = view.current;
     const changed = pieces ? pieces !== shownPieces.current : value !== shownText.current;
     if (editor && changed) show(editor, value, pieces);
-    // A value made of pieces is told by its pieces alone.
-  }, [pieces ?? value]);
+  }, [valueKey]);
 
   useEffect(() => {
     const editor = view.current;
