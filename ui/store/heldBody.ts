@@ -31,6 +31,9 @@ export function heldResponse(response: ApiResponse, packed: Promise<PackedText |
   const held = {} as ApiResponse;
   let plain: string | null = response.body;
   let kept: PackedText | null = null;
+  // No closure here may hold the body itself: they all share one scope,
+  // which would keep the body as long as the record lives.
+  let replaced = false;
   for (const name of Object.keys(response)) {
     if (name !== "body") {
       Object.defineProperty(held, name, {
@@ -48,15 +51,15 @@ export function heldResponse(response: ApiResponse, packed: Promise<PackedText |
       set: (value: string) => {
         plain = value;
         kept = null;
+        replaced = true;
       },
     });
   }
-  const first = plain;
   heldLengths.set(held, () => (plain ?? kept!).length);
   void packed.then(
     (result) => {
       // A body set meanwhile stays as it was set.
-      if (result === null || plain !== first || result.length !== first.length) return;
+      if (result === null || replaced || plain === null || result.length !== plain.length) return;
       kept = result;
       plain = null;
     },
