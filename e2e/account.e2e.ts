@@ -2,37 +2,17 @@
 // the fake web service on loopback. The program must be a test build whose
 // base address is http://127.0.0.1:PORT, with PORT in QUORVELL_FAKE_SERVICE_PORT
 // (scripts/test.sh builds one beside the main build and runs this file with it).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { createFakeService, listen } from "../tools/fake-service/server.mjs";
-import { byText, byTitle, Page, startDriver } from "./page";
-import { control, eventually, hasServicePort, received, servicePort } from "./service";
-import type { Driver } from "./webdriver";
+import { beforeEach, describe, expect, it } from "vitest";
+import { byText, byTitle, type Page } from "./page";
+import { control, eventually, hasServicePort, received, setUpServiceProgram } from "./service";
 
-let driver: Driver;
 let page: Page;
-let service: ReturnType<typeof createFakeService>;
 
 const storedUser = async () => (await page.storage())["quorvell-user"] ?? null;
 const signInLink = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
 
 describe.skipIf(!hasServicePort)("account against the fake service", () => {
-  beforeAll(async () => {
-    service = createFakeService();
-    await listen(service, servicePort);
-    driver = await startDriver("account");
-    page = await Page.open(driver);
-  });
-
-  afterEach(async ({ task }) => {
-    if (task.result?.state === "fail")
-      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-  });
-
-  afterAll(async () => {
-    await page?.close();
-    driver?.stop();
-    await new Promise((r) => service?.close(r));
-  });
+  setUpServiceProgram("account", (started) => (page = started));
 
   beforeEach(async () => {
     await control("/__reset", {});

@@ -2,6 +2,11 @@
 // and bounded waits on what it received. The program must be a test build
 // whose base address is http://127.0.0.1:PORT, with PORT in
 // QUORVELL_FAKE_SERVICE_PORT.
+import { afterAll, afterEach, beforeAll } from "vitest";
+import { createFakeService, listen } from "../tools/fake-service/server.mjs";
+import { Page, startDriver } from "./page";
+import type { Driver } from "./webdriver";
+
 export const servicePort = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
 export const hasServicePort = Number.isInteger(servicePort) && servicePort > 0;
 const base = `http://127.0.0.1:${servicePort}`;
@@ -26,7 +31,11 @@ export const received = async (route: string): Promise<Seen[]> =>
   (await control<Record<string, Seen[]>>("/__received"))[route]!;
 
 // Bounded polling of a condition outside the page.
-export async function eventually<T>(probe: () => Promise<T>, holds: (value: T) => boolean, what: string): Promise<T> {
+export async function eventually<T>(
+  probe: () => T | Promise<T>,
+  holds: (value: T) => boolean,
+  what: string,
+): Promise<T> {
   let value = await probe();
   for (let i = 0; i < 300 && !holds(value); i++) {
     await new Promise((r) => setTimeout(r, 100));
@@ -34,4 +43,28 @@ export async function eventually<T>(probe: () => Promise<T>, holds: (value: T) =
   }
   if (!holds(value)) throw new Error(`${what} never held; last seen: ${JSON.stringify(value)}`);
   return value;
+}
+
+// The fake service and the program for one file: started before its first
+// test, a picture of each failed test, and all of it closed after the last.
+export function setUpServiceProgram(name: string, started: (page: Page) => void): void {
+  let service: ReturnType<typeof createFakeService> | undefined;
+  let driver: Driver | undefined;
+  let page: Page | undefined;
+  beforeAll(async () => {
+    service = createFakeService();
+    await listen(service, servicePort);
+    driver = await startDriver(name);
+    page = await Page.open(driver);
+    started(page);
+  });
+  afterEach(async ({ task }) => {
+    if (task.result?.state === "fail")
+      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
+  });
+  afterAll(async () => {
+    await page?.close();
+    driver?.stop();
+    await new Promise((r) => (service ? service.close(r) : r(undefined)));
+  });
 }

@@ -3,15 +3,11 @@
 // The program must be a test build whose base address is the fake's.
 import { execFileSync } from "node:child_process";
 import os from "node:os";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { createFakeService, listen } from "../tools/fake-service/server.mjs";
-import { byPlaceholder, byTestId, byText, Page, startDriver } from "./page";
-import { control, eventually, hasServicePort, received, servicePort, type Seen } from "./service";
-import type { Driver } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import { byPlaceholder, byTestId, byText, type Page } from "./page";
+import { control, eventually, hasServicePort, received, setUpServiceProgram, type Seen } from "./service";
 
-let driver: Driver;
 let page: Page;
-let service: ReturnType<typeof createFakeService>;
 
 const EMAIL = "ada@example.com";
 const CANARY = "canary-5d1e-\u00fcber";
@@ -62,23 +58,7 @@ async function decrypted(upload: number): Promise<string> {
 }
 
 describe.skipIf(!hasServicePort)("sync against the fake service and the real keyring", () => {
-  beforeAll(async () => {
-    service = createFakeService();
-    await listen(service, servicePort);
-    driver = await startDriver("sync");
-    page = await Page.open(driver);
-  });
-
-  afterEach(async ({ task }) => {
-    if (task.result?.state === "fail")
-      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-  });
-
-  afterAll(async () => {
-    await page?.close();
-    driver?.stop();
-    await new Promise((r) => service?.close(r));
-  });
+  setUpServiceProgram("sync", (started) => (page = started));
 
   it("uploads an edit once, five seconds after it, sealed with the key kept in the keyring", async () => {
     // Signed in at start: the first upload follows the look-up and makes the key.
