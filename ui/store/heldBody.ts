@@ -7,7 +7,10 @@ import type { ApiResponse } from "./records";
  */
 export interface PackedText {
   bytes: Uint8Array;
-  /** The text's length in UTF-16 units, as `String.length` counts. */
+  /**
+   * The length in UTF-16 units, as `String.length` counts, of the text it
+   * stands for: that text, or the one its reader makes of it.
+   */
   length: number;
   ascii: boolean;
 }
@@ -24,10 +27,14 @@ const heldLengths = new WeakMap<object, () => number>();
 /**
  * The answer as a history entry keeps it: the same fields in the same order,
  * with a body that is dropped for its packed copy once `packed` answers one.
- * Reading "body" (JSON.stringify, a spread) unpacks it again, so whatever
- * reads the record gets the text it had.
+ * Reading "body" (JSON.stringify, a spread) makes it again with `unpack`, so
+ * whatever reads the record gets the text it had.
  */
-export function heldResponse(response: ApiResponse, packed: Promise<PackedText | null>): ApiResponse {
+export function heldResponse(
+  response: ApiResponse,
+  packed: Promise<PackedText | null>,
+  unpack: (packed: PackedText) => string = unpackText,
+): ApiResponse {
   const held = {} as ApiResponse;
   let plain: string | null = response.body;
   let kept: PackedText | null = null;
@@ -47,7 +54,7 @@ export function heldResponse(response: ApiResponse, packed: Promise<PackedText |
     Object.defineProperty(held, "body", {
       enumerable: true,
       configurable: true,
-      get: () => plain ?? unpackText(kept!),
+      get: () => plain ?? unpack(kept!),
       set: (value: string) => {
         plain = value;
         kept = null;

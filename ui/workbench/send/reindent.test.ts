@@ -1,4 +1,3 @@
-import { unpackText } from "../../store/heldBody";
 import { createReindenter, decodeInPieces, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
 import { nodeWorkerFactory } from "./testing/nodeWorker";
 
@@ -115,7 +114,7 @@ describe("createReindenter", () => {
     await expect(Promise.all(bodies.map((b) => textOf(reindent(b))))).resolves.toEqual(bodies.map(reindentJson));
   });
 
-  it("packs a text longer than storage holds, and unpacking gives it back", async () => {
+  it("packs a text longer than storage holds, and unpacking gives back the text shown", async () => {
     const reindent = createReindenter({
       createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
       workerThreshold: 1,
@@ -126,7 +125,8 @@ describe("createReindenter", () => {
       const laidOut = await reindent(given);
       const packed = await laidOut.packed;
       expect(packed!.bytes.length).toBeLessThan(laidOut.text.length);
-      expect(unpackText(packed!)).toBe(laidOut.text);
+      expect(packed!.length).toBe(laidOut.text.length);
+      expect(laidOut.unpack!(packed!)).toBe(laidOut.text);
     }
     expect((await reindent("[1,2]")).packed).toBeUndefined();
   });

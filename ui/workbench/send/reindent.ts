@@ -1,5 +1,5 @@
 import source from "./reindent-json.js?raw";
-import type { PackedText } from "../../store/heldBody";
+import { unpackText, type PackedText } from "../../store/heldBody";
 import { STORAGE_QUOTA_BYTES } from "../../store/persist";
 import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "../code/pieces";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
@@ -8,9 +8,11 @@ import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./worker
  * The worker's script. A body comes in pieces, [id, piece] and last
  * [id, piece, packFrom]. The answer is [id, null, 0, false, packs] for a body
  * left as it is, or [id, buffer, length, ascii, packs] with the laid-out
- * text's bytes, whose buffer moves to the page instead of being copied. A
- * text longer than packFrom is then deflated too, answered as
- * [id, "packed", buffer or null, ascii]; `packs` says whether that follows.
+ * text's bytes, whose buffer moves to the page instead of being copied. For
+ * a text longer than packFrom, the body as it came is then deflated too,
+ * answered as [id, "packed", buffer or null, ascii]; `packs` says whether
+ * that follows. The body is the smaller of the two and quicker to deflate,
+ * and the laid-out bytes go to the page at once, without a copy kept here.
  */
 export const REINDENT_WORKER_SOURCE = `${source}
 var pieces = new Map();
@@ -47,12 +49,16 @@ self.onmessage = function (event) {
     return;
   }
   var bytes = laidOut.bytes;
+  // A laid-out text is longer than its body, which is well formed.
   var packs = canPack && bytes.length > packFrom;
-  var handed = packs ? bytes.slice() : bytes;
-  self.postMessage([id, handed.buffer, handed.length, laidOut.ascii, packs], [handed.buffer]);
-  if (packs) pack(id, bytes, laidOut.ascii);
+  self.postMessage([id, bytes.buffer, bytes.length, laidOut.ascii, packs], [bytes.buffer]);
+  if (packs) pack(id, new TextEncoder().encode(text), laidOut.ascii);
 };
 `;
+
+// The body was packed as it came; its layout is made again, as the same
+// pass makes the same text.
+const unpackLaidOut = (packed: PackedText) => reindentJson(unpackText(packed));
 
 const layOut = new Function(`${source}\nreturn reindentJson;`)() as (text: string) => string;
 
@@ -109,8 +115,13 @@ export interface LaidOut {
   text: string;
   /** Pieces whose join is `text`, each ending after a line break but the last, when it was made of them. */
   pieces?: readonly string[];
-  /** The text deflated, for a text longer than local storage holds; null when it could not be. */
+  /**
+   * For a text longer than local storage holds, what it is made from,
+   * deflated (null when it could not be), and how `text` is made again from
+   * that once unpacked.
+   */
   packed?: Promise<PackedText | null>;
+  unpack?: (packed: PackedText) => string;
 }
 
 export type Reindenter = (body: string) => Promise<LaidOut>;
@@ -217,16 +228,16 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
       packs === true
         ? new Promise<{ bytes: Uint8Array; ascii: boolean } | null>((settle) => packing.set(id, settle))
         : null;
-    const finish = (text: string, pieces?: readonly string[]) =>
-      entry.resolve({
-        text,
-        pieces,
-        packed: packed && text.length > packFrom ? packed.then((p) => p && { ...p, length: text.length }) : undefined,
-      });
-    if (answer === null) finish(entry.body);
+    const finish = (text: string, unpack: (packed: PackedText) => string, pieces?: readonly string[]) =>
+      entry.resolve(
+        packed && text.length > packFrom
+          ? { text, pieces, packed: packed.then((p) => p && { ...p, length: text.length }), unpack }
+          : { text, pieces },
+      );
+    if (answer === null) finish(entry.body, unpackText);
     else if (isBuffer(answer) && typeof third === "number")
       void decodeInPieces(new Uint8Array(answer, 0, third), scheduler).then((decoded) =>
-        finish(decoded.text, decoded.pieces),
+        finish(decoded.text, unpackLaidOut, decoded.pieces),
       );
     else onPage(entry);
   };

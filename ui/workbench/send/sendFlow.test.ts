@@ -4,7 +4,9 @@ import { cannedReply } from "./cannedReply";
 import { handleSend, sendRequest } from "./sendFlow";
 import { plainEnvs } from "../../test/builders";
 import { ExactNumber } from "../../store/variableValues";
+import { createReindenter, REINDENT_WORKER_SOURCE, type LaidOut } from "./reindent";
 import { makeRequest, reply, row, sendHarness } from "./testing/builders";
+import { nodeWorkerFactory } from "./testing/nodeWorker";
 
 const METHODS = new Set(["GET", "POST", "PUT", "PATCH", "DELETE"]);
 
@@ -111,6 +113,29 @@ describe("sendRequest", () => {
     const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
     await sendRequest(h.deps);
     expect(h.state.response?.body).toBe(body);
+  });
+
+  it.each([
+    ["JSON, laid out", JSON.stringify({ items: Array.from({ length: 200 }, (_, i) => ({ i, name: `é ${i}` })) })],
+    ["text, as it came", `<p>${"words € ".repeat(300)}</p>`],
+  ])("keeps a body too long to store packed in the history, read as the shown one (%s)", async (_name, body) => {
+    const reindenter = createReindenter({
+      createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
+      workerThreshold: 1,
+      packFrom: 1000,
+    });
+    let laidOut: LaidOut | undefined;
+    const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
+    h.deps.reindent = async (text) => (laidOut = await reindenter(text));
+    await sendRequest(h.deps);
+    expect(await laidOut?.packed).not.toBeNull();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    const [entry] = h.project("p1").history;
+    const plain = { ...makeRequest(), id: "entry0001", timestamp: 1_700_000_000_000, response: h.state.response };
+    expect(h.state.response?.body.length).toBeGreaterThan(1000);
+    expect(JSON.stringify(entry)).toBe(JSON.stringify(plain));
+    expect(structuredClone(entry)).toEqual(plain);
   });
 
   it("keeps at most 50 history entries, dropping the oldest", async () => {

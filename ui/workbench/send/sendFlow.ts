@@ -144,7 +144,7 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
     const shown: ApiResponse = laidOut ? withTextPieces({ ...reply, body: laidOut.text }, laidOut.pieces) : reply;
     deps.setResponse(shown);
     // A body too long to be stored is kept packed in the history.
-    const kept = laidOut?.packed ? heldResponse(shown, laidOut.packed) : shown;
+    const kept = laidOut?.packed ? heldResponse(shown, laidOut.packed, laidOut.unpack) : shown;
     const entry = historyEntry(request, kept, deps.newId(), deps.now());
     deps.setHistoryFor(projectId, (history) => [entry, ...history].slice(0, HISTORY_LIMIT));
   } catch (error) {
