@@ -9,7 +9,8 @@
 // first answer of the page's life and a next one. Then it goes on sending the
 // same request up to 50 answers, the history's cap, and prints the program's
 // memory after 50 answers beside its memory after one, each a few seconds
-// after its answer was shown. Not a test: it prints figures.
+// after its answer was shown, and the lowest in the ten seconds after that.
+// Not a test: it prints figures.
 //
 //   node bench/page/response_20mb_program.bench.mjs [megabytes] [sends]   (QUORVELL_BIN)
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -119,15 +120,26 @@ try {
     }
     throw new Error(`answer ${n} was never shown`);
   };
-  // Memory a while after an answer, once the page has settled.
+  // Memory a while after an answer, once the page has settled, and the
+  // lowest of one reading a second for ten seconds after that: the engine
+  // frees its garbage when its collector comes round, so one reading tells
+  // what is held from what is waiting to be collected only together with
+  // the lowest.
   const SETTLE_MS = 3000;
+  const LOWEST_READINGS = 10;
   const settled = async () => {
     await pause(SETTLE_MS);
-    return pssTree(driverPid);
+    const at = pssTree(driverPid);
+    let lowest = at;
+    for (let i = 0; i < LOWEST_READINGS; i++) {
+      await pause(1000);
+      lowest = Math.min(lowest, pssTree(driverPid));
+    }
+    return { at, lowest };
   };
 
   const results = [];
-  let afterOne = 0;
+  let afterOne = { at: 0, lowest: 0 };
   for (const n of [1, 2]) {
     const before = pssTree(driverPid);
     const watch = await send(n);
@@ -160,10 +172,15 @@ try {
     console.log(`stalls over 100 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
   }
   console.log("budgets: stall at most 100 ms, first screen within 2500 ms, web process growth at most 400 MB");
+  const mb = (value) => `${value.toFixed(0)} MB`;
   console.log(
-    `program memory ${SETTLE_MS / 1000} s after an answer: after 1 send ${afterOne.toFixed(0)} MB, ` +
-      `after ${sends} sends ${afterAll.toFixed(0)} MB (+${(afterAll - afterOne).toFixed(0)} MB; bound +400 MB at 50); ` +
+    `program memory ${SETTLE_MS / 1000} s after an answer: after 1 send ${mb(afterOne.at)}, ` +
+      `after ${sends} sends ${mb(afterAll.at)} (+${mb(afterAll.at - afterOne.at)}; bound +400 MB at 50); ` +
       `sends 3 to ${sends} took ${moreSeconds.toFixed(0)} s`,
+  );
+  console.log(
+    `lowest in the ${LOWEST_READINGS} s after that: after 1 send ${mb(afterOne.lowest)}, ` +
+      `after ${sends} sends ${mb(afterAll.lowest)} (+${mb(afterAll.lowest - afterOne.lowest)})`,
   );
   console.log(`load average: ${readFileSync("/proc/loadavg", "utf8").trim()}`);
 } finally {
