@@ -69,8 +69,9 @@ describe("the bridge", () => {
   });
 
   it("carries large answers in pieces, text across the cuts intact, several at once", async () => {
-    // Multi-byte characters at every offset, so some fall on the cuts between pieces.
-    const bodies = ["aé€😀".repeat(300_000), "z€".repeat(700_000)];
+    // Multi-byte characters at every offset, so some fall on the cuts between
+    // pieces, and pieces of ASCII only, which the engine reads another way.
+    const bodies = ["aé€😀".repeat(300_000), "z€".repeat(700_000), '{"ascii": "only"}, '.repeat(150_000)];
     const server = http.createServer((req, res) => {
       res.setHeader("content-type", "text/plain; charset=utf-8");
       res.end(bodies[Number(req.url!.slice(1))]);
@@ -85,9 +86,8 @@ describe("the bridge", () => {
           .then((all) => done(all.map((a) => a.ok ? { ok: true, value: a.value.body } : a)));`,
         [bodies.map((_, i) => `http://127.0.0.1:${port}/${i}`)],
       );
-      expect(answers.map((a) => a.ok)).toEqual([true, true]);
-      expect(answers[0]!.value === bodies[0]).toBe(true);
-      expect(answers[1]!.value === bodies[1]).toBe(true);
+      expect(answers.map((a) => a.ok)).toEqual([true, true, true]);
+      for (const [i, body] of bodies.entries()) expect(answers[i]!.value === body).toBe(true);
     } finally {
       server.close();
     }

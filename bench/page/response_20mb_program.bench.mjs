@@ -6,11 +6,14 @@
 // stall) and the time itself; it also reports the longest gap in the two
 // seconds after, while the editor builds the rest of the document, and the
 // growth of the program's memory (PSS over its process tree). Two sends: the
-// first answer of the page's life and a next one. Not a test: it prints
-// figures.
+// first answer of the page's life and a next one. Then it goes on sending the
+// same request up to 50 answers, the history's cap, and prints the program's
+// memory after 50 answers beside its memory after one, each a few seconds
+// after its answer was shown, and the lowest in the ten seconds after that.
+// Not a test: it prints figures.
 //
-//   node bench/page/response_20mb_program.bench.mjs [megabytes]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
+//   node bench/page/response_20mb_program.bench.mjs [megabytes] [sends]   (QUORVELL_BIN)
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -20,6 +23,7 @@ import { ensureDisplay, findElement, pssTree, startSession } from "./engine.mjs"
 ensureDisplay();
 
 const megabytes = Number(process.argv[2] ?? 20);
+const sends = Math.max(2, Number(process.argv[3] ?? 50));
 const root = fileURLToPath(new URL("../../", import.meta.url));
 const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
 
@@ -54,12 +58,12 @@ const url = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (s
 // The page's own watch: frames from the press of Send on, until the answer
 // numbered `n` is drawn, formatted, in the response pane.
 const WATCH = `
-  const n = arguments[0];
+  const [n, tail] = arguments;
   const w = (window.__bench = { pressedAt: 0, shownAt: 0, firstScreen: 0, longest: 0, after: 0, gaps: [], done: false });
   document.addEventListener("mousedown", () => { if (!w.pressedAt) w.pressedAt = performance.now(); }, { capture: true, once: true });
   const shown = () => {
     const content = document.querySelector('section[aria-label="Response"] .cm-content');
-    return !!content && content.querySelector(".cm-line span") !== null && content.textContent.includes('"request": ' + n);
+    return !!content && content.querySelector(".cm-line span") !== null && content.textContent.includes('"request": ' + n + ',');
   };
   let last = performance.now();
   let frames = 0;
@@ -73,7 +77,7 @@ const WATCH = `
         else if (shown()) w.shownAt = now;
       } else {
         w.after = Math.max(w.after, gap);
-        if (now - w.pressedAt - w.firstScreen > 2000) w.done = true;
+        if (now - w.pressedAt - w.firstScreen > tail) w.done = true;
       }
     }
     last = now;
@@ -101,21 +105,52 @@ try {
   // A user takes a moment between opening the workspace and the first send.
   await pause(3000);
 
-  const results = [];
-  for (const n of [1, 2]) {
-    await session("POST", "/execute/sync", { script: WATCH, args: [n] });
-    const before = pssTree(driverPid);
+  // Sends once and waits until answer `n` is shown and its watch is done.
+  // The tail is how long the watch goes on after the first screen.
+  const send = async (n, tail = 2000) => {
+    await session("POST", "/execute/sync", { script: WATCH, args: [n, tail] });
     await click('[data-testid="send-button"]');
-    let watch;
     for (let i = 0; i < 1200; i++) {
-      watch = await session("POST", "/execute/sync", { script: "return window.__bench;", args: [] });
-      if (watch.done) break;
+      // The engine may be too busy to answer a poll; the next one asks again.
+      const watch = await session("POST", "/execute/sync", { script: "return window.__bench;", args: [] }).catch(
+        (error) => (process.stderr.write(`answer ${n}: ${error.message}\n`), null),
+      );
+      if (watch?.done) return watch;
       await pause(100);
     }
-    if (!watch.done) throw new Error(`answer ${n} was never shown`);
+    throw new Error(`answer ${n} was never shown`);
+  };
+  // Memory a while after an answer, once the page has settled, and the
+  // lowest of one reading a second for ten seconds after that: the engine
+  // frees its garbage when its collector comes round, so one reading tells
+  // what is held from what is waiting to be collected only together with
+  // the lowest.
+  const SETTLE_MS = 3000;
+  const LOWEST_READINGS = 10;
+  const settled = async () => {
+    await pause(SETTLE_MS);
+    const at = pssTree(driverPid);
+    let lowest = at;
+    for (let i = 0; i < LOWEST_READINGS; i++) {
+      await pause(1000);
+      lowest = Math.min(lowest, pssTree(driverPid));
+    }
+    return { at, lowest };
+  };
+
+  const results = [];
+  let afterOne = { at: 0, lowest: 0 };
+  for (const n of [1, 2]) {
+    const before = pssTree(driverPid);
+    const watch = await send(n);
     results.push({ ...watch, memoryGrowth: pssTree(driverPid) - before });
-    await pause(2000);
+    if (n === 1) afterOne = await settled();
+    else await pause(2000);
   }
+  const startedMore = performance.now();
+  for (let n = 3; n <= sends; n++) await send(n, 0);
+  const moreSeconds = (performance.now() - startedMore) / 1000;
+  const afterAll = await settled();
 
   const ms = (value) => `${value.toFixed(0).padStart(8)} ms`;
   console.log(
@@ -137,6 +172,17 @@ try {
     console.log(`stalls over 100 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
   }
   console.log("budgets: stall at most 100 ms, first screen within 2500 ms, web process growth at most 400 MB");
+  const mb = (value) => `${value.toFixed(0)} MB`;
+  console.log(
+    `program memory ${SETTLE_MS / 1000} s after an answer: after 1 send ${mb(afterOne.at)}, ` +
+      `after ${sends} sends ${mb(afterAll.at)} (+${mb(afterAll.at - afterOne.at)}; bound +400 MB at 50); ` +
+      `sends 3 to ${sends} took ${moreSeconds.toFixed(0)} s`,
+  );
+  console.log(
+    `lowest in the ${LOWEST_READINGS} s after that: after 1 send ${mb(afterOne.lowest)}, ` +
+      `after ${sends} sends ${mb(afterAll.lowest)} (+${mb(afterAll.lowest - afterOne.lowest)})`,
+  );
+  console.log(`load average: ${readFileSync("/proc/loadavg", "utf8").trim()}`);
 } finally {
   await end();
   server.close();

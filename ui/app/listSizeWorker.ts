@@ -1,4 +1,5 @@
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "../workbench/send/workerHost";
+import { withoutHistory } from "../store/persist";
 import type { Project } from "../store/records";
 
 // Measures, on a worker, the bytes a project list without its history takes
@@ -50,7 +51,8 @@ export function listSizeMeasurer(factory: WorkerFactory | null = blobWorkerFacto
         }
         const id = next++;
         const answer = new Promise<number | null>((resolve) => waiting.set(id, resolve));
-        worker.postMessage({ id, projects });
+        // History is not measured, and a copy of it would unpack every held body.
+        worker.postMessage({ id, projects: withoutHistory(projects) });
         return answer;
       } catch {
         // A value the engine cannot send to a worker.

@@ -1,4 +1,5 @@
 import { errorText } from "./errorText";
+import { heldBodyLength } from "./heldBody";
 import { projectListText } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { readStorage, STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
@@ -44,7 +45,14 @@ function textLengthAtLeast(value: unknown, enough: number): number {
     if (next instanceof Map) todo.push(...next.values());
     else if (Array.isArray(next)) todo.push(...next);
     else {
-      for (const [name, member] of Object.entries(next)) {
+      // A body held packed is counted by its length, not unpacked.
+      const held = heldBodyLength(next);
+      for (const name of Object.keys(next)) {
+        if (held !== undefined && name === "body") {
+          total += name.length + 3 + held + 2;
+          continue;
+        }
+        const member = (next as Record<string, unknown>)[name];
         // JSON leaves these members out.
         if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
         total += name.length + 3;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 
@@ -96,7 +97,14 @@ gboolean on_piece_message(WebWindow* w, WebKitUserContentManager*, JSCValue* val
     webkit_script_message_reply_return_error_message(reply, "no such piece of an answer");
     return TRUE;
   }
-  GObjectPtr<JSCValue> answer(jsc_value_new_string(jsc_value_get_context(value), piece->c_str()));
+  // The engine reads a piece given with its length in one step where it is
+  // ASCII, as an answer's JSON mostly is; a C string it would first widen
+  // to UTF-16 whole. The bytes own the piece from here on.
+  auto* text = new std::string(std::move(*piece));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text));
+  GObjectPtr<JSCValue> answer(
+      jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes.get()));
   webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }

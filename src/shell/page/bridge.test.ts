@@ -127,20 +127,25 @@ describe("a large answer", () => {
     const page = openPage({ workers });
     const call = page.bridge.invoke("handle_api_request");
     (await page.call.take(0)).resolve({ answer: 9, pieces: PIECES.length });
-    await page.piece.take(PIECES.length - 1);
+    await page.piece.take(1);
     return { page, call };
   }
 
   describe.each(kinds)("with workers: %s", (kind) => {
     it.each([
       ["in order", [0, 1, 2]],
-      ["out of order", [2, 0, 1]],
-      ["last first", [1, 2, 0]],
-    ])("is asked for all at once and read whole when its pieces come %s", async (_label, order) => {
+      ["the second before the first", [1, 0, 2]],
+      ["the first last", [1, 2, 0]],
+    ])("is asked for two pieces at a time and read whole when they come %s", async (_label, order) => {
       const { page, call } = await largeCall(kind);
-      expect(page.piece.texts()).toEqual(["9:0", "9:1", "9:2"]);
-      for (const i of order) page.piece.messages[i].resolve(PIECES[i]);
+      // One more is asked for as each comes, never more than two waiting.
+      expect(page.piece.texts()).toEqual(["9:0", "9:1"]);
+      for (const [step, i] of order.entries()) {
+        (await page.piece.take(i)).resolve(PIECES[i]);
+        if (step === 0) await vi.waitFor(() => expect(page.piece.texts()).toEqual(["9:0", "9:1", "9:2"]));
+      }
       await expect(call).resolves.toEqual(VALUE);
+      expect(page.piece.texts()).toEqual(["9:0", "9:1", "9:2"]);
       // The page hears of the pieces in their order, whatever order they came in.
       expect(page.replies).toEqual(["1:2" + PIECES[0], "1:2" + PIECES[1], "1:1" + PIECES[2]]);
       expect(page.liveWorkers()).toBe(0);
@@ -150,7 +155,7 @@ describe("a large answer", () => {
       const { page, call } = await largeCall(kind);
       page.piece.messages[0].resolve(PIECES[0]);
       await vi.waitFor(() => expect(page.replies).toHaveLength(1));
-      page.piece.messages[2].reject(new Error("the answer was dropped"));
+      (await page.piece.take(2)).reject(new Error("the answer was dropped"));
       await expect(call).rejects.toBe("the answer was dropped");
       page.piece.messages[1].resolve(PIECES[1]);
       await new Promise((resolve) => setTimeout(resolve, 0));
@@ -167,7 +172,7 @@ describe("a large answer", () => {
 
     it("is refused with the parser's text when the pieces do not make JSON", async () => {
       const { page, call } = await largeCall(kind);
-      for (const [i, message] of page.piece.messages.entries()) message.resolve(PIECES[i].replace("[", "{"));
+      for (const i of PIECES.keys()) (await page.piece.take(i)).resolve(PIECES[i].replace("[", "{"));
       await expect(call).rejects.toMatch(/^SyntaxError: /);
     });
   });

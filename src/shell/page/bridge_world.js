@@ -40,7 +40,10 @@
   /** @param {string} id */
   const failed = (id) => /** @param {any} error */ (error) =>
     reply(id + ":0" + String(error && error.message !== undefined ? error.message : error));
-  // Every piece is asked for at once; they are handed on in their order.
+  // Pieces are asked for a few at a time and handed on in their order. All
+  // at once, their replies would come in a burst that the engine reads in
+  // one go, holding up drawing for as long as the burst takes.
+  const PIECES_IN_FLIGHT = 2;
   /**
    * @param {string} id
    * @param {{ answer: number, pieces: number }} large
@@ -48,9 +51,11 @@
   const fetchPieces = (id, { answer, pieces }) => {
     /** @type {(string | null)[]} */
     const arrived = [];
+    let asked = 0;
     let next = 0;
     let broken = false;
-    for (let i = 0; i < pieces; i++) {
+    const ask = () => {
+      const i = asked++;
       pieceHandler.postMessage(answer + ":" + i).then(
         (piece) => {
           if (broken) return;
@@ -59,6 +64,7 @@
             reply(id + (next === pieces - 1 ? ":1" : ":2") + arrived[next]);
             arrived[next] = null;
           }
+          if (asked < pieces) ask();
         },
         (error) => {
           if (broken) return;
@@ -66,7 +72,8 @@
           failed(id)(error);
         },
       );
-    }
+    };
+    while (asked < Math.min(pieces, PIECES_IN_FLIGHT)) ask();
   };
   document.addEventListener("quorvell:call", (event) => {
     const detail = /** @type {CustomEvent} */ (event).detail;

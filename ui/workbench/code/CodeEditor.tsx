@@ -10,6 +10,13 @@ export type { CodeMode } from "./setup";
 
 export interface CodeEditorProps {
   value: string;
+  /**
+   * Pieces whose join is `value`, each ending after a line break, when the
+   * text was made of them: the editor then takes them as they are and tells
+   * a new value by its pieces, as reading a long value's characters or
+   * comparing it with another of the same length makes it flat.
+   */
+  pieces?: readonly string[];
   mode: CodeMode;
   /** Called with the whole text after every change the user makes. */
   onChange?: (text: string) => void;
@@ -32,6 +39,7 @@ const fromOutside = Annotation.define<boolean>();
  */
 export function CodeEditor({
   value,
+  pieces,
   mode,
   onChange,
   readOnly = false,
@@ -45,6 +53,7 @@ export function CodeEditor({
   // The text the document last held, so that our own echo of an edit is not
   // taken for a new value from outside.
   const shownText = useRef<string>(value);
+  const shownPieces = useRef(pieces);
   const report = useLatest(onChange);
   const compartments = useRef({
     language: new Compartment(),
@@ -80,17 +89,19 @@ export function CodeEditor({
     });
   };
 
-  const show = (editor: EditorView, text: string) => {
+  const show = (editor: EditorView, text: string, textPieces: readonly string[] | undefined) => {
     stopLoading.current?.();
     stopLoading.current = null;
     shownText.current = text;
+    shownPieces.current = textPieces;
     if (text.length <= HEAD_CHARS) {
       editor.setState(makeState(text, false));
       return;
     }
-    const head = pieceEnd(text, 0, HEAD_CHARS);
-    editor.setState(makeState(text.slice(0, head), true));
-    stopLoading.current = buildRest(text, head, (rest) => {
+    const parts = textPieces ?? [text];
+    const head = pieceEnd(parts[0], 0, HEAD_CHARS);
+    editor.setState(makeState(parts[0].slice(0, head), true));
+    stopLoading.current = buildRest(parts, head, (rest) => {
       stopLoading.current = null;
       const parts = configured(latestSettings.current, false);
       editor.dispatch({
@@ -104,7 +115,7 @@ export function CodeEditor({
   useEffect(() => {
     const editor = new EditorView({ parent: host.current! });
     view.current = editor;
-    show(editor, value);
+    show(editor, value, pieces);
     return () => {
       stopLoading.current?.();
       stopLoading.current = null;
@@ -115,10 +126,13 @@ export function CodeEditor({
     // through the effects below.
   }, []);
 
+  // A value made of pieces is told by its pieces alone.
+  const valueKey = pieces ?? value;
   useEffect(() => {
     const editor = view.current;
-    if (editor && value !== shownText.current) show(editor, value);
-  }, [value]);
+    const changed = pieces ? pieces !== shownPieces.current : value !== shownText.current;
+    if (editor && changed) show(editor, value, pieces);
+  }, [valueKey]);
 
   useEffect(() => {
     const editor = view.current;

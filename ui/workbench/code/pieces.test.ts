@@ -17,7 +17,7 @@ function stepScheduler(): PieceScheduler & { slices: number } {
 }
 
 function built(text: string, from: number, scheduler: PieceScheduler): Promise<Text> {
-  return new Promise((resolve) => buildRest(text, from, resolve, scheduler));
+  return new Promise((resolve) => buildRest([text], from, resolve, scheduler));
 }
 
 describe("pieceEnd", () => {
@@ -50,6 +50,17 @@ describe("buildRest", () => {
     expect(scheduler.slices).toBeGreaterThan(1);
   });
 
+  it("builds the join of several texts in their order, none lost or doubled", async () => {
+    const texts = Array.from({ length: 5 }, (_, t) =>
+      Array.from({ length: 3000 }, (_, i) => `  "t${t}-${i}": ${i},\n`).join(""),
+    );
+    texts.push("}");
+    const whole = texts.join("");
+    const head = pieceEnd(texts[0], 0, 1000);
+    const rest = await new Promise<Text>((resolve) => buildRest(texts, head, resolve, stepScheduler()));
+    expect(textOf(texts[0].slice(0, head)).append(rest).toString()).toBe(whole);
+  });
+
   it("gives an empty rest when nothing is left", async () => {
     expect((await built("abc", 3, stepScheduler())).length).toBe(0);
   });
@@ -64,7 +75,7 @@ describe("buildRest", () => {
       now: () => 0,
     };
     const done = vi.fn();
-    const cancel = buildRest("x\n".repeat(100_000), 0, done, scheduler);
+    const cancel = buildRest(["x\n".repeat(100_000)], 0, done, scheduler);
     expect(pending).not.toBeNull();
     cancel();
     expect(pending).toBeNull();

@@ -7,7 +7,8 @@ import { Text } from "@codemirror/state";
 /** Texts up to this length are shown in one step. */
 export const HEAD_CHARS = 64 * 1024;
 const PIECE_CHARS = 64 * 1024;
-const SLICE_BUDGET_MS = 8;
+/** The work done between two frames. */
+export const SLICE_BUDGET_MS = 10;
 
 const LINE_BREAK = /\r\n?|\n/;
 
@@ -35,36 +36,74 @@ export interface PieceScheduler {
   now(): number;
 }
 
-const browserScheduler: PieceScheduler = {
-  later(callback) {
-    const timer = setTimeout(callback, 0);
-    return () => clearTimeout(timer);
-  },
+// How long a window that draws no frames, such as a hidden one, waits
+// between slices.
+const NO_FRAME_WAIT_MS = 100;
+
+/**
+ * Runs the callback once the next frame is drawn. Timers alone are not
+ * enough: the engine runs timers of no delay back to back and draws nothing
+ * meanwhile, so slices of work in a row would hold up drawing as one long
+ * task would. Answers a function that cancels the callback.
+ */
+export function afterNextFrame(callback: () => void): () => void {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    callback();
+  };
+  const fallback = setTimeout(run, NO_FRAME_WAIT_MS);
+  const frame = requestAnimationFrame(() => setTimeout(run, 0));
+  return () => {
+    done = true;
+    clearTimeout(fallback);
+    cancelAnimationFrame(frame);
+  };
+}
+
+export const browserScheduler: PieceScheduler = {
+  later: afterNextFrame,
   now: () => performance.now(),
 };
 
 /**
- * Builds the editor text of `text` from `from` to its end in slices, and
- * hands it to `done` once complete. Returns a function that abandons the work.
+ * Builds the editor text of the join of `texts`, from `from` in the first to
+ * the end of the last, in slices, and hands it to `done` once complete. Each
+ * text but the last should end after a line break, as a CR and the LF after
+ * it are taken apart where one text ends and the next begins. Returns a
+ * function that abandons the work.
  */
 export function buildRest(
-  text: string,
+  texts: readonly string[],
   from: number,
   done: (rest: Text) => void,
   scheduler: PieceScheduler = browserScheduler,
 ): () => void {
+  let index = 0;
   let pos = from;
   let rest: Text | null = null;
   let cancel = () => {};
+  // Whether text is left, moving on past the texts used up.
+  const left = () => {
+    while (index < texts.length && pos >= texts[index].length) {
+      index++;
+      pos = 0;
+    }
+    return index < texts.length;
+  };
   const slice = () => {
     const stop = scheduler.now() + SLICE_BUDGET_MS;
-    do {
+    while (left()) {
+      const text = texts[index];
       const end = pieceEnd(text, pos, PIECE_CHARS);
       const piece = textOf(text.slice(pos, end));
       rest = rest ? rest.append(piece) : piece;
       pos = end;
-    } while (pos < text.length && scheduler.now() < stop);
-    if (pos < text.length) cancel = scheduler.later(slice);
+      if (scheduler.now() >= stop) break;
+    }
+    if (left()) cancel = scheduler.later(slice);
     else done(rest ?? Text.empty);
   };
   cancel = scheduler.later(slice);

@@ -50,12 +50,13 @@ function HtmlPreview({ html }: { html: string }) {
 }
 
 function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeaders: () => void }) {
-  const promotion = usePromotion(answer.body);
+  const promotion = usePromotion(answer.body, answer.pieces);
   if (promotion) return <PromotionCard promotion={promotion} onShowHeaders={onShowHeaders} />;
   return (
     <CodeEditor
       {...RESPONSE_EDITOR}
       value={answer.body}
+      pieces={answer.pieces}
       mode={bodyMode(answer.contentType)}
       ariaLabel="Response Body"
     />

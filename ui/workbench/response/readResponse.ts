@@ -1,4 +1,5 @@
 import type { CodeMode } from "../code/CodeEditor";
+import { textPiecesOf } from "../code/textPieces";
 
 /** Any value as text for the view: texts as they are, nothing as the empty text. */
 export function displayText(value: unknown): string {
@@ -19,6 +20,8 @@ export interface ShownAnswer {
   status: string;
   ok: boolean;
   body: string;
+  /** Pieces whose join is the body, when the answer was made of them. */
+  pieces?: readonly string[];
   headers: [string, string][];
   /** The first content type, in small letters; empty when there is none. */
   contentType: string;
@@ -47,6 +50,7 @@ export function readResponse(response: unknown): ShownAnswer | null {
     status: displayText(response.status),
     ok: statusIsOk(response.status),
     body: displayText(response.body),
+    pieces: typeof response.body === "string" ? textPiecesOf(response) : undefined,
     headers,
     contentType: (contentTypes[0] ?? "").toLowerCase(),
     html: contentTypes.some((value) => value.toLowerCase().includes("html")),

@@ -1,24 +1,29 @@
 import { useEffect, useMemo, useState } from "react";
-import { findPromotion, quickPromotion, type Promotion } from "./promotion";
+import { findPromotion, quickPromotion, quickPromotionOfPieces, type Promotion } from "./promotion";
 
 /**
  * The promotional content of a body, or null. A large body is shown as text
  * until the parse apart from the page has answered.
  */
-export function usePromotion(body: string): Promotion | null {
+export function usePromotion(body: string, pieces?: readonly string[]): Promotion | null {
+  // A body made of pieces is told by its pieces: comparing it with another
+  // long text of the same length would make both flat.
+  const key = pieces ?? body;
   // Kept per body: the pane renders on every step of a height drag.
-  const quick = useMemo(() => quickPromotion(body), [body]);
-  const [found, setFound] = useState<{ body: string; promotion: Promotion | null } | null>(null);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the body and its pieces
+  const quick = useMemo(() => (pieces ? quickPromotionOfPieces(pieces) : quickPromotion(body)), [key]);
+  const [found, setFound] = useState<{ key: string | readonly string[]; promotion: Promotion | null } | null>(null);
 
   useEffect(() => {
     if (quick !== undefined) return;
     const abort = new AbortController();
     void findPromotion(body, undefined, abort.signal).then((promotion) => {
-      if (!abort.signal.aborted) setFound({ body, promotion });
+      if (!abort.signal.aborted) setFound({ key, promotion });
     });
     return () => abort.abort();
-  }, [body, quick]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the body
+  }, [key, quick]);
 
   if (quick !== undefined) return quick;
-  return found?.body === body ? found.promotion : null;
+  return found?.key === key ? found.promotion : null;
 }

@@ -7,10 +7,12 @@
 // it as it came beats holding a gigabyte of blanks.
 //
 // The pass reads the text's characters and writes the layout as UTF-8 into
-// one byte buffer, which is decoded once at the end: far quicker in this
-// engine than gathering millions of small strings, and than encoding the
-// whole text first, which takes longer than the pass itself. Text with a lone
-// surrogate, which UTF-8 could not carry, is returned unchanged too.
+// one byte buffer (layOutJson answers it, or null for text it leaves as it
+// is), which is decoded once at the end: far quicker in this engine than
+// gathering millions of small strings, and than encoding the whole text
+// first, which takes longer than the pass itself. A worker hands the bytes
+// over instead, which costs nothing, where a text would be copied. Text with
+// a lone surrogate, which UTF-8 could not carry, is returned unchanged too.
 //
 // Everything the pass changes lives in this one function's own variables,
 // and the helpers only read their arguments: the engine then keeps the hot
@@ -18,9 +20,9 @@
 //
 // This file is a plain script with no imports so that the same text can be
 // evaluated in the page and inside a worker.
-function reindentJson(text) {
+function layOutJson(text) {
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
-  if (typeof text.isWellFormed === "function" ? !text.isWellFormed() : LONE_SURROGATE.test(text)) return text;
+  if (typeof text.isWellFormed === "function" ? !text.isWellFormed() : LONE_SURROGATE.test(text)) return null;
   var length = text.length;
   var maxOutput = Math.min(536870888, 64 * length + 4096);
   // The output always has room for the rest of the input copied as it is,
@@ -42,12 +44,12 @@ function reindentJson(text) {
   value: for (;;) {
     p = skipSpace(text, p, length);
     if (named) {
-      if (p >= length || text.charCodeAt(p) !== 34) return text;
+      if (p >= length || text.charCodeAt(p) !== 34) return null;
       end = stringEnd(text, p, length);
-      if (end < 0) return text;
+      if (end < 0) return null;
       k = skipSpace(text, end, length);
-      if (k >= length || text.charCodeAt(k) !== 58) return text;
-      if (o + 2 > maxOutput) return text;
+      if (k >= length || text.charCodeAt(k) !== 58) return null;
+      if (o + 2 > maxOutput) return null;
       // Room for the name written in the most bytes, then the rest as it is.
       need = o + 3 * (end - p) + (length - end) + 2;
       if (need > out.length) out = grown(out, o, need);
@@ -59,7 +61,7 @@ function reindentJson(text) {
       p = skipSpace(text, k + 1, length);
       named = false;
     }
-    if (p >= length) return text;
+    if (p >= length) return null;
     c = text.charCodeAt(p);
     if (c === 123 || c === 91) {
       k = skipSpace(text, p + 1, length);
@@ -71,7 +73,7 @@ function reindentJson(text) {
       } else {
         if (depth === objects.length) objects = grown(objects, depth, 2 * depth);
         objects[depth++] = c === 123 ? 1 : 0;
-        if (o + 2 + 2 * depth > maxOutput) return text;
+        if (o + 2 + 2 * depth > maxOutput) return null;
         need = o + (length - p) + 2 + 2 * depth;
         if (need > out.length) out = grown(out, o, need);
         out[o++] = c;
@@ -83,7 +85,7 @@ function reindentJson(text) {
       }
     } else if (c === 34) {
       k = stringEnd(text, p, length);
-      if (k < 0) return text;
+      if (k < 0) return null;
       need = o + 3 * (k - p) + (length - k);
       if (need > out.length) out = grown(out, o, need);
       end = copyString(text, out, o, p, k);
@@ -96,7 +98,7 @@ function reindentJson(text) {
       else if (c === 102) k = literalEnd(text, p, length, "false");
       else if (c === 110) k = literalEnd(text, p, length, "null");
       else k = -1;
-      if (k < 0) return text;
+      if (k < 0) return null;
       // Numbers and literals are ASCII.
       for (; p < k; p++) out[o++] = text.charCodeAt(p);
     }
@@ -105,10 +107,10 @@ function reindentJson(text) {
     for (;;) {
       p = skipSpace(text, p, length);
       if (depth === 0) break value;
-      if (p >= length) return text;
+      if (p >= length) return null;
       c = text.charCodeAt(p);
       if (c === 44) {
-        if (o + 2 + 2 * depth > maxOutput) return text;
+        if (o + 2 + 2 * depth > maxOutput) return null;
         need = o + (length - p) + 2 + 2 * depth;
         if (need > out.length) out = grown(out, o, need);
         out[o++] = 44;
@@ -118,9 +120,9 @@ function reindentJson(text) {
         named = objects[depth - 1] === 1;
         continue value;
       }
-      if (c !== (objects[depth - 1] === 1 ? 125 : 93)) return text;
+      if (c !== (objects[depth - 1] === 1 ? 125 : 93)) return null;
       depth--;
-      if (o + 2 + 2 * depth > maxOutput) return text;
+      if (o + 2 + 2 * depth > maxOutput) return null;
       need = o + (length - p) + 2 + 2 * depth;
       if (need > out.length) out = grown(out, o, need);
       out[o++] = 10;
@@ -129,9 +131,19 @@ function reindentJson(text) {
       p++;
     }
   }
-  if (p !== length) return text;
-  // ASCII reads the same in every decoder; this one is the quickest here.
-  return new TextDecoder(ascii ? "windows-1252" : "utf-8", { ignoreBOM: true }).decode(out.subarray(0, o));
+  if (p !== length) return null;
+  return { bytes: out.subarray(0, o), ascii: ascii };
+}
+
+function reindentJson(text) {
+  var laidOut = layOutJson(text);
+  return laidOut === null ? text : decodeLaidOut(laidOut.bytes, laidOut.ascii);
+}
+
+// ASCII reads the same in every decoder; this one is the quickest here on
+// the whole text at once.
+function decodeLaidOut(bytes, ascii) {
+  return new TextDecoder(ascii ? "windows-1252" : "utf-8", { ignoreBOM: true }).decode(bytes);
 }
 
 // Writes the characters from `from` to `to` as UTF-8 at `o`, where the

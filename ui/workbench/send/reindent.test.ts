@@ -1,4 +1,4 @@
-import { createReindenter, REINDENT_WORKER_SOURCE, reindentJson } from "./reindent";
+import { createReindenter, decodeInPieces, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
 import { nodeWorkerFactory } from "./testing/nodeWorker";
 
 const native = (text: string) => JSON.stringify(JSON.parse(text), null, 2);
@@ -93,22 +93,42 @@ describe("reindentJson", () => {
 
 describe("createReindenter", () => {
   const body = JSON.stringify({
-    items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993" })),
+    items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993", name: `é${i}` })),
   }).replace(/"9007199254740993"/g, "9007199254740993");
+  const textOf = async (laidOut: Promise<LaidOut>) => (await laidOut).text;
 
-  it("re-indents large bodies in one worker and the results are the page's own", async () => {
+  it("re-indents large bodies in one worker, in pieces that join to the page's own result", async () => {
     const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
     const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
-    await expect(reindent(body)).resolves.toBe(reindentJson(body));
+    const laidOut = await reindent(body);
+    expect(laidOut.text).toBe(reindentJson(body));
+    expect(laidOut.pieces?.join("")).toBe(laidOut.text);
     expect(factory.started()).toBe(1);
-    await expect(reindent("<p>not json</p>".repeat(100))).resolves.toBe("<p>not json</p>".repeat(100));
+    await expect(textOf(reindent("<p>not json</p>".repeat(100)))).resolves.toBe("<p>not json</p>".repeat(100));
     expect(factory.started()).toBe(1);
   });
 
   it("answers bodies sent at once each with its own result", async () => {
     const reindent = createReindenter({ createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE), workerThreshold: 1 });
     const bodies = ["[1]", "<p>x</p>", body, '{"a":{}}'];
-    await expect(Promise.all(bodies.map(reindent))).resolves.toEqual(bodies.map(reindentJson));
+    await expect(Promise.all(bodies.map((b) => textOf(reindent(b))))).resolves.toEqual(bodies.map(reindentJson));
+  });
+
+  it("packs a text longer than storage holds, and unpacking gives back the text shown", async () => {
+    const reindent = createReindenter({
+      createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
+      workerThreshold: 1,
+      packFrom: 1000,
+    });
+    const notJson = `<p>${"text € ".repeat(400)}</p>`;
+    for (const given of [body, notJson]) {
+      const laidOut = await reindent(given);
+      const packed = await laidOut.packed;
+      expect(packed!.bytes.length).toBeLessThan(laidOut.text.length);
+      expect(packed!.length).toBe(laidOut.text.length);
+      expect(laidOut.unpack!(packed!)).toBe(laidOut.text);
+    }
+    expect((await reindent("[1,2]")).packed).toBeUndefined();
   });
 
   it("starts its worker ahead when prepared, and the first body uses it", async () => {
@@ -116,21 +136,36 @@ describe("createReindenter", () => {
     const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
     reindent.prepare();
     expect(factory.started()).toBe(1);
-    await expect(reindent(body)).resolves.toBe(reindentJson(body));
+    await expect(textOf(reindent(body))).resolves.toBe(reindentJson(body));
     expect(factory.started()).toBe(1);
   });
 
   it("keeps small bodies on the page and falls back there when a worker fails", async () => {
     const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
     const small = createReindenter({ createWorker: factory, workerThreshold: 1 << 20 });
-    await expect(small("[1,2]")).resolves.toBe("[\n  1,\n  2\n]");
+    await expect(textOf(small("[1,2]"))).resolves.toBe("[\n  1,\n  2\n]");
     expect(factory.started()).toBe(0);
 
     const failing = nodeWorkerFactory("throw new Error('no')");
     const broken = createReindenter({ createWorker: failing, workerThreshold: 1 });
-    await expect(broken("[1]")).resolves.toBe("[\n  1\n]");
+    await expect(textOf(broken("[1]"))).resolves.toBe("[\n  1\n]");
     // A failed worker is not used again: the next body gets a new one.
-    await expect(broken("[2]")).resolves.toBe("[\n  2\n]");
+    await expect(textOf(broken("[2]"))).resolves.toBe("[\n  2\n]");
     expect(failing.started()).toBe(2);
+  });
+});
+
+describe("decodeInPieces", () => {
+  const now = { later: (run: () => void) => (queueMicrotask(run), () => {}), now: () => 0 };
+  it.each([
+    ["lines of one byte a character", '{\n  "a": 1,\n  "b": [\n    true\n  ]\n}'.repeat(50), 7],
+    ["characters cut between pieces", "€😀é\n".repeat(40) + "日".repeat(100), 5],
+    ["a long line and no line break in reach", "x".repeat(300) + "\n" + "y".repeat(50), 16],
+  ])("joins %s to the decoded text, each piece ending after a line break in reach", async (_name, text, size) => {
+    const { text: decoded, pieces } = await decodeInPieces(new TextEncoder().encode(text), now, size);
+    expect(decoded).toBe(text);
+    expect(pieces.join("")).toBe(text);
+    expect(pieces.length).toBeGreaterThan(1);
+    for (const piece of pieces.slice(0, -1)) expect(piece.endsWith("\n") || !piece.includes("\n")).toBe(true);
   });
 });

@@ -1,15 +1,64 @@
 import source from "./reindent-json.js?raw";
+import { unpackText, type PackedText } from "../../store/heldBody";
+import { STORAGE_QUOTA_BYTES } from "../../store/persist";
+import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "../code/pieces";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
-/** The worker's script: the re-indenter and a handler answering [id, text] with [id, text]. */
+/**
+ * The worker's script. A body comes in pieces, [id, piece] and last
+ * [id, piece, packFrom]. The answer is [id, null, 0, false, packs] for a body
+ * left as it is, or [id, buffer, length, ascii, packs] with the laid-out
+ * text's bytes, whose buffer moves to the page instead of being copied. For
+ * a text longer than packFrom, the body as it came is then deflated too,
+ * answered as [id, "packed", buffer or null, ascii]; `packs` says whether
+ * that follows. The body is the smaller of the two and quicker to deflate,
+ * and the laid-out bytes go to the page at once, without a copy kept here.
+ */
 export const REINDENT_WORKER_SOURCE = `${source}
+var pieces = new Map();
+function pack(id, bytes, ascii) {
+  var failed = function () { self.postMessage([id, "packed", null, ascii]); };
+  try {
+    var stream = new CompressionStream("deflate");
+    var writer = stream.writable.getWriter();
+    writer.write(bytes).then(function () { return writer.close(); }).catch(function () {});
+    new Response(stream.readable).arrayBuffer().then(function (packed) {
+      self.postMessage([id, "packed", packed, ascii], [packed]);
+    }, failed);
+  } catch (noStream) {
+    failed();
+  }
+}
 self.onmessage = function (event) {
   var id = event.data[0];
-  var text = event.data[1];
-  try { text = reindentJson(text); } catch (tooLong) {}
-  self.postMessage([id, text]);
+  var got = pieces.get(id);
+  if (!got) pieces.set(id, (got = []));
+  got.push(event.data[1]);
+  if (event.data.length < 3) return;
+  pieces.delete(id);
+  var packFrom = event.data[2];
+  var text = got.length === 1 ? got[0] : got.join("");
+  var canPack = typeof CompressionStream === "function" && typeof Response === "function";
+  var laidOut = null;
+  try { laidOut = layOutJson(text); } catch (tooLong) {}
+  if (laidOut === null) {
+    // UTF-8 cannot carry a lone surrogate, so such a text stays unpacked.
+    var packsText = canPack && text.length > packFrom && typeof text.isWellFormed === "function" && text.isWellFormed();
+    self.postMessage([id, null, 0, false, packsText]);
+    if (packsText) pack(id, new TextEncoder().encode(text), false);
+    return;
+  }
+  var bytes = laidOut.bytes;
+  // A laid-out text is longer than its body, which is well formed.
+  var packs = canPack && bytes.length > packFrom;
+  self.postMessage([id, bytes.buffer, bytes.length, laidOut.ascii, packs], [bytes.buffer]);
+  if (packs) pack(id, new TextEncoder().encode(text), laidOut.ascii);
 };
 `;
+
+// The body was packed as it came; its layout is made again, as the same
+// pass makes the same text.
+const unpackLaidOut = (packed: PackedText) => reindentJson(unpackText(packed));
 
 const layOut = new Function(`${source}\nreturn reindentJson;`)() as (text: string) => string;
 
@@ -31,6 +80,15 @@ export function reindentJson(text: string): string {
 // long pass cannot hold up drawing.
 export const WORKER_THRESHOLD = 1 << 20;
 
+// A text longer than local storage holds: its history entry is never
+// stored, so the history may keep it packed.
+export const PACK_FROM = STORAGE_QUOTA_BYTES;
+
+// Each piece of a body sent to the worker, and of its laid-out bytes
+// decoded on the page, is copied or decoded in a few milliseconds.
+const POST_PIECE_CHARS = 1 << 20;
+const DECODE_PIECE_BYTES = 1 << 20;
+
 // A body of the usual shape, long enough that the engine compiles the pass
 // to fast code before the first large answer needs it.
 const warmUpBody = () =>
@@ -48,27 +106,97 @@ const warmUpBody = () =>
 export interface ReindenterOptions {
   createWorker?: WorkerFactory | null;
   workerThreshold?: number;
+  packFrom?: number;
+  scheduler?: PieceScheduler;
 }
 
-export type Reindenter = (body: string) => Promise<string>;
+/** A body as re-indented: its text, and what the worker made of it besides. */
+export interface LaidOut {
+  text: string;
+  /** Pieces whose join is `text`, each ending after a line break but the last, when it was made of them. */
+  pieces?: readonly string[];
+  /**
+   * For a text longer than local storage holds, what it is made from,
+   * deflated (null when it could not be), and how `text` is made again from
+   * that once unpacked.
+   */
+  packed?: Promise<PackedText | null>;
+  unpack?: (packed: PackedText) => string;
+}
+
+export type Reindenter = (body: string) => Promise<LaidOut>;
 
 export interface WorkerReindenter extends Reindenter {
   /** Starts the worker ahead of the first large body, and warms it up. */
   prepare(): void;
 }
 
+const LINE_FEED = 10;
+
+/**
+ * Decodes laid-out bytes a piece at a time, each run of pieces between two
+ * frames. Each piece ends after a line feed where one lies in reach. The
+ * text is the engine's join of the pieces, which it makes flat only once
+ * something reads its characters.
+ */
+export function decodeInPieces(
+  bytes: Uint8Array,
+  scheduler: PieceScheduler = browserScheduler,
+  pieceBytes = DECODE_PIECE_BYTES,
+): Promise<{ text: string; pieces: string[] }> {
+  // ASCII is UTF-8 too, and this decoder is the quickest here on pieces.
+  const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+  const pieces: string[] = [];
+  let at = 0;
+  return new Promise((resolve) => {
+    const run = () => {
+      const stop = scheduler.now() + SLICE_BUDGET_MS;
+      do {
+        let end = Math.min(bytes.length, at + pieceBytes);
+        if (end < bytes.length) {
+          const lineFeed = bytes.lastIndexOf(LINE_FEED, end - 1);
+          if (lineFeed >= at) end = lineFeed + 1;
+        }
+        // A character cut between two pieces is finished by the next one.
+        const piece = decoder.decode(bytes.subarray(at, end), { stream: end < bytes.length });
+        if (piece !== "") pieces.push(piece);
+        at = end;
+      } while (at < bytes.length && scheduler.now() < stop);
+      if (at < bytes.length) scheduler.later(run);
+      else resolve({ text: pieces.reduce((text, piece) => text + piece, ""), pieces });
+    };
+    run();
+  });
+}
+
+// A buffer from a worker, whichever realm made it (tests run workers in
+// another one).
+const isBuffer = (value: unknown): value is ArrayBuffer =>
+  Object.prototype.toString.call(value) === "[object ArrayBuffer]";
+
+interface Waiting {
+  body: string;
+  resolve: (laidOut: LaidOut) => void;
+}
+
 /**
  * Re-indents large bodies in one worker that lives as long as the page, so
  * that a body does not wait for a worker to start nor for the engine to
- * compile the pass again.
+ * compile the pass again. The body goes to the worker and its layout comes
+ * back a piece at a time between frames, so that no copy holds up drawing.
  */
 export function createReindenter(options: ReindenterOptions = {}): WorkerReindenter {
   const createWorker =
     options.createWorker === undefined ? blobWorkerFactory(REINDENT_WORKER_SOURCE) : options.createWorker;
   const threshold = options.workerThreshold ?? WORKER_THRESHOLD;
-  const waiting = new Map<number, { body: string; resolve: (text: string) => void }>();
+  const packFrom = options.packFrom ?? PACK_FROM;
+  const scheduler = options.scheduler ?? browserScheduler;
+  const waiting = new Map<number, Waiting>();
+  const packing = new Map<number, (packed: { bytes: Uint8Array; ascii: boolean } | null) => void>();
   let worker: WorkerLike | null = null;
   let nextId = 1;
+
+  const onPage = (entry: Waiting) => entry.resolve({ text: reindentJson(entry.body) });
 
   // A worker that cannot run leaves its bodies to the page itself; the next
   // large body starts another.
@@ -77,8 +205,41 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
     worker = null;
     for (const [id, entry] of waiting) {
       waiting.delete(id);
-      entry.resolve(reindentJson(entry.body));
+      onPage(entry);
     }
+    for (const [id, settle] of packing) {
+      packing.delete(id);
+      settle(null);
+    }
+  };
+
+  const answered = (data: unknown) => {
+    const [id, answer, third, fourth, packs] = Array.isArray(data) ? data : [];
+    if (answer === "packed") {
+      const settle = packing.get(id);
+      packing.delete(id);
+      settle?.(isBuffer(third) ? { bytes: new Uint8Array(third), ascii: fourth === true } : null);
+      return;
+    }
+    const entry = waiting.get(id);
+    if (!entry) return;
+    waiting.delete(id);
+    const packed =
+      packs === true
+        ? new Promise<{ bytes: Uint8Array; ascii: boolean } | null>((settle) => packing.set(id, settle))
+        : null;
+    const finish = (text: string, unpack: (packed: PackedText) => string, pieces?: readonly string[]) =>
+      entry.resolve(
+        packed && text.length > packFrom
+          ? { text, pieces, packed: packed.then((p) => p && { ...p, length: text.length }), unpack }
+          : { text, pieces },
+      );
+    if (answer === null) finish(entry.body, unpackText);
+    else if (isBuffer(answer) && typeof third === "number")
+      void decodeInPieces(new Uint8Array(answer, 0, third), scheduler).then((decoded) =>
+        finish(decoded.text, unpackLaidOut, decoded.pieces),
+      );
+    else onPage(entry);
   };
 
   const startWorker = (): WorkerLike | null => {
@@ -88,36 +249,53 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
     } catch {
       return null;
     }
-    worker.onmessage = (event) => {
-      const [id, text] = Array.isArray(event.data) ? event.data : [];
-      const entry = waiting.get(id);
-      if (!entry) return;
-      waiting.delete(id);
-      entry.resolve(typeof text === "string" ? text : reindentJson(entry.body));
-    };
+    worker.onmessage = (event) => answered(event.data);
     worker.onerror = dropWorker;
     return worker;
   };
 
-  const post = (body: string, resolve: (text: string) => void) => {
+  // Sends the body in pieces, as many between two frames as fit the budget.
+  const sendPieces = (running: WorkerLike, id: number, body: string) => {
+    let at = 0;
+    const run = () => {
+      // A dropped worker's bodies were answered on the page.
+      if (worker !== running || !waiting.has(id)) return;
+      const stop = scheduler.now() + SLICE_BUDGET_MS;
+      try {
+        do {
+          let end = Math.min(body.length, at + POST_PIECE_CHARS);
+          const unit = body.charCodeAt(end - 1);
+          // Both halves of a character beyond the basic plane go together.
+          if (end < body.length && unit >= 0xd800 && unit <= 0xdbff) end--;
+          const piece = body.slice(at, end);
+          running.postMessage(end === body.length ? [id, piece, packFrom] : [id, piece]);
+          at = end;
+        } while (at < body.length && scheduler.now() < stop);
+      } catch {
+        const entry = waiting.get(id);
+        waiting.delete(id);
+        if (entry) onPage(entry);
+        return;
+      }
+      if (at < body.length) scheduler.later(run);
+    };
+    run();
+  };
+
+  const post = (body: string, resolve: (laidOut: LaidOut) => void) => {
     const running = startWorker();
     if (!running) {
-      resolve(reindentJson(body));
+      resolve({ text: reindentJson(body) });
       return;
     }
     const id = nextId++;
     waiting.set(id, { body, resolve });
-    try {
-      running.postMessage([id, body]);
-    } catch {
-      waiting.delete(id);
-      resolve(reindentJson(body));
-    }
+    sendPieces(running, id, body);
   };
 
   const reindent: Reindenter = (body) => {
-    if (body.length < threshold || createWorker === null) return Promise.resolve(reindentJson(body));
-    return new Promise<string>((resolve) => post(body, resolve));
+    if (body.length < threshold || createWorker === null) return Promise.resolve({ text: reindentJson(body) });
+    return new Promise<LaidOut>((resolve) => post(body, resolve));
   };
   return Object.assign(reindent, {
     prepare: () => {

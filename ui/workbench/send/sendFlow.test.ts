@@ -2,9 +2,14 @@ import type { HttpRequest } from "../types";
 import type { HistoryEntry } from "../../store/records";
 import { cannedReply } from "./cannedReply";
 import { handleSend, sendRequest } from "./sendFlow";
-import { plainEnvs } from "../../test/builders";
+import { plainEnvs, project } from "../../test/builders";
 import { ExactNumber } from "../../store/variableValues";
+import { createReindenter, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
+import { persistState, STORAGE_QUOTA_BYTES } from "../../store/persist";
+import { STORAGE_KEYS } from "../../store/storage";
+import { useEngineStorage } from "../../test/engineStorage";
 import { makeRequest, reply, row, sendHarness } from "./testing/builders";
+import { nodeWorkerFactory } from "./testing/nodeWorker";
 
 const METHODS = new Set(["GET", "POST", "PUT", "PATCH", "DELETE"]);
 
@@ -112,6 +117,75 @@ describe("sendRequest", () => {
     await sendRequest(h.deps);
     expect(h.state.response?.body).toBe(body);
   });
+
+  it.each([
+    ["JSON, laid out", JSON.stringify({ items: Array.from({ length: 200 }, (_, i) => ({ i, name: `é ${i}` })) })],
+    ["text, as it came", `<p>${"words € ".repeat(300)}</p>`],
+  ])("keeps a body too long to store packed in the history, read as the shown one (%s)", async (_name, body) => {
+    const reindenter = createReindenter({
+      createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
+      workerThreshold: 1,
+      packFrom: 1000,
+    });
+    let laidOut: LaidOut | undefined;
+    const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
+    h.deps.reindent = async (text) => (laidOut = await reindenter(text));
+    await sendRequest(h.deps);
+    expect(await laidOut?.packed).not.toBeNull();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    const [entry] = h.project("p1").history;
+    const plain = { ...makeRequest(), id: "entry0001", timestamp: 1_700_000_000_000, response: h.state.response };
+    expect(h.state.response?.body.length).toBeGreaterThan(1000);
+    expect(JSON.stringify(entry)).toBe(JSON.stringify(plain));
+    expect(structuredClone(entry)).toEqual(plain);
+  });
+
+  // Past the storage wall with the defaults: a character beyond the basic
+  // plane on the joint of the first two pieces sent to the worker, and one
+  // of two bytes cut by the first piece decoded back, in a line longer than
+  // a piece.
+  const lead = "é".repeat((1 << 20) - 11) + "😀";
+  const wallItems = Array.from({ length: 90_000 }, (_, i) => ({ i, name: `日本 € ${i}` }));
+  it.each([
+    ["JSON, laid out", JSON.stringify({ lead, items: wallItems })],
+    ["text, as it came", `<p>${lead}${"words € ".repeat(700_000)}</p>`],
+  ])(
+    "reads a body past the storage wall back from the history as shown, and leaves it out of storage (%s)",
+    async (_name, body) => {
+      const { storage, restore } = useEngineStorage();
+      try {
+        const reindenter = createReindenter({ createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE) });
+        let laidOut: LaidOut | undefined;
+        const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
+        h.deps.reindent = async (text) => (laidOut = await reindenter(text));
+        await sendRequest(h.deps);
+        expect(await laidOut?.packed).not.toBeNull();
+        await new Promise((resolve) => setTimeout(resolve, 0));
+
+        const shown = h.state.response!;
+        expect(shown.body.length).toBeGreaterThan(STORAGE_QUOTA_BYTES);
+        expect(shown.body).toBe(reindentJson(body));
+        const [entry] = h.project("p1").history;
+        expect(entry.response?.body).toBe(shown.body);
+        const plain = { ...makeRequest(), id: "entry0001", timestamp: 1_700_000_000_000, response: shown };
+        expect(JSON.stringify(entry)).toBe(JSON.stringify(plain));
+
+        const small = { ...oldEntry(1), response: reply({ body: '{\n  "ö": "😀"\n}' }) };
+        const outcome = persistState({
+          projects: [project("p1", { history: [entry, small] })],
+          methodCasing: "upper",
+          sidebarWidth: 320,
+        });
+        expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+        const stored = JSON.parse(storage.getItem(STORAGE_KEYS.projects)!) as { history: HistoryEntry[] }[];
+        expect(stored[0].history).toEqual([JSON.parse(JSON.stringify(small))]);
+      } finally {
+        restore();
+      }
+    },
+    60_000,
+  );
 
   it("keeps at most 50 history entries, dropping the oldest", async () => {
     const history = Array.from({ length: 50 }, (_, i) => oldEntry(i));

@@ -1,7 +1,9 @@
 import type { ConfirmDialogState } from "../../shell/ConfirmDialog";
 import type { FailureResponse, Invoke, ShownResponse } from "../types";
 import type { ApiResponse, Environment, Environments, HistoryEntry, Request } from "../../store/records";
+import { heldResponse } from "../../store/heldBody";
 import { scriptValue } from "../../store/variableValues";
+import { withTextPieces } from "../code/textPieces";
 import { assembleRequest } from "./assemble";
 import { CANNED_REPLY_DELAY_MS, cannedReply, isCannedReplyUrl } from "./cannedReply";
 import type { Reindenter } from "./reindent";
@@ -138,10 +140,12 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
 
     reply = (await runScript(request.postResponseScript ?? "", reply)) as ApiResponse;
 
-    const shown: ApiResponse =
-      typeof reply.body === "string" ? { ...reply, body: await deps.reindent(reply.body) } : reply;
+    const laidOut = typeof reply.body === "string" ? await deps.reindent(reply.body) : null;
+    const shown: ApiResponse = laidOut ? withTextPieces({ ...reply, body: laidOut.text }, laidOut.pieces) : reply;
     deps.setResponse(shown);
-    const entry = historyEntry(request, shown, deps.newId(), deps.now());
+    // A body too long to be stored is kept packed in the history.
+    const kept = laidOut?.packed ? heldResponse(shown, laidOut.packed, laidOut.unpack) : shown;
+    const entry = historyEntry(request, kept, deps.newId(), deps.now());
     deps.setHistoryFor(projectId, (history) => [entry, ...history].slice(0, HISTORY_LIMIT));
   } catch (error) {
     deps.setResponse(failureResponse(failureText(error)));

@@ -1,7 +1,8 @@
 // The little a worker has to offer the send flow, so that tests can stand a
 // Node worker thread in for the engine's Web Worker.
 export interface WorkerLike {
-  postMessage(message: unknown): void;
+  /** Buffers in `transfer` move to the worker instead of being copied. */
+  postMessage(message: unknown, transfer?: Transferable[]): void;
   terminate(): void;
   onmessage: ((event: { data: unknown }) => void) | null;
   onerror: ((event: { message?: string }) => void) | null;

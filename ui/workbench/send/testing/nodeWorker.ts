@@ -7,7 +7,7 @@ import type { WorkerFactory, WorkerLike } from "../workerHost";
 const PRELUDE = `
 const { parentPort } = require("node:worker_threads");
 globalThis.self = globalThis;
-self.postMessage = (message) => parentPort.postMessage(message);
+self.postMessage = (message, transfer) => parentPort.postMessage(message, transfer);
 parentPort.on("message", (data) => { if (typeof self.onmessage === "function") self.onmessage({ data }); });
 `;
 
@@ -19,7 +19,7 @@ export function nodeWorkerFactory(source: string): WorkerFactory & { started: ()
     const worker: WorkerLike = {
       onmessage: null,
       onerror: null,
-      postMessage: (message) => thread.postMessage(message),
+      postMessage: (message, transfer) => thread.postMessage(message, transfer as never),
       terminate: () => void thread.terminate(),
     };
     thread.on("message", (data: unknown) => worker.onmessage?.({ data }));
