@@ -28,13 +28,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-struct Sample {
-  double elapsed_us; // measured around the send alone
-  double reported;   // the side's own time: libcurl's total in us, the command's "time" in ms
-};
-
 // The reference: one easy handle, the URL, the body collected; nothing else.
-Sample bare_curl(const std::string& url) {
+// Both sides answer the microseconds measured around the send alone.
+double bare_curl(const std::string& url) {
   std::string body;
   const auto start = Clock::now();
   CURL* easy = curl_easy_init();
@@ -43,18 +39,16 @@ Sample bare_curl(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   const CURLcode rc = curl_easy_perform(easy);
-  curl_off_t total = 0;
-  curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &total);
   curl_easy_cleanup(easy);
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
   if (rc != CURLE_OK || body.empty()) std::abort();
-  return {us, static_cast<double>(total)};
+  return us;
 }
 
 // The command's whole task body: reading "req", sending, decoding, writing
 // the answer. The call is made ready before the clock starts, as the
 // dispatcher hands it over whole.
-Sample command(const nlohmann::json& args) {
+double command(const nlohmann::json& args) {
   std::string answer;
   bool ok = false;
   quorvell::CommandCall call{"handle_api_request", args, "main",
@@ -69,7 +63,7 @@ Sample command(const nlohmann::json& args) {
     std::fprintf(stderr, "command failed: %s\n", answer.c_str());
     std::abort();
   }
-  return {us, std::stod(nlohmann::json::parse(answer)["time"].get<std::string>())};
+  return us;
 }
 
 double median(std::vector<double> v) {
@@ -101,20 +95,16 @@ int main(int argc, char** argv) {
     bare_curl(url);
     command(args);
   }
-  std::vector<double> ratios, all_bare, all_command, curl_total_us, command_time_ms;
+  std::vector<double> ratios, all_bare, all_command;
   for (int block = 0; block < blocks; ++block) {
     std::vector<double> bare_us, command_us;
     for (int i = 0; i < rounds; ++i) {
       // Alternate which side goes first so that neither profits from order.
       for (int side = 0; side < 2; ++side) {
         if ((side == 0) == (i % 2 == 0)) {
-          const auto sample = bare_curl(url);
-          bare_us.push_back(sample.elapsed_us);
-          curl_total_us.push_back(sample.reported);
+          bare_us.push_back(bare_curl(url));
         } else {
-          const auto sample = command(args);
-          command_us.push_back(sample.elapsed_us);
-          command_time_ms.push_back(sample.reported);
+          command_us.push_back(command(args));
         }
       }
     }
@@ -131,7 +121,5 @@ int main(int argc, char** argv) {
   std::printf("  ratio (command / bare):   %8.3f   (goal <= 1.1; blocks from %.3f to %.3f)\n",
               median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("  libcurl time_total %.1f us; command \"time\" %.0f ms\n", median(curl_total_us),
-              median(command_time_ms));
   return 0;
 }
