@@ -241,18 +241,74 @@ function environmentsText(environments: ReadonlyMap<unknown, unknown>, indent: s
   );
 }
 
+// Environments as plain objects of plain objects, where those write them in
+// the Maps' order and with every number as it is; else null.
+function asPlainObject(environments: ReadonlyMap<unknown, unknown>): object | null {
+  const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
+  if (!keepsOrderAsObject(environments) || !maps.every(keepsOrderAsObject) || maps.some(holdsExactMapValue)) {
+    return null;
+  }
+  return Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));
+}
+
+// The compact text of a project's environments, as projectText writes them.
+function environmentsMemberText(environments: unknown): string | undefined {
+  if (!(environments instanceof Map)) return JSON.stringify(environments);
+  const plain = asPlainObject(environments);
+  return plain === null ? environmentsText(environments, "", "") : JSON.stringify(plain);
+}
+
+// Compact texts of records met before, by the record: the page never changes
+// a record in place, so a record's text stays right for as long as the
+// record lives. A project list written again after one edit then makes the
+// text of only the records the edit replaced. Long texts (a large answer in
+// the history) are not kept, so the cache holds at most a small copy.
+const keptTexts = new WeakMap<object, string>();
+const LONGEST_KEPT_TEXT = 256 * 1024;
+
+// What JSON.stringify(value) writes.
+export function recordText(value: unknown): string | undefined {
+  if (typeof value !== "object" || value === null) return JSON.stringify(value);
+  const kept = keptTexts.get(value);
+  if (kept !== undefined) return kept;
+  const text = JSON.stringify(value);
+  if (text !== undefined && text.length <= LONGEST_KEPT_TEXT) keptTexts.set(value, text);
+  return text;
+}
+
+// A list written as JSON.stringify writes an array, element by element.
+function compactListText(items: readonly unknown[]): string {
+  const texts: string[] = [];
+  for (let index = 0; index < items.length; index++) texts.push(recordText(items[index]) ?? "null");
+  return `[${texts.join(",")}]`;
+}
+
+// Members written as JSON.stringify writes a plain object, without layout;
+// the collections and the history go record by record.
+function compactProjectText(record: Record<string, unknown>): string {
+  const written: string[] = [];
+  for (const [name, value] of Object.entries(record)) {
+    const text =
+      name === "environments"
+        ? environmentsMemberText(value)
+        : (name === "collections" || name === "history") && Array.isArray(value)
+          ? compactListText(value)
+          : JSON.stringify(value);
+    if (text !== undefined) written.push(`${JSON.stringify(name)}:${text}`);
+  }
+  return `{${written.join(",")}}`;
+}
+
 function projectText(project: unknown, indent: string, gap: string): string | undefined {
   const environments = isRecord(project) ? project.environments : undefined;
+  if (gap === "" && isRecord(project) && typeof project.toJSON !== "function") {
+    return compactProjectText(project);
+  }
   if (!(environments instanceof Map)) return plainText(project, indent, gap);
   const record = project as Record<string, unknown>;
-  const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
-  if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject) && !maps.some(holdsExactMapValue)) {
-    const plain = Object.fromEntries(
-      [...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]),
-    );
-    // Replacing a field in a spread keeps it in its place among the others.
-    return plainText({ ...record, environments: plain }, indent, gap);
-  }
+  const plain = asPlainObject(environments);
+  // Replacing a field in a spread keeps it in its place among the others.
+  if (plain !== null) return plainText({ ...record, environments: plain }, indent, gap);
   return objectText(Object.entries(record), indent, gap, (value, inner) =>
     value === environments ? environmentsText(environments, inner, gap) : plainText(value, inner, gap),
   );

@@ -1,5 +1,5 @@
 import { errorText } from "./errorText";
-import { projectListText } from "./orderedJson";
+import { projectListText, recordText } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
 
@@ -108,7 +108,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
         continue;
       }
       // An entry is written inside the list exactly as on its own.
-      const text = JSON.stringify(entry) ?? "null";
+      const text = recordText(entry) ?? "null";
       const wide = WIDE.test(text);
       if (text.length * (wide ? 2 : 1) > budget) {
         tooLarge++;
