@@ -1,6 +1,6 @@
 import { Annotation, Compartment, EditorState, Transaction } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { mergeClasses } from "../../shell/classNames";
 import { useLatest } from "../../shell/useLatest";
 import { buildRest, HEAD_CHARS, pieceEnd } from "./pieces";
@@ -115,7 +115,9 @@ export function CodeEditor({
     // through the effects below.
   }, []);
 
-  useEffect(() => {
+  // Before the page draws, so a new answer shows in the same frame as the
+  // rest of what it changes, not one frame after.
+  useLayoutEffect(() => {
     const editor = view.current;
     if (editor && value !== shownText.current) show(editor, value);
   }, [value]);
