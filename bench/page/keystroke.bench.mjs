@@ -21,7 +21,10 @@
 // program wrote its project list to local storage while it was typed into.
 // Not a test: it prints figures.
 //
-//   node bench/page/keystroke.bench.mjs [keystrokes]   (QUORVELL_BIN)
+// The machine is shared, and its load changes within minutes: the cases take
+// turns, a round of each after the other, and the figures pool the rounds.
+//
+//   node bench/page/keystroke.bench.mjs [keystrokes per round] [rounds]   (QUORVELL_BIN)
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -32,7 +35,8 @@ import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
-const keystrokes = Number(process.argv[2] ?? 60);
+const keystrokes = Number(process.argv[2] ?? 30);
+const rounds = Number(process.argv[3] ?? 3);
 const PACE_MS = 60;
 // Keys typed first and not counted.
 const WARM_KEYS = 5;
@@ -66,8 +70,11 @@ const text = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&so
   .repeat(4)
   .slice(0, keystrokes + WARM_KEYS);
 
+// The keys of a round that count.
+const counted = (times) => times.slice(WARM_KEYS);
+
 function figures(times) {
-  const sorted = times.slice(WARM_KEYS).sort((a, b) => a - b);
+  const sorted = [...times].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { count: sorted.length, median: at(0.5), p95: at(0.95), worst: sorted.at(-1) };
 }
@@ -111,7 +118,7 @@ async function typeInto(session, css) {
   const input = await findElement(session, css);
   await session("POST", `/element/${input}/value`, { text });
   const burst = await collect();
-  return { screen: figures(screen), paced: figures(paced.frames), burst: figures(burst.frames), writes };
+  return { screen: counted(screen), paced: counted(paced.frames), burst: counted(burst.frames), writes };
 }
 
 // Both sides alike: no blinking caret, whose own changes would count as a key's.
@@ -190,16 +197,31 @@ const cases = [
   ["same, blurs off", () => program({ scale: 1, blur: false })],
   ["10x seeded", () => program({ scale: 10 })],
 ];
-const results = [];
+const pooled = cases.map(() => ({ screen: [], paced: [], burst: [], writes: 0 }));
 try {
-  for (const [, run] of cases) results.push(await run());
+  for (let round = 0; round < rounds; round++) {
+    for (const [index, [, run]] of cases.entries()) {
+      const got = await run();
+      const pool = pooled[index];
+      for (const mode of ["screen", "paced", "burst"]) pool[mode].push(...got[mode]);
+      pool.writes += got.writes;
+    }
+  }
 } finally {
   rmSync(tools, { recursive: true, force: true });
 }
+const results = pooled.map((pool) => ({
+  screen: figures(pool.screen),
+  paced: figures(pool.paced),
+  burst: figures(pool.burst),
+  writes: pool.writes,
+}));
 
 const width = Math.max(...cases.map(([name]) => name.length)) + 3;
 const cell = (value) => `${Number.isFinite(value) ? value.toFixed(1) : "timeout"} ms`.padStart(width);
-console.log(`${results[0].screen.count} keystrokes counted in a URL box (after ${WARM_KEYS} more)`);
+console.log(
+  `${results[0].screen.count} keystrokes counted in a URL box, in ${rounds} rounds (after ${WARM_KEYS} more in each)`,
+);
 console.log(`${"".padEnd(36)}${cases.map(([name]) => name.padStart(width)).join("")}`);
 const rows = [
   ["screen", `key to changed pixels, paced`],

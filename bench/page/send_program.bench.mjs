@@ -13,10 +13,12 @@
 // The reference is the exchange alone: the same call made through the bridge
 // from the page with nothing else to do. The page's own cost per send is the
 // press to the drawn answer less the exchange alone. The page's clock counts
-// whole milliseconds, so the figures are means over many sends.
+// whole milliseconds, so the figures are means over many sends. The machine
+// is shared and its load changes within minutes, so the cases take turns, a
+// round of each after the other, and the means pool the rounds.
 // Not a test: it prints figures.
 //
-//   node bench/page/send_program.bench.mjs [sends]   (QUORVELL_BIN)
+//   node bench/page/send_program.bench.mjs [sends per round] [rounds]   (QUORVELL_BIN)
 import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -27,7 +29,8 @@ import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
-const sends = Number(process.argv[2] ?? 40);
+const sends = Number(process.argv[2] ?? 15);
+const rounds = Number(process.argv[3] ?? 3);
 // Sends not counted: the first ones pay for first runs (the code editor's).
 const WARM_SENDS = 3;
 const root = fileURLToPath(new URL("../../", import.meta.url));
@@ -82,12 +85,14 @@ const MEASURE = `
   }));
   (async () => {
     const exchange = [];
+    const shownTimes = [];
     const args = { req: { method: "GET", url, headers: { Accept: "*/*" }, body: null } };
     let answer = 0;
     for (let i = 0; i < sends + warm; i++) {
       const started = now();
       const reply = await window.__QUORVELL__.invoke("handle_api_request", args);
       if (i >= warm) exchange.push(now() - started);
+      if (i >= warm) shownTimes.push(parseInt(reply.time, 10));
       answer = JSON.parse(reply.body).answer;
     }
     const rows = [];
@@ -103,7 +108,7 @@ const MEASURE = `
       if (i >= warm) rows.push({ ...marks, inDocument, free, frame });
       marks = null;
     }
-    done({ exchange, rows });
+    done({ exchange, shownTimes, rows });
   })().catch((e) => done({ failed: String(e) }));
 `;
 
@@ -136,13 +141,7 @@ async function program(scale) {
     const { rows } = result;
     if (rows.some((row) => row.press === undefined || row.call === undefined || row.reply === undefined))
       throw new Error("a send was not seen whole");
-    const before = mean(rows.map((row) => row.call - row.press));
-    const exchangeSeen = mean(rows.map((row) => row.reply - row.call));
-    const after = mean(rows.map((row) => row.free - row.reply));
-    const frame = mean(rows.map((row) => row.frame));
-    const total = mean(rows.map((row) => row.free - row.press + row.frame));
-    const exchange = mean(result.exchange);
-    return { before, exchangeSeen, after, frame, total, exchange, own: total - exchange };
+    return result;
   } finally {
     await end();
     rmSync(scratch, { recursive: true, force: true });
@@ -154,18 +153,40 @@ const cases = [
   ["seeded, history open", 1],
   ["10x seeded, history open", 10],
 ];
-const results = [];
+const pooled = cases.map(() => ({ exchange: [], shownTimes: [], rows: [] }));
 try {
-  for (const [, scale] of cases) results.push(await program(scale));
+  for (let round = 0; round < rounds; round++) {
+    for (const [index, [, scale]] of cases.entries()) {
+      const got = await program(scale);
+      for (const key of ["exchange", "shownTimes", "rows"]) pooled[index][key].push(...got[key]);
+    }
+  }
 } finally {
   server.close();
 }
+const results = pooled.map(({ exchange: alone, shownTimes, rows }) => {
+  const total = mean(rows.map((row) => row.free - row.press + row.frame));
+  const exchange = mean(alone);
+  return {
+    shown: mean(shownTimes),
+    exchange,
+    before: mean(rows.map((row) => row.call - row.press)),
+    exchangeSeen: mean(rows.map((row) => row.reply - row.call)),
+    after: mean(rows.map((row) => row.free - row.reply)),
+    frame: mean(rows.map((row) => row.frame)),
+    total,
+    own: total - exchange,
+  };
+});
 
 const width = Math.max(...cases.map(([name]) => name.length)) + 3;
 const cell = (value) => `${value.toFixed(2)} ms`.padStart(width);
-console.log(`${sends} sends of a loopback GET from the page (after ${WARM_SENDS} more), means per send`);
+console.log(
+  `${sends * rounds} sends of a loopback GET from the page, in ${rounds} rounds (after ${WARM_SENDS} more in each), means per send`,
+);
 console.log(`${"".padEnd(54)}${cases.map(([name]) => name.padStart(width)).join("")}`);
 const rows = [
+  ["the program's shown time (send to the answer's head)", "shown"],
   ["exchange alone, the bridge call by itself", "exchange"],
   ["press of Send to the call handed to the bridge", "before"],
   ["the call to its reply, as the page saw it", "exchangeSeen"],
