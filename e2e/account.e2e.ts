@@ -2,60 +2,17 @@
 // the fake web service on loopback. The program must be a test build whose
 // base address is http://127.0.0.1:PORT, with PORT in QUORVELL_FAKE_SERVICE_PORT
 // (scripts/test.sh builds one beside the main build and runs this file with it).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { createFakeService, listen } from "../tools/fake-service/server.mjs";
-import { byText, byTitle, Page, startDriver } from "./page";
-import type { Driver } from "./webdriver";
+import { beforeEach, describe, expect, it } from "vitest";
+import { byText, byTitle, type Page } from "./page";
+import { control, eventually, hasServicePort, received, setUpServiceProgram } from "./service";
 
-const port = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
-const base = `http://127.0.0.1:${port}`;
-
-let driver: Driver;
 let page: Page;
-let service: ReturnType<typeof createFakeService>;
-
-async function control(path: string, body?: unknown) {
-  const response = await fetch(`${base}${path}`, {
-    method: body === undefined ? "GET" : "POST",
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return response.json();
-}
-const received = async (route: string): Promise<Array<{ url: string; headers: Record<string, string> }>> =>
-  (await control("/__received"))[route];
-
-// Bounded polling of a condition outside the page.
-async function eventually<T>(probe: () => Promise<T>, holds: (value: T) => boolean, what: string): Promise<T> {
-  let value = await probe();
-  for (let i = 0; i < 200 && !holds(value); i++) {
-    await new Promise((r) => setTimeout(r, 100));
-    value = await probe();
-  }
-  if (!holds(value)) throw new Error(`${what} never held; last seen: ${JSON.stringify(value)}`);
-  return value;
-}
 
 const storedUser = async () => (await page.storage())["quorvell-user"] ?? null;
 const signInLink = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
 
-describe.skipIf(!Number.isInteger(port) || port <= 0)("account against the fake service", () => {
-  beforeAll(async () => {
-    service = createFakeService();
-    await listen(service, port);
-    driver = await startDriver("account");
-    page = await Page.open(driver);
-  });
-
-  afterEach(async ({ task }) => {
-    if (task.result?.state === "fail")
-      await page?.screenshot(`failed-${task.name.replace(/\W+/g, "-")}.png`).catch(() => {});
-  });
-
-  afterAll(async () => {
-    await page?.close();
-    driver?.stop();
-    await new Promise((r) => service?.close(r));
-  });
+describe.skipIf(!hasServicePort)("account against the fake service", () => {
+  setUpServiceProgram("account", (started) => (page = started));
 
   beforeEach(async () => {
     await control("/__reset", {});

@@ -195,9 +195,23 @@ export class Page {
     return { [elementKey]: id };
   }
 
-  async click(xpath: string): Promise<void> {
-    const id = await this.find(xpath);
-    await this.call("POST", `/element/${id}/click`, {});
+  // Something may lie over the element for a moment (a notice sliding in, an
+  // overlay going away, a row drawn anew), so a click that lands elsewhere is
+  // tried again, bounded.
+  async click(xpath: string, limitMs = 30_000): Promise<void> {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+      const id = await this.find(xpath);
+      try {
+        await this.call("POST", `/element/${id}/click`, {});
+        return;
+      } catch (error) {
+        const passing =
+          error instanceof WebDriverError && /click intercepted|not interactable|stale element/.test(error.message);
+        if (!passing || Date.now() > deadline) throw error;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 
   // Clicks into a field and types `text` key by key at its end.

@@ -13,6 +13,11 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config"
 export QUORVELL_E2E_SCRATCH="$scratch"
+mkdir -m 700 "$scratch/runtime"
+export XDG_RUNTIME_DIR="$scratch/runtime"
 cd "$root"
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  npx vitest run --config e2e/vitest.config.ts "$@"
+# A session bus of the run's own, with an unlocked keyring whose files lie in
+# the scratch data folder: the sync's master key goes there, never to a
+# user's keyring.
+exec dbus-run-session -- sh -c 'sh scripts/start-test-keyring.sh && exec "$@"' sh \
+  xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config e2e/vitest.config.ts "$@"

@@ -11,6 +11,7 @@ import { createFakeService, listen } from "../tools/fake-service/server.mjs";
 import { signatureSetting, signingKey } from "../tools/fake-service/update-signing.mjs";
 import { startServer, type FixtureServer } from "./fixtures/server";
 import { binary, byText, literal, Page, startDriver } from "./page";
+import { eventually } from "./service";
 import type { Driver, Session } from "./webdriver";
 
 const port = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
@@ -64,17 +65,6 @@ function storedOnDisk(folder: string, text: string): boolean {
 }
 
 const notice = (title: string) => `//*[@role='status'][.//*[normalize-space(.)=${literal(title)}]]`;
-
-// Bounded polling of a condition outside the page.
-async function eventually<T>(probe: () => T | Promise<T>, holds: (value: T) => boolean, what: string): Promise<T> {
-  let value = await probe();
-  for (let i = 0; i < 300 && !holds(value); i++) {
-    await new Promise((r) => setTimeout(r, 100));
-    value = await probe();
-  }
-  if (!holds(value)) throw new Error(`${what} never held; last seen: ${JSON.stringify(value)}`);
-  return value;
-}
 
 // The copy's process, found by its file and this file's data folder.
 function programPid(): number {

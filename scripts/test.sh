@@ -20,12 +20,12 @@ if [[ -f "$root/package.json" ]]; then
 fi
 if [[ -x "$root/e2e/run.sh" ]]; then
   QUORVELL_BIN="$build/quorvell" bash "$root/e2e/run.sh"
-  # Sign-in, the notices feed and updates run against the fake web service, in
+  # Sign-in, the notices feed, the upload and updates run against the fake web service, in
   # a test build whose base address is the fake's port on loopback and whose
   # update key is a throwaway one in its build folder.
   fake_port="${QUORVELL_FAKE_SERVICE_PORT:-47873}"
   QUORVELL_FAKE_SERVICE_PORT="$fake_port" LOOPBACK_BUILD_DIR="$build-loopback" \
     bash "$root/scripts/build-loopback.sh"
   QUORVELL_BIN="$build-loopback/quorvell" QUORVELL_FAKE_SERVICE_PORT="$fake_port" \
-    bash "$root/e2e/run.sh" e2e/account.e2e.ts e2e/update.e2e.ts
+    bash "$root/e2e/run.sh" e2e/account.e2e.ts e2e/sync.e2e.ts e2e/update.e2e.ts
 fi

@@ -26,7 +26,8 @@
 //                   optional "contentType", "headers" {name: value} and "delayMs".
 //   POST /__reset   forgets every script and everything received.
 //   GET  /__received  {"verify": [Seen], "sync": [Seen], "broadcasts": [Seen], "updates": [Seen]},
-//                   each Seen {"method", "url", "headers", "body"} as it arrived.
+//                   each Seen {"method", "url", "headers", "body"} as it arrived, and
+//                   "at", the milliseconds since 1970 when its body had arrived.
 //   POST /__decrypt {"key": JWK of an AES-GCM key, "payload": Base64 of IV (12 bytes),
 //                   cipher text and tag} answers {"plaintext": the UTF-8 text}, or 400
 //                   {"error": ...}. With "sync": N instead of "payload", it decrypts the
@@ -177,7 +178,13 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
       }
       const route = routeOf(request, url);
       if (!route) return sendJson(response, 404, { error: "not found" });
-      received[route].push({ method: request.method, url: request.url, headers: request.headers, body });
+      received[route].push({
+        method: request.method,
+        url: request.url,
+        headers: request.headers,
+        body,
+        at: Date.now(),
+      });
       send(response, nextReply(route, url), route === "broadcasts" ? cors : {});
     } catch (error) {
       if (!response.headersSent) sendJson(response, 500, { error: String(error) });

@@ -43,6 +43,7 @@ export function AppLayout({ model }: { model: AppModel }) {
           onDefaultHeadersChange={model.setDefaultHeaders}
           toast={model.toast}
           updateToast={model.updateToast}
+          onImportKey={model.importMasterKey}
         />
       ) : null}
       <AppPrompt model={model} />

@@ -1,6 +1,8 @@
 import { useState } from "react";
 import { useAccount } from "../account/useAccount";
 import { startAutomaticUpdateCheck, useBroadcasts } from "../account/useBroadcasts";
+import { useMasterKeyImport } from "../account/useMasterKeyImport";
+import { useSync } from "../account/useSync";
 import { THEMES } from "../shell/themes";
 import { useTheme } from "../shell/useTheme";
 import { useToast } from "../shell/useToast";
@@ -22,7 +24,8 @@ import { useWorkspace } from "./useWorkspace";
 // views receive their properties from. The hooks are called in the order in
 // which their effects must run after a display: default headers, the
 // write-back of the edited request, the interface mode, the start-up load,
-// and last the write-back of the project list.
+// the sign-in checks, the sync trigger, the notices feed, and last the
+// write-back of the project list.
 export function useAppModel() {
   const { toast, update: updateToast, dismiss: dismissToast } = useToast();
   const report = useStorageReport(toast, dismissToast);
@@ -37,6 +40,8 @@ export function useAppModel() {
   const [syncing, setSyncing] = useState(false);
   useStartup({ space, settings, activeTheme: theme.activeTheme, setUser, report });
   const account = useAccount({ setUser, ...dialogs });
+  useSync({ user, activeProject: space.activeProject, setSyncing, setLastSynced });
+  const keyImport = useMasterKeyImport({ ...dialogs, toast });
   useBroadcasts({ toast, startUpdateCheck: () => startAutomaticUpdateCheck({ toast, updateToast }) });
 
   const projectOps = useProjectOps({ space, current, dialogs, navigation, settings });
@@ -58,6 +63,7 @@ export function useAppModel() {
     ...fileOps,
     ...workbenchOps,
     ...account,
+    ...keyImport,
     themes: THEMES,
     user,
     setUser,

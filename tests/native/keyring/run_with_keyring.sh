@@ -9,6 +9,7 @@
 set -eu
 mode=$1
 shift
+start_keyring="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/start-test-keyring.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quorvell-keyring.XXXXXX")
 cleanup() { rm -rf "$tmp"; }
 trap cleanup EXIT INT TERM
@@ -22,15 +23,8 @@ status=0
 case "$mode" in
 service)
   dbus-run-session -- sh -c '
-    printf %s quorvell-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    # The daemon takes its name on the bus a moment after it starts (30 s at most).
-    i=0
-    until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do
-      i=$((i + 1)); [ "$i" -lt 300 ] || { echo "gnome-keyring-daemon did not start" >&2; exit 1; }
-      sleep 0.1
-    done
-    exec "$@"' sh "$@" || status=$?
+    sh "$0" || exit 1
+    exec "$@"' "$start_keyring" "$@" || status=$?
   ;;
 no-service)
   cat >"$tmp/bus.conf" <<CONF

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { NativeBridge } from "../../native/bridge";
 import { builtInDefaultHeaders, type KeyValue } from "../../store/records";
 import { THEMES } from "../themes";
 import { SettingsScreen, type SettingsScreenProps } from "./SettingsScreen";
@@ -20,6 +21,7 @@ function renderScreen(overrides: Partial<SettingsScreenProps> = {}) {
     onDefaultHeadersChange: vi.fn(),
     toast: vi.fn(() => "t1"),
     updateToast: vi.fn(),
+    onImportKey: vi.fn(),
     ...overrides,
   };
   render(<SettingsScreen {...props} />);
@@ -39,7 +41,7 @@ const activeEntries = () =>
     .map((e) => e.textContent);
 
 describe("the layout", () => {
-  it("lists the sections in page order, the about card above the workspace files", () => {
+  it("lists the sections in page order, the about card above the workspace files and the key tools last", () => {
     renderScreen();
     const sections = within(screen.getByRole("region", { name: "Settings" })).getAllByRole("region");
     expect(sections.map((s) => s.getAttribute("aria-label"))).toEqual([
@@ -49,12 +51,14 @@ describe("the layout", () => {
       "Default Headers",
       "About Quorvell",
       "Data Portability",
+      "Security & Encryption",
     ]);
     expect(navEntries().map((entry) => entry.textContent)).toEqual([
       "Appearance",
       "Editor & Text",
       "Requests",
       "Data Management",
+      "Security",
       "About & Updates",
     ]);
   });
@@ -69,6 +73,7 @@ describe("the layout", () => {
     ["Close settings", "onClose"],
     ["Download JSON", "onExportWorkspace"],
     ["Select File", "onImportWorkspace"],
+    ["Import Key", "onImportKey"],
   ] as const)("%s calls %s and nothing else", async (label, handler) => {
     const { props, user } = renderScreen();
     await user.click(screen.getByRole("button", { name: label }));
@@ -76,6 +81,7 @@ describe("the layout", () => {
       "onClose",
       "onExportWorkspace",
       "onImportWorkspace",
+      "onImportKey",
       "onThemeModeChange",
       "onApplyTheme",
     ] as const) {
@@ -208,6 +214,7 @@ describe("navigation", () => {
     requests: 700,
     about: 1300,
     data: 1600,
+    security: 2000,
   };
 
   beforeEach(() => {
@@ -227,6 +234,7 @@ describe("navigation", () => {
     ["Editor & Text", "editor"],
     ["Requests", "requests"],
     ["Data Management", "data"],
+    ["Security", "security"],
     ["About & Updates", "about"],
   ])("%s marks itself and scrolls smoothly to #%s, 40 pixels below the pane's top", async (label, target) => {
     const { user } = renderScreen();
@@ -239,5 +247,81 @@ describe("navigation", () => {
     expect(activeEntries()).toEqual([label]);
     const top = SECTION_TOPS[target]! - PANE_TOP + 300 - 40;
     expect(scrollTo).toHaveBeenCalledExactlyOnceWith({ top, behavior: "smooth" });
+  });
+});
+
+describe("the master key tools", () => {
+  afterEach(() => {
+    window.__QUORVELL__ = undefined;
+    localStorage.clear();
+  });
+
+  function keyring(answer: () => Promise<unknown>) {
+    window.__QUORVELL__ = {
+      invoke: async (cmd: string) => {
+        if (cmd !== "load_master_key") throw `Command ${cmd} not found`;
+        return answer();
+      },
+    } as Partial<NativeBridge> as NativeBridge;
+  }
+
+  function clipboard(writeText: (text: string) => Promise<void>) {
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+  }
+
+  it.each([
+    {
+      case: "a stored key goes to the clipboard",
+      answer: async () => '{"kty":"oct","k":"x"}',
+      copied: ['{"kty":"oct","k":"x"}'],
+      notice: {
+        type: "success",
+        title: "Copied to Clipboard",
+        description: "Your Master Key is ready to be pasted on another device.",
+      },
+    },
+    {
+      case: "no key is said so",
+      answer: async () => null,
+      copied: [],
+      notice: {
+        type: "info",
+        title: "No Key Found",
+        description: "Generate synchronization data first to create a Master Key.",
+      },
+    },
+    {
+      case: "a key that cannot be read is said so",
+      answer: () => Promise.reject("Could not read the master key from the system's secret store: locked"),
+      copied: [],
+      notice: {
+        type: "error",
+        title: "Key Not Readable",
+        description:
+          "The Master Key could not be read: Could not read the master key from the system's secret store: locked",
+      },
+    },
+  ])("Copy Master Key: $case", async ({ answer, copied, notice }) => {
+    keyring(answer);
+    // After the setup of user events, which puts a clipboard of its own in place.
+    const { props, user } = renderScreen();
+    const written: string[] = [];
+    clipboard(async (text) => {
+      written.push(text);
+    });
+    await user.click(screen.getByRole("button", { name: "Copy Master Key" }));
+    await vi.waitFor(() => expect(props.toast).toHaveBeenCalledExactlyOnceWith(notice));
+    expect(written).toEqual(copied);
+  });
+
+  it("Copy Master Key confirms without waiting for a clipboard that never answers or fails", async () => {
+    keyring(async () => "K");
+    const { props, user } = renderScreen();
+    clipboard(() => new Promise(() => {}));
+    await user.click(screen.getByRole("button", { name: "Copy Master Key" }));
+    await vi.waitFor(() => expect(props.toast).toHaveBeenCalledWith(expect.objectContaining({ type: "success" })));
+    clipboard(() => Promise.reject(new Error("denied")));
+    await user.click(screen.getByRole("button", { name: "Copy Master Key" }));
+    await vi.waitFor(() => expect(props.toast).toHaveBeenCalledTimes(2));
   });
 });

@@ -1,4 +1,4 @@
-import { HardDrive, Info, Palette, Send, Type, X, type LucideIcon } from "lucide-react";
+import { HardDrive, Info, Palette, Send, Shield, Type, X, type LucideIcon } from "lucide-react";
 import { Fragment, useRef, useState } from "react";
 import { windowDragMarker } from "../../native/window";
 import type { KeyValue, MethodCasing } from "../../store/records";
@@ -10,6 +10,7 @@ import { AboutCard } from "./AboutCard";
 import { CasingControl } from "./CasingControl";
 import { DefaultHeadersEditor } from "./DefaultHeadersEditor";
 import { ModeCards } from "./ModeCards";
+import { SecuritySection } from "./SecuritySection";
 import { sectionScrollTop } from "./sectionScroll";
 import { SettingsNavButton } from "./SettingsNavButton";
 import { SettingsSection } from "./SettingsSection";
@@ -34,6 +35,8 @@ export interface SettingsScreenProps {
   // tools; the screen itself shows no notice.
   toast: (options: ToastOptions) => string;
   updateToast: (id: string, patch: Partial<ToastOptions>) => void;
+  // "Import Key" of the security section.
+  onImportKey: () => void;
 }
 
 interface NavEntry {
@@ -49,6 +52,7 @@ const NAV_GROUPS: readonly (readonly NavEntry[])[] = [
     { label: "Editor & Text", Icon: Type, target: "editor" },
     { label: "Requests", Icon: Send, target: "requests" },
     { label: "Data Management", Icon: HardDrive, target: "data" },
+    { label: "Security", Icon: Shield, target: "security" },
   ],
   [{ label: "About & Updates", Icon: Info, target: "about" }],
 ];
@@ -159,6 +163,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
             >
               <WorkspaceCards onExportWorkspace={props.onExportWorkspace} onImportWorkspace={props.onImportWorkspace} />
             </SettingsSection>
+            <SecuritySection toast={props.toast} onImportKey={props.onImportKey} />
           </div>
         </div>
       </div>
