@@ -50,6 +50,28 @@ describe("persistState", () => {
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614.4");
   });
 
+  it("stores the list again after an edit from the texts of the records it kept, making only the edited one's", () => {
+    const kept = folder("kept", { requests: [request({ id: "a", url: "http://a" })] });
+    const edited = folder("edited", { requests: [request({ id: "b", url: "http://b" })] });
+    const before = project("p1", { collections: [kept, edited], history: entries(3, 10) });
+    persistState({ projects: [before], methodCasing: "upper", sidebarWidth: 300 });
+
+    const typed = { ...edited, requests: [request({ id: "b", url: "http://b/typed" })] };
+    const after = { ...before, collections: [kept, typed] };
+    const stringify = vi.spyOn(JSON, "stringify");
+    const outcome = persistState({ projects: [after], methodCasing: "upper", sidebarWidth: 300 });
+    const made = stringify.mock.calls.map(([value]) => value);
+    stringify.mockRestore();
+    expect(outcome.projects).toEqual({ status: "saved" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(
+      JSON.stringify([{ ...after, environments: plainEnvs(after.environments) }]),
+    );
+    expect(loadStoredState().projects![0].collections[1].requests[0].url).toBe("http://b/typed");
+    expect(made).toContain(typed);
+    expect(made).not.toContain(kept);
+    for (const entry of before.history) expect(made).not.toContain(entry);
+  });
+
   it("a reload gives the environments back in their order, whatever their names", () => {
     const environments = new Map([
       ["No Environment", new Map()],
