@@ -11,11 +11,12 @@
 // follows on the page's thread, and the next frame's own work (its style,
 // layout and painting, from the frame's start until the thread is free).
 // The reference is the exchange alone: the same call made through the bridge
-// from the page with nothing else to do. The page's own cost per send is the
-// press to the drawn answer less the exchange alone. The page's clock counts
-// whole milliseconds, so the figures are means over many sends. The machine
-// is shared and its load changes within minutes, so the cases take turns, a
-// round of each after the other, and the means pool the rounds.
+// from the program's home screen, where the page has nothing else to do.
+// The page's own cost per send is the press to the drawn answer less the
+// exchange alone. The page's clock counts whole milliseconds, so the figures
+// are means over many sends. The machine is shared and its load changes
+// within minutes, so the cases take turns, a round of each after the other,
+// and the means pool the rounds.
 // Not a test: it prints figures.
 //
 //   node bench/page/send_program.bench.mjs [sends per round] [rounds]   (QUORVELL_BIN)
@@ -45,6 +46,25 @@ const server = createServer((_req, res) => {
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
 const url = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/item`;
+
+// The exchange alone: the same call through the bridge, one after another,
+// on the home screen, where nothing else goes on in the page.
+const EXCHANGE = `
+  const [url, count] = arguments;
+  const done = arguments[arguments.length - 1];
+  const args = { req: { method: "GET", url, headers: { Accept: "*/*" }, body: null } };
+  (async () => {
+    const exchange = [];
+    const shownTimes = [];
+    for (let i = 0; i < count; i++) {
+      const started = performance.now();
+      const reply = await window.__QUORVELL__.invoke("handle_api_request", args);
+      exchange.push(performance.now() - started);
+      shownTimes.push(parseInt(reply.time, 10));
+    }
+    done({ exchange, shownTimes });
+  })().catch((e) => done({ failed: String(e) }));
+`;
 
 const MEASURE = `
   const [url, sends, warm] = arguments;
@@ -80,21 +100,17 @@ const MEASURE = `
     });
     observer.observe(pane, { subtree: true, childList: true, characterData: true });
   });
+  // The work of the next frame on the page's thread (its style, layout and
+  // painting): from the frame's start until the thread is free, without the
+  // wait for the frame.
   const frameWork = () => new Promise((resolve) => requestAnimationFrame((start) => {
-    nextMessage().then((end) => resolve(end - start));
+    nextMessage().then((end) => resolve({ work: end - start, end }));
   }));
   (async () => {
-    const exchange = [];
-    const shownTimes = [];
-    const args = { req: { method: "GET", url, headers: { Accept: "*/*" }, body: null } };
-    let answer = 0;
-    for (let i = 0; i < sends + warm; i++) {
-      const started = now();
-      const reply = await window.__QUORVELL__.invoke("handle_api_request", args);
-      if (i >= warm) exchange.push(now() - started);
-      if (i >= warm) shownTimes.push(parseInt(reply.time, 10));
-      answer = JSON.parse(reply.body).answer;
-    }
+    const answer0 = await window.__QUORVELL__.invoke("handle_api_request", {
+      req: { method: "GET", url, headers: {}, body: null },
+    });
+    let answer = JSON.parse(answer0.body).answer;
     const rows = [];
     for (let i = 0; i < sends + warm; i++) {
       await pause(500);
@@ -105,10 +121,10 @@ const MEASURE = `
       const free = await nextMessage();
       const frame = await frameWork();
       answer++;
-      if (i >= warm) rows.push({ ...marks, inDocument, free, frame });
+      if (i >= warm) rows.push({ ...marks, inDocument, free, frame: frame.work, drawn: frame.end });
       marks = null;
     }
-    done({ exchange, shownTimes, rows });
+    done({ rows });
   })().catch((e) => done({ failed: String(e) }));
 `;
 
@@ -129,19 +145,23 @@ async function program(scale) {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');
     if (scale > 0) await seedWorkspace(session, scale);
+    await session("POST", "/timeouts", { script: 300_000 });
+    // After the warm-up calls the first sends would make.
+    await session("POST", "/execute/async", { script: EXCHANGE, args: [url, WARM_SENDS] });
+    const alone = await session("POST", "/execute/async", { script: EXCHANGE, args: [url, sends * 4] });
+    if (alone.failed) throw new Error(alone.failed);
     await click('[data-testid="home-project"]');
     if (scale > 0) await click("nav button:has(svg.lucide-history)");
     const input = await element('input[placeholder="URL..."]');
     await session("POST", `/element/${input}/clear`, {});
     await session("POST", `/element/${input}/value`, { text: url });
     await new Promise((resolve) => setTimeout(resolve, 3000));
-    await session("POST", "/timeouts", { script: 300_000 });
     const result = await session("POST", "/execute/async", { script: MEASURE, args: [url, sends, WARM_SENDS] });
     if (result.failed) throw new Error(result.failed);
     const { rows } = result;
     if (rows.some((row) => row.press === undefined || row.call === undefined || row.reply === undefined))
       throw new Error("a send was not seen whole");
-    return result;
+    return { ...alone, rows };
   } finally {
     await end();
     rmSync(scratch, { recursive: true, force: true });
@@ -165,8 +185,9 @@ try {
   server.close();
 }
 const results = pooled.map(({ exchange: alone, shownTimes, rows }) => {
-  const total = mean(rows.map((row) => row.free - row.press + row.frame));
   const exchange = mean(alone);
+  // The press to the answer drawn, without the wait for the frame.
+  const work = mean(rows.map((row) => row.free - row.press + row.frame));
   return {
     shown: mean(shownTimes),
     exchange,
@@ -174,8 +195,9 @@ const results = pooled.map(({ exchange: alone, shownTimes, rows }) => {
     exchangeSeen: mean(rows.map((row) => row.reply - row.call)),
     after: mean(rows.map((row) => row.free - row.reply)),
     frame: mean(rows.map((row) => row.frame)),
-    total,
-    own: total - exchange,
+    drawn: mean(rows.map((row) => row.drawn - row.press)),
+    work,
+    own: work - exchange,
   };
 });
 
@@ -187,12 +209,13 @@ console.log(
 console.log(`${"".padEnd(54)}${cases.map(([name]) => name.padStart(width)).join("")}`);
 const rows = [
   ["the program's shown time (send to the answer's head)", "shown"],
-  ["exchange alone, the bridge call by itself", "exchange"],
+  ["exchange alone, the bridge call on the home screen", "exchange"],
   ["press of Send to the call handed to the bridge", "before"],
   ["the call to its reply, as the page saw it", "exchangeSeen"],
   ["the reply to the answer shown and the thread free", "after"],
   ["the next frame's own work", "frame"],
-  ["press of Send to the drawn answer", "total"],
+  ["press of Send to the drawn answer", "drawn"],
+  ["the same without the wait for the frame", "work"],
   ["page's own cost: that less the exchange alone", "own"],
 ];
 for (const [label, key] of rows) console.log(`${label.padEnd(54)}${results.map((r) => cell(r[key])).join("")}`);
