@@ -14,12 +14,13 @@ setUpProgram("page-save", {}, (started) => ({ page } = started));
 const dataFolder = () => path.join(process.env.XDG_DATA_HOME!, "quorvell");
 
 // Replaces the whole local storage of the page with `stored` and starts the
-// program again on it. The page has stored its first list by then and waits
-// to store nothing, so the close writes nothing over the seed.
+// program again on it. What the page still waits to store is stored first,
+// so the close has nothing left to write over the seed (on a busy machine a
+// write may still wait for its quiet moment).
 async function startWith(stored: Record<string, string>) {
   await page.waitFor("return localStorage.getItem('quorvell-projects') !== null");
   await page.execute(
-    "localStorage.clear(); for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);",
+    "window.__quorvellFlush?.(); localStorage.clear(); for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);",
     [stored],
   );
   await page.restart();

@@ -84,6 +84,39 @@ export function ownProgramPid(): number {
   return Number(own.sort((a, b) => started(a) - started(b)).at(-1));
 }
 
+// This file's program and the processes it started, or nothing when none runs.
+function programTree(): number[] {
+  let root: number;
+  try {
+    root = ownProgramPid();
+  } catch {
+    return [];
+  }
+  const tree = [root];
+  for (let at = 0; at < tree.length; at++) {
+    try {
+      const children = execFileSync("pgrep", ["-P", String(tree[at])])
+        .toString()
+        .split("\n")
+        .filter(Boolean);
+      tree.push(...children.map(Number));
+    } catch {
+      // pgrep exits 1 when there are none
+    }
+  }
+  return tree;
+}
+
+// Waits, bounded (a hang, not slowness), until none of `pids` runs.
+async function gone(pids: number[], limitMs = 30_000): Promise<void> {
+  const deadline = Date.now() + limitMs;
+  const running = () => pids.filter((pid) => fs.existsSync(`/proc/${pid}`));
+  while (running().length > 0) {
+    if (Date.now() > deadline) throw new Error(`the program's processes ${running().join(", ")} did not end`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // An XPath string literal for any text, quotes included.
 export function literal(text: string): string {
   if (!text.includes("'")) return `'${text}'`;
@@ -123,9 +156,15 @@ export class Page {
     );
   }
 
-  // Closes the program and starts it again on the same data folder.
+  // Closes the program and starts it again on the same data folder. The new
+  // one starts only once the old one and the engine's processes it started
+  // are gone: until then its storage process may still be writing to disk
+  // what the page stored last, and the new one would read what was there
+  // before.
   async restart(args: string[] = []): Promise<void> {
+    const old = programTree();
     await this.session.delete();
+    await gone(old);
     this.session = await this.driver.newSession(binary, args);
     await this.ready();
   }

@@ -177,10 +177,14 @@ struct Hop {
   std::exception_ptr failure; // thrown inside a callback, rethrown after the transfer
 };
 
+// Room for the headers of a usual answer, so the list does not grow by steps.
+constexpr std::size_t kUsualHeaderCount = 16;
+
 void start_response(Hop& hop, std::string_view status_line) {
   // "HTTP/1.1 200 OK" or "HTTP/2 200": the code follows the first blank.
   hop.status = 0;
   hop.headers.clear();
+  hop.headers.reserve(kUsualHeaderCount);
   hop.head_done = false;
   const auto blank = status_line.find(' ');
   if (blank != std::string_view::npos) {
@@ -446,25 +450,37 @@ Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
 } // namespace
 } // namespace detail
 
-ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
-  // The lower-case variable first, as libcurl reads them; an empty one is
-  // passed over.
-  auto read = [&](const std::string& lower_name) {
-    for (const auto& name : {lower_name, ascii_upper(lower_name)}) {
+namespace detail {
+namespace {
+
+// `lookup` answers a variable's value by its name, or none. The lower-case
+// variable comes first, as libcurl reads them; an empty one is passed over.
+template <class Lookup> ProxyEnvironment read_proxies(const Lookup& lookup) {
+  auto read = [&](const char* lower_name, const char* upper_name) {
+    for (const char* name : {lower_name, upper_name}) {
       auto value = lookup(name);
-      if (value && !value->empty()) return std::move(*value);
+      if (value && !value->empty()) return std::string(std::move(*value));
     }
     return std::string();
   };
-  return ProxyEnvironment{read("http_proxy"), read("https_proxy"), read("all_proxy"),
-                          read("no_proxy")};
+  return ProxyEnvironment{read("http_proxy", "HTTP_PROXY"), read("https_proxy", "HTTPS_PROXY"),
+                          read("all_proxy", "ALL_PROXY"), read("no_proxy", "NO_PROXY")};
 }
 
+} // namespace
+} // namespace detail
+
+ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
+  return detail::read_proxies([&](const char* name) { return lookup(name); });
+}
+
+// Read for every call, so it stays cheap: eight lookups, and no text made
+// for a variable that is not set.
 ProxyEnvironment read_proxy_environment() {
-  return read_proxy_environment([](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
+  return detail::read_proxies([](const char* name) -> std::optional<std::string_view> {
+    const char* value = std::getenv(name);
     if (!value) return std::nullopt;
-    return std::string(value);
+    return std::string_view(value);
   });
 }
 

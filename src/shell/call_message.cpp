@@ -1,7 +1,8 @@
 #include "shell/call_message.hpp"
 
-#include <algorithm>
 #include <memory>
+
+#include "util/json_read.hpp"
 
 namespace quorvell {
 namespace {
@@ -38,43 +39,17 @@ std::string_view plain_name(std::string_view text) {
 
 } // namespace
 
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size() && deepest <= stop_after; ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i; // the escaped character cannot end the string
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    switch (c) {
-    case '"': in_string = true; break;
-    case '[':
-    case '{': deepest = std::max(deepest, ++depth); break;
-    case ']':
-    case '}':
-      if (depth > 0) --depth;
-      break;
-    default: break;
-    }
-  }
-  return deepest;
-}
-
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  if (json_nesting_depth(text, kBridgeMessageDepthLimit) > kBridgeMessageDepthLimit)
-    return too_deep();
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return fail(kMalformedBridgeMessage);
-  const auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) return fail("the command name must be a text");
+  auto parsed = read_json(text, kBridgeMessageDepthLimit);
+  if (!parsed && parsed.error().code == static_cast<int>(JsonRefusal::too_deep)) return too_deep();
+  if (!parsed || !parsed->is_object()) return fail(kMalformedBridgeMessage);
+  const auto cmd = parsed->find("cmd");
+  if (cmd == parsed->end() || !cmd->is_string()) return fail("the command name must be a text");
   BridgeMessage out;
   out.cmd = std::move(cmd->get_ref<std::string&>());
   // The arguments are moved out of the parsed message, never copied.
-  const auto args = parsed.find("args");
-  out.args = args == parsed.end() ? nlohmann::json::object() : std::move(*args);
+  const auto args = parsed->find("args");
+  out.args = args == parsed->end() ? nlohmann::json::object() : std::move(*args);
   return out;
 }
 
@@ -87,22 +62,18 @@ Result<ReceivedMessage> read_bridge_message(std::string message) {
     return ReceivedMessage{std::move(whole->cmd), std::move(whole->args)};
   }
   const std::size_t offset = kNameBefore.size() + name.size() + kArgsBefore.size();
-  const std::size_t length = text.size() - 1 - offset;
   std::string cmd(name);
-  UnreadArguments unread{std::make_shared<const std::string>(std::move(message)), offset, length};
+  UnreadArguments unread{std::make_shared<const std::string>(std::move(message)), offset};
   return ReceivedMessage{std::move(cmd), std::move(unread)};
 }
 
 Result<nlohmann::json> read_unread_arguments(const UnreadArguments& unread) {
   if (!unread.message) return fail(kMalformedBridgeMessage);
+  // The message is read whole: where the arguments are one value, it comes
+  // to reading them alone; where more members follow them, it reads those
+  // too. Read whole, the message must still name the command it was routed
+  // by.
   const std::string_view text = *unread.message;
-  if (json_nesting_depth(text, kBridgeMessageDepthLimit) > kBridgeMessageDepthLimit)
-    return too_deep();
-  auto args = nlohmann::json::parse(text.substr(unread.offset, unread.length), nullptr, false);
-  if (!args.is_discarded()) return args;
-  // The arguments are not one value: either the message is no JSON at all,
-  // or more members follow them. Read whole, it must still name the command
-  // it was routed by.
   auto whole = parse_bridge_message(text);
   if (!whole) return Unexpected<Error>{std::move(whole).error()};
   const auto routed =

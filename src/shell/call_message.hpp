@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/command_call.hpp"
+#include "util/json_read.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
@@ -25,11 +26,6 @@ inline constexpr std::size_t kBridgeMessageDepthLimit = 512;
 
 // The refusal of a message that is not the JSON object of a call.
 inline constexpr const char* kMalformedBridgeMessage = "malformed bridge message";
-
-// How deeply the lists and objects of a JSON text nest, counted without
-// recursion and without parsing; brackets inside strings do not count. The
-// count stops once it passes `stop_after`.
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after = SIZE_MAX);
 
 struct BridgeMessage {
   std::string cmd;

@@ -75,7 +75,8 @@ Result<nlohmann::json> find_argument(const nlohmann::json& args, const CommandCa
   return Unexpected<Error>{missing_argument(call, key)};
 }
 
-// The argument moved out of arguments read for it alone.
+// The argument moved out of arguments that are read for it alone, or that
+// give it up.
 Result<nlohmann::json> find_argument(nlohmann::json&& args, const CommandCall& call,
                                      const std::string& key) {
   if (args.is_object()) {
@@ -98,6 +99,13 @@ Result<nlohmann::json> read_command_argument(const CommandCall& call, const std:
     return find_argument(std::move(*args), call, key);
   }
   return find_argument(call_arguments(call), call, key);
+}
+
+Result<nlohmann::json> take_command_argument(CommandCall& call, const std::string& key) {
+  if (auto* args = std::get_if<nlohmann::json>(&call.payload)) {
+    return find_argument(std::move(*args), call, key);
+  }
+  return read_command_argument(call, key);
 }
 
 Result<std::string> read_string_argument(const CommandCall& call, const std::string& key) {

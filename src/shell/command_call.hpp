@@ -24,8 +24,7 @@ namespace quorvell {
 // window's thread.
 struct UnreadArguments {
   std::shared_ptr<const std::string> message;
-  std::size_t offset = 0; // where the arguments' own text lies in the message
-  std::size_t length = 0;
+  std::size_t offset = 0; // where the arguments' own text begins in the message
 };
 
 // Arguments arrive as JSON, or (for calls that carry binary data) as raw
@@ -89,6 +88,11 @@ Result<nlohmann::json> read_command_argument(const CommandCall& call, const std:
 
 // The same, but the value must be a JSON text.
 Result<std::string> read_string_argument(const CommandCall& call, const std::string& key);
+
+// Reads one named argument as read_command_argument does, but moves it out of
+// the call's arguments instead of copying it: for a command that reads each
+// argument once, such as one carrying a request body of megabytes.
+Result<nlohmann::json> take_command_argument(CommandCall& call, const std::string& key);
 
 namespace detail {
 

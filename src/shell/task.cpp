@@ -1,7 +1,14 @@
 #include "shell/task.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace quorvell {
 namespace {
@@ -11,9 +18,75 @@ struct TaskState {
   CommandTask task;
 };
 
+// A thread whose task is done waits a while for the next one before it ends,
+// so that a call finds a thread ready instead of starting one: starting a
+// thread and handing it its first work cost about as much as a request on
+// loopback does. No task waits for another: a call that finds no thread
+// waiting starts one, as before.
+struct WaitingThread {
+  std::condition_variable wake;
+  std::unique_ptr<TaskState> work;
+};
+
+struct WaitingThreads {
+  std::mutex mutex;
+  // With the function that made each, so a thread only takes calls that
+  // would have been given a thread of that making.
+  std::vector<std::pair<ThreadCreateFn, WaitingThread*>> threads;
+};
+
+constexpr auto kLongestWait = std::chrono::seconds(30);
+constexpr std::size_t kMostWaiting = 4;
+
+WaitingThreads& waiting_threads() {
+  // Threads may still wait here while the process ends, so it never goes.
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives as long as the process does
+  static auto* threads = new WaitingThreads();
+  return *threads;
+}
+
+// Hands the task to the thread that waited last among those `create` made;
+// false when none waits.
+bool hand_to_waiting(std::unique_ptr<TaskState>& state, ThreadCreateFn create) {
+  auto& waiting = waiting_threads();
+  const std::lock_guard lock(waiting.mutex);
+  auto& threads = waiting.threads;
+  const auto it = std::find_if(threads.rbegin(), threads.rend(),
+                               [&](const auto& thread) { return thread.first == create; });
+  if (it == threads.rend()) return false;
+  WaitingThread* thread = it->second;
+  threads.erase(std::next(it).base());
+  thread->work = std::move(state);
+  thread->wake.notify_one();
+  return true;
+}
+
+struct ThreadStart {
+  std::unique_ptr<TaskState> state;
+  ThreadCreateFn create;
+};
+
+// Runs the first task, then each that is handed over while the thread waits.
 void* task_main(void* arg) {
-  std::unique_ptr<TaskState> state(static_cast<TaskState*>(arg));
-  detail::run_command_task(state->call, state->task);
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+  std::unique_ptr<TaskState> state = std::move(start->state);
+  const ThreadCreateFn create = start->create;
+  start.reset();
+  auto& waiting = waiting_threads();
+  WaitingThread self;
+  while (state) {
+    detail::run_command_task(state->call, state->task);
+    // The call and its task are gone before the thread waits.
+    state.reset();
+    std::unique_lock lock(waiting.mutex);
+    if (waiting.threads.size() >= kMostWaiting) break;
+    waiting.threads.emplace_back(create, &self);
+    if (!self.wake.wait_for(lock, kLongestWait, [&] { return self.work != nullptr; })) {
+      std::erase(waiting.threads, std::pair{create, &self});
+      break;
+    }
+    state = std::move(self.work);
+  }
   return nullptr;
 }
 
@@ -34,21 +107,24 @@ void run_command_task(CommandCall& call, const CommandTask& task) {
 
 void spawn_command_task(CommandCall call, CommandTask task, ThreadCreateFn create) {
   auto state = std::make_unique<TaskState>(TaskState{std::move(call), std::move(task)});
+  if (hand_to_waiting(state, create)) return;
+  auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(state), create});
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
   if (rc == 0) {
     rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t thread{};
-    if (rc == 0) rc = create(&thread, &attr, &task_main, state.get());
+    if (rc == 0) rc = create(&thread, &attr, &task_main, start.get());
     pthread_attr_destroy(&attr);
   }
   if (rc != 0) {
-    state->call.responder.reject("the command " + state->call.name +
-                                 " could not start: " + std::strerror(rc));
+    auto& refused = start->state->call;
+    refused.responder.reject("the command " + refused.name +
+                             " could not start: " + std::strerror(rc));
     return;
   }
-  // The thread owns the state from here on.
-  static_cast<void>(state.release());
+  // The thread owns the start from here on.
+  static_cast<void>(start.release());
 }
 
 } // namespace quorvell

@@ -1,6 +1,7 @@
 #pragma once
 // The asynchronous runtime of the shell: each command task gets a thread of its
-// own. There is no fixed pool, so a slow account call can never starve a send.
+// own. There is no fixed pool, so a slow account call can never starve a send;
+// a thread whose task is done waits a while for the next one before it ends.
 
 #include <functional>
 
@@ -11,10 +12,12 @@ namespace quorvell {
 
 using CommandTask = std::function<void(CommandCall& call)>;
 
-// Starts `task` with the call on a new detached thread and returns at once.
+// Starts `task` with the call on a thread of its own, one that `create` made
+// and that waits after an earlier task or else a new detached one, and
+// returns at once.
 // This is the task boundary: whatever the task throws becomes the call's error
 // text, and a thread the system refuses answers the call with the reason.
-// Arguments that are still unread are read on the new thread before the task
+// Arguments that are still unread are read on that thread before the task
 // runs; a message that cannot be read is answered with the reason instead.
 void spawn_command_task(CommandCall call, CommandTask task,
                         ThreadCreateFn create = &pthread_create);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <utility>
 
 #include "net/charset.hpp"
@@ -18,14 +18,15 @@ constexpr std::size_t kAnswerHeadroom = 64 << 10;
 
 using Json = nlohmann::json;
 
-// Checks one field's JSON type; the detail names what was met.
-std::optional<std::string> text_field(const Json& value, std::string& out) {
+// Checks one field's JSON type; the detail names what was met. The text is
+// moved out of the argument, which the command reads once.
+std::optional<std::string> text_field(Json& value, std::string& out) {
   if (!value.is_string()) return invalid_type_detail(value, "a string");
-  out = value.get<std::string>();
+  out = std::move(value.get_ref<std::string&>());
   return std::nullopt;
 }
 
-std::optional<std::string> body_field(const Json& value, std::optional<std::string>& out) {
+std::optional<std::string> body_field(Json& value, std::optional<std::string>& out) {
   if (value.is_null()) return std::nullopt;
   std::string text;
   if (auto detail = text_field(value, text)) return detail;
@@ -35,9 +36,9 @@ std::optional<std::string> body_field(const Json& value, std::optional<std::stri
 
 // Header entries come in ascending byte order of their names, as the JSON
 // object holds them; the first value that is not a text ends the reading.
-std::optional<std::string> headers_field(const Json& value, HttpHeaders& out) {
+std::optional<std::string> headers_field(Json& value, HttpHeaders& out) {
   if (!value.is_object()) return invalid_type_detail(value, "a map");
-  for (const auto& [name, header_value] : value.items()) {
+  for (auto&& [name, header_value] : value.items()) {
     std::string text;
     if (auto detail = text_field(header_value, text)) return detail;
     out.push_back({name, std::move(text)});
@@ -45,12 +46,12 @@ std::optional<std::string> headers_field(const Json& value, HttpHeaders& out) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_object(const Json& req, HttpRequest& out) {
+std::optional<std::string> read_object(Json& req, HttpRequest& out) {
   bool has_method = false;
   bool has_url = false;
   bool has_headers = false;
   // The object's keys are met in ascending byte order: body, headers, method, url.
-  for (const auto& [key, value] : req.items()) {
+  for (auto&& [key, value] : req.items()) {
     std::optional<std::string> detail;
     if (key == "body") {
       detail = body_field(value, out.body);
@@ -72,7 +73,7 @@ std::optional<std::string> read_object(const Json& req, HttpRequest& out) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_array(const Json& req, HttpRequest& out) {
+std::optional<std::string> read_array(Json& req, HttpRequest& out) {
   const auto length = req.size();
   auto too_short = [&] {
     return "invalid length " + std::to_string(length) + ", expected " + kStructName +
@@ -80,7 +81,7 @@ std::optional<std::string> read_array(const Json& req, HttpRequest& out) {
   };
   for (std::size_t place = 0; place < 4; ++place) {
     if (place >= length) return too_short();
-    const auto& value = req[place];
+    auto& value = req[place];
     std::optional<std::string> detail;
     switch (place) {
     case 0: detail = text_field(value, out.method); break;
@@ -97,23 +98,40 @@ std::optional<std::string> read_array(const Json& req, HttpRequest& out) {
 }
 
 // A header is kept only when every byte of its value is a tab or 32 to 126;
-// a later kept value replaces an earlier one of the same name.
-nlohmann::ordered_json readable_headers(const HttpHeaders& headers) {
-  auto map = nlohmann::ordered_json::object();
-  for (const auto& h : headers) {
+// a later kept value replaces an earlier one of the same name in its place.
+HttpHeaders readable_headers(HttpHeaders&& headers) {
+  HttpHeaders kept;
+  kept.reserve(headers.size());
+  for (auto& h : headers) {
     const bool readable = std::all_of(h.value.begin(), h.value.end(), [](char ch) {
       const auto c = static_cast<unsigned char>(ch);
       return c == '\t' || (c >= 32 && c <= 126);
     });
-    if (readable) map[h.name] = h.value;
+    if (!readable) continue;
+    const auto same = std::find_if(kept.begin(), kept.end(),
+                                   [&](const HttpHeader& k) { return k.name == h.name; });
+    if (same == kept.end()) kept.push_back(std::move(h));
+    else same->value = std::move(h.value);
   }
-  return map;
+  return kept;
+}
+
+// The headers as a JSON object, in their order.
+void append_headers_object(std::string& out, const HttpHeaders& headers) {
+  out += '{';
+  for (const auto& h : headers) {
+    if (&h != &headers.front()) out += ',';
+    append_json_string(out, h.name);
+    out += ':';
+    append_json_string(out, h.value);
+  }
+  out += '}';
 }
 
 } // namespace
 
-Result<HttpRequest> read_req_argument(const CommandCall& call) {
-  auto raw = read_command_argument(call, "req");
+Result<HttpRequest> read_req_argument(CommandCall& call) {
+  auto raw = take_command_argument(call, "req");
   if (!raw) return Unexpected<Error>{std::move(raw).error()};
   HttpRequest req;
   std::optional<std::string> detail;
@@ -128,7 +146,7 @@ Result<HttpRequest> read_req_argument(const CommandCall& call) {
   return req;
 }
 
-std::string with_default_scheme(const std::string& url) {
+std::string with_default_scheme(std::string url) {
   if (ascii_istarts_with(url, "http://") || ascii_istarts_with(url, "https://")) {
     return url;
   }
@@ -137,11 +155,13 @@ std::string with_default_scheme(const std::string& url) {
 
 namespace {
 
-// Builds the client, checks the method and sends. The client
-// and its connection are gone when this returns, before the body is decoded.
-Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& limits,
+// Builds the client, checks the method and sends what `req` holds, which it
+// takes: the body goes to libcurl from where the page's message put it. The
+// client and its connection are gone when this returns, before the body is
+// decoded.
+Result<ClientResponse> exchange(HttpRequest&& req, const ApiRequestLimits& limits,
                                 const ProxyEnvironment& proxies) {
-  const auto url = with_default_scheme(req.url);
+  auto url = with_default_scheme(std::move(req.url));
 
   // Room after the body for the answer's other members and a few escapes,
   // so the answer can be written in the body's own buffer.
@@ -156,7 +176,8 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
     return fail("Invalid method");
   }
 
-  auto sent = client->send(ClientRequest{req.method, url, req.headers, req.body, nullptr});
+  auto sent = client->send(ClientRequest{std::move(req.method), std::move(url),
+                                         std::move(req.headers), std::move(req.body), nullptr});
   if (sent) return sent;
   const auto& error = sent.error();
   switch (http_error_kind(error)) {
@@ -173,16 +194,16 @@ Result<ClientResponse> exchange(const HttpRequest& req, const ApiRequestLimits& 
 
 } // namespace
 
-Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits,
+Result<ApiResponse> handle_api_request(HttpRequest req, const ApiRequestLimits& limits,
                                        const ProxyEnvironment& proxies) {
-  auto sent = exchange(req, limits, proxies);
+  auto sent = exchange(std::move(req), limits, proxies);
   if (!sent) return Unexpected<Error>{std::move(sent).error()};
   auto& response = *sent;
   ApiResponse answer;
   answer.status = response.status;
-  answer.headers = readable_headers(response.headers);
-  // The bytes go into the decoder, which frees them or makes them the text.
   const auto encoding = encoding_for_content_type(find_header(response.headers, "content-type"));
+  answer.headers = readable_headers(std::move(response.headers));
+  // The bytes go into the decoder, which frees them or makes them the text.
   auto text = decode_text(std::move(response.body), encoding, limits.max_answer_bytes);
   const std::size_t written = text ? json_string_size(*text) - 2 : 0;
   if (!text || written > limits.max_answer_bytes) {
@@ -198,44 +219,58 @@ Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestL
   return answer;
 }
 
-std::string serialize_api_response(const ApiResponse& response) {
-  const auto headers =
-      response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::string out;
-  // The whole answer's room at once, so it is not copied again as it grows.
-  out.reserve(json_string_size(response.body) + headers.size() + response.time.size() +
-              response.size.size() + 64);
-  out += "{\"status\":" + std::to_string(response.status);
-  out += ",\"body\":";
-  append_json_string(out, response.body);
-  out += ",\"headers\":";
-  out += headers;
-  out += ",\"time\":";
-  append_json_string(out, response.time);
-  out += ",\"size\":";
-  append_json_string(out, response.size);
-  out += '}';
-  return out;
-}
+namespace {
 
-std::string serialize_api_response(ApiResponse&& response) {
-  const std::string head = "{\"status\":" + std::to_string(response.status) + ",\"body\":";
-  std::string tail = ",\"headers\":";
-  tail += response.headers.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+// What follows the body in the answer.
+std::string answer_tail(const ApiResponse& response) {
+  // Room for the usual case, where nothing needs an escape, so the text is
+  // not copied as it grows.
+  std::size_t room = 64 + response.time.size() + response.size.size();
+  for (const auto& h : response.headers) room += h.name.size() + h.value.size() + 6;
+  std::string tail;
+  tail.reserve(room);
+  tail += ",\"headers\":";
+  append_headers_object(tail, response.headers);
   tail += ",\"time\":";
   append_json_string(tail, response.time);
   tail += ",\"size\":";
   append_json_string(tail, response.size);
   tail += '}';
+  return tail;
+}
+
+std::string answer_head(const ApiResponse& response) {
+  return "{\"status\":" + std::to_string(response.status) + ",\"body\":";
+}
+
+} // namespace
+
+std::string serialize_api_response(const ApiResponse& response) {
+  const auto head = answer_head(response);
+  const auto tail = answer_tail(response);
+  std::string out;
+  // The whole answer's room at once, so it is not copied again as it grows.
+  out.reserve(head.size() + json_string_size(response.body) + tail.size());
+  out += head;
+  append_json_string(out, response.body);
+  out += tail;
+  return out;
+}
+
+std::string serialize_api_response(ApiResponse&& response) {
   // The answer takes the body's buffer instead of a second one.
-  return json_string_in_place(std::move(response.body), head, tail);
+  return json_string_in_place(std::move(response.body), answer_head(response),
+                              answer_tail(response));
 }
 
 std::string format_size(std::size_t utf8_bytes) {
   const float kilobytes = static_cast<float>(utf8_bytes) * (1.0f / 1024.0f);
+  // As printf's "%.2f" writes it (exactly rounded, ties to even), without
+  // its reading of a format.
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.2f KB", static_cast<double>(kilobytes));
-  return text.data();
+  const auto written = std::to_chars(text.data(), text.data() + text.size(),
+                                     static_cast<double>(kilobytes), std::chars_format::fixed, 2);
+  return std::string(text.data(), written.ptr) + " KB";
 }
 
 std::string format_time(std::chrono::nanoseconds elapsed) {
@@ -251,7 +286,7 @@ void run_handle_api_request(CommandCall& call) {
   }
   std::string text;
   {
-    auto answer = handle_api_request(*req, {}, read_proxy_environment());
+    auto answer = handle_api_request(std::move(*req), {}, read_proxy_environment());
     if (!answer) {
       call.responder.reject(answer.error().message);
       return;

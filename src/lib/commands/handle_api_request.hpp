@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "net/http_client.hpp"
 #include "shell/command_call.hpp"
 
@@ -25,7 +23,7 @@ struct HttpRequest {
 struct ApiResponse {
   int status = 0;
   std::string body;
-  nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+  HttpHeaders headers; // each name once, in the order the server first gave it
   std::string time;
   std::string size;
 };
@@ -41,16 +39,16 @@ struct ApiRequestLimits {
 };
 
 // Reads "req" of the call, in the object form or the array form, with the
-// shell's argument messages.
-Result<HttpRequest> read_req_argument(const CommandCall& call);
+// shell's argument messages. The argument is moved out of the call.
+Result<HttpRequest> read_req_argument(CommandCall& call);
 
 // Puts "https://" before a URL that does not begin with http:// or https://
 // in any letter case.
-std::string with_default_scheme(const std::string& url);
+std::string with_default_scheme(std::string url);
 
 // Sends through the proxies given; with none given, every connection is
 // direct. The command reads them from the process environment once per call.
-Result<ApiResponse> handle_api_request(const HttpRequest& req, const ApiRequestLimits& limits = {},
+Result<ApiResponse> handle_api_request(HttpRequest req, const ApiRequestLimits& limits = {},
                                        const ProxyEnvironment& proxies = {});
 
 // Keys in the order status, body, headers, time, size.

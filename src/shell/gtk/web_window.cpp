@@ -4,6 +4,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/gtk_runtime_impl.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/window_visual.hpp"
 
 namespace quorvell::detail {
 
@@ -190,17 +191,6 @@ void apply_window_behaviour(GtkWindow* window, const WindowConfig& config) {
   }
 }
 
-// An RGBA visual and a clear view background: what shows is what the page paints.
-void make_transparent(GtkWindow* window, WebKitWebView* view) {
-  GdkScreen* screen = gtk_window_get_screen(window);
-  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
-    gtk_widget_set_visual(GTK_WIDGET(window), visual);
-  }
-  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  const GdkRGBA clear{0, 0, 0, 0};
-  webkit_web_view_set_background_color(view, &clear);
-}
-
 void apply_icon(GtkWindow* window, const WindowIcon& icon) {
   if (icon.rgba.empty()) return;
   // The pixels are borrowed from read-only data for the life of the process.
@@ -262,7 +252,7 @@ Result<std::unique_ptr<WebWindow>> create_web_window(GtkRuntime& runtime, Shell&
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_size(w->window, config);
   apply_window_behaviour(w->window, config);
-  if (config.transparent) make_transparent(w->window, w->view);
+  if (config.transparent) w->connections.push_back(follow_compositing(w->window, w->view));
   apply_icon(w->window, shell.context().default_window_icon);
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   connect_window_signals(*w, config);

@@ -6,18 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "lib/run.hpp"
+#include "scratch_data.hpp"
 
 namespace quorvell {
 namespace {
 
-// The program's site data goes to a folder of the test's own, never the user's.
-[[maybe_unused]] const bool kScratchData = [] {
-  char pattern[] = "/tmp/quorvell-gui-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  return true;
-}();
+[[maybe_unused]] const bool kScratchData = test::use_scratch_data();
 
 class StartupGuiDeathTest : public testing::Test {
 protected:

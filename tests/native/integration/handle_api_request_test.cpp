@@ -456,7 +456,9 @@ TEST(HandleApiRequest, KeepsReadableHeaderValues) {
   ASSERT_TRUE(answer) << failure(answer);
   EXPECT_EQ(answer->status, 404);
   EXPECT_EQ(answer->body, "missing");
-  const auto& headers = answer->headers;
+  // As the page reads them.
+  const auto written = json::parse(serialize_api_response(*answer));
+  const auto& headers = written["headers"];
   EXPECT_EQ(headers["set-cookie"], "b=2");
   EXPECT_EQ(headers["x-tab"], "a\tb");
   EXPECT_EQ(headers["x-mixed"], "good");
@@ -464,8 +466,7 @@ TEST(HandleApiRequest, KeepsReadableHeaderValues) {
   EXPECT_FALSE(headers.contains("x-control"));
   EXPECT_EQ(headers["content-length"], "7");
   // A header name that is not UTF-8 does not spoil the answer.
-  const auto written = json::parse(serialize_api_response(*answer));
-  EXPECT_EQ(written["headers"]["x-\xEF\xBF\xBD"], "name");
+  EXPECT_EQ(headers["x-\xEF\xBF\xBD"], "name");
 }
 
 TEST(HandleApiRequest, NoContentAnswersAnEmptyBody) {
@@ -477,7 +478,7 @@ TEST(HandleApiRequest, NoContentAnswersAnEmptyBody) {
   EXPECT_EQ(answer->status, 204);
   EXPECT_EQ(answer->body, "");
   EXPECT_EQ(answer->size, "0.00 KB");
-  EXPECT_EQ(answer->headers["x-a"], "1");
+  EXPECT_EQ(json::parse(serialize_api_response(*answer))["headers"]["x-a"], "1");
 }
 
 struct DecodeCase {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "shell/task.hpp"
 
@@ -162,6 +164,65 @@ INSTANTIATE_TEST_SUITE_P(
         TaskCase{"no_thread", [](CommandCall& c) { c.responder.resolve("never"); }, &refuse_thread,
                  false, "the command probe could not start: Resource temporarily unavailable"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Threads made for tasks, counted; each test that counts has a function of
+// its own, since a thread only takes calls of the function that made it.
+template <int Which> std::atomic<int> threads_made{0};
+template <int Which>
+int counted_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*run)(void*), void* arg) {
+  ++threads_made<Which>;
+  return pthread_create(thread, attr, run, arg);
+}
+
+// Runs a task and waits for it to have run.
+void run_a_task(ThreadCreateFn create) {
+  auto ran = std::make_shared<std::promise<void>>();
+  auto done = ran->get_future();
+  spawn_command_task(
+      CommandCall{"probe", nlohmann::json::object(), "main", Responder()},
+      [ran](CommandCall&) { ran->set_value(); }, create);
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+// A thread whose task is done takes the next call rather than a new one
+// being started. It waits for it from a moment after its task ran, so the
+// next call is tried again after a pause until it finds it.
+TEST(CommandTask, ACallTakesTheThreadAnEarlierOneLeftWaiting) {
+  constexpr ThreadCreateFn create = &counted_thread<0>;
+  run_a_task(create);
+  bool taken = false;
+  for (int attempt = 0; attempt < 200 && !taken; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int made = threads_made<0>.load();
+    run_a_task(create);
+    taken = threads_made<0>.load() == made;
+  }
+  EXPECT_TRUE(taken);
+}
+
+// No task waits for another: a call that comes while every thread is busy
+// gets a thread of its own, even from a task that waits for it.
+TEST(CommandTask, ACallWhileTheOthersRunGetsAThreadOfItsOwn) {
+  constexpr ThreadCreateFn create = &counted_thread<1>;
+  // A thread left waiting by a first task.
+  run_a_task(create);
+  auto inner_ran = std::make_shared<std::promise<void>>();
+  auto outer_done = std::make_shared<std::promise<bool>>();
+  auto outer = outer_done->get_future();
+  spawn_command_task(
+      CommandCall{"outer", nlohmann::json::object(), "main", Responder()},
+      [=](CommandCall&) {
+        auto ran = inner_ran->get_future();
+        spawn_command_task(
+            CommandCall{"inner", nlohmann::json::object(), "main", Responder()},
+            [=](CommandCall&) { inner_ran->set_value(); }, create);
+        outer_done->set_value(ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+      },
+      create);
+  ASSERT_EQ(outer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(outer.get());
+  EXPECT_GE(threads_made<1>.load(), 2);
+}
 
 } // namespace
 } // namespace quorvell

@@ -16,8 +16,10 @@ template <class Row>
 requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-CommandCall call_with(CommandPayload payload) {
-  return CommandCall{"handle_api_request", std::move(payload), "main", Responder()};
+// Reads "req" of a call with these arguments.
+Result<HttpRequest> read_req(CommandPayload payload) {
+  CommandCall call{"handle_api_request", std::move(payload), "main", Responder()};
+  return read_req_argument(call);
 }
 
 std::string detail_message(const std::string& detail) {
@@ -33,7 +35,7 @@ struct ArgCase {
 class ReqArgumentErrors : public testing::TestWithParam<ArgCase> {};
 
 TEST_P(ReqArgumentErrors, AreReportedWithTheShellsWording) {
-  auto req = read_req_argument(call_with(GetParam().payload));
+  auto req = read_req(GetParam().payload);
   ASSERT_FALSE(req);
   EXPECT_EQ(req.error().message, detail_message(GetParam().detail));
 }
@@ -95,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Command, ObjectAndArrayFormsReadTheSame) {
   const json headers = {{"b", "2"}, {"A", "1"}};
-  auto object = read_req_argument(call_with(json{
+  auto object = read_req(json{
       {"req",
-       {{"method", "POST"}, {"url", "u"}, {"headers", headers}, {"body", "x"}, {"timeout", 5}}}}));
-  auto array = read_req_argument(call_with(json{{"req", {"POST", "u", headers, "x"}}}));
+       {{"method", "POST"}, {"url", "u"}, {"headers", headers}, {"body", "x"}, {"timeout", 5}}}});
+  auto array = read_req(json{{"req", {"POST", "u", headers, "x"}}});
   for (const auto* req : {&object, &array}) {
     ASSERT_TRUE(*req) << req->error().message;
     EXPECT_EQ((*req)->method, "POST");
@@ -109,10 +111,9 @@ TEST(Command, ObjectAndArrayFormsReadTheSame) {
     EXPECT_EQ((*req)->headers[1].value, "2");
   }
   // Null and absence both mean no body; the empty text is a body.
-  auto null_body = read_req_argument(call_with(json{{"req", {"GET", "u", headers, nullptr}}}));
-  auto no_body = read_req_argument(
-      call_with(json{{"req", {{"method", "GET"}, {"url", "u"}, {"headers", headers}}}}));
-  auto empty_body = read_req_argument(call_with(json{{"req", {"GET", "u", headers, ""}}}));
+  auto null_body = read_req(json{{"req", {"GET", "u", headers, nullptr}}});
+  auto no_body = read_req(json{{"req", {{"method", "GET"}, {"url", "u"}, {"headers", headers}}}});
+  auto empty_body = read_req(json{{"req", {"GET", "u", headers, ""}}});
   ASSERT_TRUE(null_body && no_body && empty_body);
   EXPECT_EQ(null_body->body, std::nullopt);
   EXPECT_EQ(no_body->body, std::nullopt);
@@ -211,8 +212,7 @@ TEST(Command, AnswerKeysComeInTheirOrder) {
   ApiResponse answer;
   answer.status = 404;
   answer.body = "a\"b\n\xC3\xA9";
-  answer.headers["z-last"] = "1";
-  answer.headers["a-first"] = "2";
+  answer.headers = {{"z-last", "1"}, {"a-first", "2"}};
   answer.time = "14ms";
   answer.size = "0.01 KB";
   EXPECT_EQ(serialize_api_response(answer),

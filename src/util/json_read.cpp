@@ -1,0 +1,396 @@
+#include "util/json_read.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/utf8.hpp"
+
+namespace quorvell {
+namespace {
+
+using Json = nlohmann::json;
+
+// Bytes that stand for themselves in a JSON string: printable ASCII other
+// than the quote and the backslash.
+constexpr auto kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// Eight bytes at a time, as a word whose low byte is the first in the text.
+// A mask flags bytes of a kind in their high bits; the lowest flag it holds
+// is exactly the first byte of that kind (a flag above it may be false).
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+std::uint64_t eight_bytes(const char* at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, at, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (w >> (8 * i) & 0xFF);
+    w = reversed;
+  }
+  return w;
+}
+
+constexpr std::uint64_t zero_bytes(std::uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+constexpr std::uint64_t quotes_and_backslashes(std::uint64_t w) {
+  return zero_bytes(w ^ (kOnes * '"')) | zero_bytes(w ^ (kOnes * '\\'));
+}
+
+// Bytes that a string's reading must stop at: controls, quotes,
+// backslashes and bytes beyond ASCII. A subtraction sets the high bit of a
+// byte below what it takes away, a byte's own high bit stands for those
+// beyond ASCII, and a borrow only ever carries from a flagged byte upwards.
+constexpr std::uint64_t bytes_to_read(std::uint64_t w) {
+  return ((w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) | ((w ^ (kOnes * '\\')) - kOnes) | w) &
+         kHighs;
+}
+
+// How many bytes come before the first one flagged; eight when none is.
+std::size_t before_first(std::uint64_t mask) {
+  return mask == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
+
+constexpr int hex_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits at `at`, or none.
+std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
+  if (at > text.size() || text.size() - at < 4) return std::nullopt;
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = hex_digit(text[i]);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+char* write_utf8(std::uint32_t cp, char* out) {
+  const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
+  if (cp < 0x80) {
+    *out++ = byte(cp);
+  } else if (cp < 0x800) {
+    *out++ = byte(0xC0 | cp >> 6);
+    *out++ = byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = byte(0xE0 | cp >> 12);
+    *out++ = byte(0x80 | (cp >> 6 & 0x3F));
+    *out++ = byte(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = byte(0xF0 | cp >> 18);
+    *out++ = byte(0x80 | (cp >> 12 & 0x3F));
+    *out++ = byte(0x80 | (cp >> 6 & 0x3F));
+    *out++ = byte(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// The \u escape at `at` (its backslash), a surrogate pair taken whole, as
+// the library reads it: a high surrogate must be followed by an escaped low
+// one, and a low one alone is refused. Every escape is at least as long as
+// what it writes.
+bool read_unicode_escape(std::string_view text, std::size_t& at, char*& out) {
+  const auto first = hex4(text, at + 2);
+  if (!first) return false;
+  std::uint32_t cp = *first;
+  std::size_t length = 6;
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    if (text.substr(at + 6, 2) != "\\u") return false;
+    const auto second = hex4(text, at + 8);
+    if (!second || *second < 0xDC00 || *second > 0xDFFF) return false;
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+    length = 12;
+  } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    return false;
+  }
+  out = write_utf8(cp, out);
+  at += length;
+  return true;
+}
+
+// What each short escape stands for ("\\n" for a line feed); 0 for a
+// letter that is no short escape.
+constexpr auto kShortEscapes = [] {
+  std::array<char, 256> meaning{};
+  meaning['"'] = '"';
+  meaning['\\'] = '\\';
+  meaning['/'] = '/';
+  meaning['b'] = '\b';
+  meaning['f'] = '\f';
+  meaning['n'] = '\n';
+  meaning['r'] = '\r';
+  meaning['t'] = '\t';
+  return meaning;
+}();
+
+// The escape at `at` (its backslash); `at` moves past it.
+bool read_escape(std::string_view text, std::size_t& at, char*& out) {
+  if (at + 1 >= text.size()) return false;
+  const char letter = text[at + 1];
+  if (letter == 'u') return read_unicode_escape(text, at, out);
+  const char meaning = kShortEscapes[static_cast<unsigned char>(letter)];
+  if (meaning == 0) return false;
+  *out++ = meaning;
+  at += 2;
+  return true;
+}
+
+// Decodes the string whose first byte after its opening quote is at `at`
+// into `out` as the library's reading would, up to its closing quote, where
+// `at` is left; gives the length written, or none for a string the library
+// refuses (a control byte, an unknown escape, ill-formed UTF-8, no closing
+// quote). `out` has room for the rest of the text and eight bytes more, as
+// no escape is shorter than what it writes.
+std::optional<std::size_t> decode_string_at(std::string_view text, std::size_t& at, char* out) {
+  char* const start = out;
+  for (;;) {
+    // Plain bytes are copied eight at a time; the bytes after the first one
+    // to read are copied too, and written over as it is read.
+    if (text.size() - at >= 8) {
+      std::memcpy(out, text.data() + at, 8);
+      const std::size_t plain = before_first(bytes_to_read(eight_bytes(text.data() + at)));
+      out += plain;
+      at += plain;
+      if (plain == 8) continue;
+    } else if (at == text.size()) {
+      return std::nullopt;
+    } else if (kPlainBytes[static_cast<unsigned char>(text[at])]) {
+      *out++ = text[at++];
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return static_cast<std::size_t>(out - start);
+    if (c == '\\') {
+      if (!read_escape(text, at, out)) return std::nullopt;
+    } else if (c < 0x20) {
+      return std::nullopt;
+    } else {
+      const auto sequence = utf8_sequence_at(text, at);
+      if (!sequence.valid) return std::nullopt;
+      out = std::copy_n(text.data() + at, sequence.length, out);
+      at += sequence.length;
+    }
+  }
+}
+
+// Whether the string that ended before `at` is an object's key.
+bool followed_by_colon(std::string_view text, std::size_t at) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+    ++at;
+  }
+  return at < text.size() && text[at] == ':';
+}
+
+// A string value taken out of the text: the how-manieth string value it is.
+struct TakenString {
+  std::size_t ordinal;
+  std::string text;
+};
+
+// Builds the value from the library's reading of the text with the long
+// strings emptied, putting each taken string back in its place. Values are
+// placed as the library's own builder places them: a later member of the
+// same name replaces an earlier one.
+class Builder {
+public:
+  explicit Builder(std::vector<TakenString> taken) : taken_(std::move(taken)) {}
+
+  Json take() { return std::move(root_); }
+
+  bool null() { return place(nullptr); }
+  bool boolean(bool value) { return place(value); }
+  bool number_integer(Json::number_integer_t value) { return place(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return place(value); }
+  bool string(std::string& value) {
+    if (next_ < taken_.size() && taken_[next_].ordinal == strings_) {
+      value = std::move(taken_[next_++].text);
+    }
+    ++strings_;
+    return place(std::move(value));
+  }
+  bool binary(Json::binary_t&) { return false; }
+  bool start_object(std::size_t) {
+    open_.push_back(place_at(Json::object()));
+    return true;
+  }
+  bool key(std::string& name) {
+    member_ = &open_.back()->get_ref<Json::object_t&>()[std::move(name)];
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back(place_at(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+private:
+  template <class Value> bool place(Value&& value) {
+    place_at(Json(std::forward<Value>(value)));
+    return true;
+  }
+
+  Json* place_at(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      auto& items = container.get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  std::vector<TakenString> taken_;
+  std::size_t next_ = 0;    // the next taken string to put back
+  std::size_t strings_ = 0; // string values met so far
+  Json root_;
+  std::vector<Json*> open_; // the lists and objects being filled, innermost last
+  Json* member_ = nullptr;  // where the object's next member goes
+};
+
+// Counts lists and objects byte by byte outside strings; a closer with
+// nothing open is passed over.
+struct NestingCount {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+
+  void see(char c) {
+    if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+};
+
+Unexpected<Error> refused(JsonRefusal refusal, std::string text) {
+  return fail(std::move(text), static_cast<int>(refusal));
+}
+
+} // namespace
+
+std::size_t json_string_end(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    if (text.size() - at >= 8) {
+      const std::size_t plain = before_first(quotes_and_backslashes(eight_bytes(text.data() + at)));
+      at += plain;
+      if (plain == 8) continue;
+    } else if (text[at] != '"' && text[at] != '\\') {
+      ++at;
+      continue;
+    }
+    if (text[at] == '"') return at;
+    at += 2; // the escaped byte cannot end the string
+  }
+  return text.size();
+}
+
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
+  NestingCount nesting;
+  for (std::size_t at = 0; at < text.size() && nesting.deepest <= stop_after; ++at) {
+    if (text[at] == '"') {
+      at = json_string_end(text, at + 1);
+    } else {
+      nesting.see(text[at]);
+    }
+  }
+  return nesting.deepest;
+}
+
+Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
+  // One pass counts the nesting and finds the strings, which end where the
+  // library's reading ends them in any text it reads as far as them. A long
+  // string value is decoded here; one the library would refuse makes the
+  // whole text no JSON, since the library stops there or before. The other
+  // strings it reads itself.
+  NestingCount nesting;
+  bool not_json = false;
+  std::vector<TakenString> taken;
+  std::string rest; // the text with the taken strings emptied
+  std::size_t copied = 0;
+  std::size_t values = 0;
+  std::unique_ptr<char[]> scratch;
+  for (std::size_t at = 0; at < text.size() && nesting.deepest <= depth_limit; ++at) {
+    if (text[at] != '"') {
+      nesting.see(text[at]);
+      continue;
+    }
+    const std::size_t open = at;
+    // A string that ends within its first bytes is short: the library reads it.
+    const auto head = text.substr(0, std::min(text.size(), open + 1 + kLongJsonString));
+    at = json_string_end(head, open + 1);
+    if (at < head.size() || not_json) {
+      if (at == head.size()) at = json_string_end(text, open + 1);
+      if (at < text.size() && !followed_by_colon(text, at + 1)) ++values;
+      continue;
+    }
+    // A long one is decoded as its end is looked for, in one pass, into a
+    // buffer made once for the text and left uninitialised, then copied out
+    // at its length: a fresh buffer the size of a body, grown or zeroed, would
+    // cost more in page faults than a copy does.
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 8);
+    at = open + 1;
+    const auto length = decode_string_at(text, at, scratch.get());
+    // The nesting is still counted to the end: a text too deep is refused
+    // for that, whatever else it holds.
+    if (!length) {
+      not_json = true;
+      at = json_string_end(text, open + 1);
+      continue;
+    }
+    // A long key is left to the library too.
+    if (followed_by_colon(text, at + 1)) continue;
+    taken.push_back({values++, std::string(scratch.get(), *length)});
+    rest.append(text.substr(copied, open + 1 - copied));
+    copied = at;
+  }
+  if (nesting.deepest > depth_limit) {
+    return refused(JsonRefusal::too_deep,
+                   "nested more than " + std::to_string(depth_limit) + " levels deep");
+  }
+  const auto not_a_value = [] { return refused(JsonRefusal::not_json, "not JSON"); };
+  if (not_json) return not_a_value();
+  if (taken.empty()) {
+    auto value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) return not_a_value();
+    return value;
+  }
+  rest.append(text.substr(copied));
+  Builder builder(std::move(taken));
+  if (!Json::sax_parse(rest, &builder)) return not_a_value();
+  return builder.take();
+}
+
+} // namespace quorvell

@@ -1,0 +1,44 @@
+#pragma once
+// Reads a JSON text into a value, accepting and refusing exactly the texts
+// that nlohmann::json::parse does and giving the same values. The library
+// reads a string byte by byte and keeps each byte twice on the way (about a
+// hundred instructions a byte: tens of milliseconds for a request body of a
+// megabyte); long string values are read here eight bytes at a time instead
+// and moved into the value, and the library reads the rest of the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace quorvell {
+
+// Shorter string values are left to the library.
+inline constexpr std::size_t kLongJsonString = 128;
+
+// The closing quote of the JSON string whose first byte after its opening
+// quote is at `at`, or the text's end when it is not closed: a quote ends it
+// unless a backslash escapes it.
+std::size_t json_string_end(std::string_view text, std::size_t at);
+
+// How deeply the lists and objects of a JSON text nest, counted without
+// recursion and without parsing; brackets inside strings do not count, nor
+// does a closer with nothing open. The count stops once it passes
+// `stop_after`.
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after = SIZE_MAX);
+
+// Why read_json gives no value, in Error::code.
+enum class JsonRefusal {
+  too_deep = 1, // nested deeper than the limit, as json_nesting_depth counts
+  not_json,
+};
+
+// The value of `text`. A text nested deeper than `depth_limit` is refused
+// for that before anything else, whatever else it holds, and unparsed, since
+// copying, comparing or destroying a deep value recurses once per level.
+Result<nlohmann::json> read_json(std::string_view text, std::size_t depth_limit = SIZE_MAX);
+
+} // namespace quorvell

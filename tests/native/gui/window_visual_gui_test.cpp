@@ -1,0 +1,161 @@
+// A transparent window's visual follows its screen's compositing, in the
+// real GTK and engine on an X screen without a compositing manager (Xvfb).
+// The test announces a compositing manager as one does, by owning the
+// screen's _NET_WM_CM_Sn selection, and gives it up again.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+// After the test's headers: the X headers define names such as None.
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "scratch_data.hpp"
+#include "shell/gtk/window_visual.hpp"
+
+namespace quorvell::detail {
+namespace {
+
+[[maybe_unused]] const bool kScratchData = test::use_scratch_data();
+
+// Runs the main loop until `done` holds, for a bounded while.
+bool iterate_until(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < until)
+    g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+// The engine keeps eight bits a channel.
+bool same_colour(const GdkRGBA& a, const GdkRGBA& b) {
+  const auto byte = [](double channel) { return std::lround(channel * 255); };
+  return byte(a.red) == byte(b.red) && byte(a.green) == byte(b.green) &&
+         byte(a.blue) == byte(b.blue) && byte(a.alpha) == byte(b.alpha);
+}
+
+GdkRGBA background_of(WebKitWebView* view) {
+  GdkRGBA colour{};
+  webkit_web_view_get_background_color(view, &colour);
+  return colour;
+}
+
+// What the page computes, as a check that the view still draws and runs
+// after its window was made again.
+std::string evaluate(WebKitWebView* view, const char* script) {
+  std::string result = "(no answer)";
+  bool done = false;
+  struct Wait {
+    std::string* result;
+    bool* done;
+  } wait{&result, &done};
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
+          char* text = jsc_value_to_string(value);
+          *w->result = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          *w->result = error ? error->message : "(failed)";
+          g_clear_error(&error);
+        }
+        *w->done = true;
+      },
+      &wait);
+  iterate_until([&] { return done; });
+  return result;
+}
+
+class WindowVisual : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the test needs a display";
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!GDK_IS_X11_SCREEN(screen)) GTEST_SKIP() << "compositing is announced this way on X only";
+    ASSERT_FALSE(gdk_screen_is_composited(screen)) << "a compositing manager already runs";
+    ASSERT_NE(gdk_screen_get_rgba_visual(screen), nullptr);
+    const std::string name =
+        "_NET_WM_CM_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+    selection_ = gdk_atom_intern(name.c_str(), FALSE);
+    owner_ = gtk_invisible_new();
+  }
+  void TearDown() override {
+    if (owner_) gtk_widget_destroy(owner_);
+  }
+
+  // Starts or stops a compositing manager, as far as the screen can tell.
+  void set_composited(bool on) {
+    gtk_selection_owner_set(on ? owner_ : nullptr, selection_, GDK_CURRENT_TIME);
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(iterate_until([&] { return (gdk_screen_is_composited(screen) != FALSE) == on; }));
+  }
+
+  GdkAtom selection_ = GDK_NONE;
+  GtkWidget* owner_ = nullptr;
+};
+
+TEST_F(WindowVisual, FollowsTheScreensCompositing) {
+  GdkScreen* screen = gdk_screen_get_default();
+  GdkVisual* system = gdk_screen_get_system_visual(screen);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  const GdkRGBA clear{0, 0, 0, 0};
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_window_set_default_size(window, 400, 300);
+
+  auto connection = follow_compositing(window, view);
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), system);
+  EXPECT_TRUE(same_colour(background_of(view), kPageBackground));
+  webkit_web_view_load_html(view, "<p>page</p>", nullptr);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  ASSERT_TRUE(iterate_until([&] { return !webkit_web_view_is_loading(view); }));
+  EXPECT_EQ(evaluate(view, "6 * 7"), "42");
+
+  // The shown window is made again with the other visual, and goes on.
+  set_composited(true);
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), rgba);
+  EXPECT_TRUE(same_colour(background_of(view), clear));
+  EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(window)));
+  EXPECT_EQ(evaluate(view, "document.querySelector('p').textContent"), "page");
+
+  set_composited(false);
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), system);
+  EXPECT_TRUE(same_colour(background_of(view), kPageBackground));
+  EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(window)));
+  EXPECT_EQ(evaluate(view, "6 * 7"), "42");
+
+  // Once the connection goes, a change no longer reaches the window.
+  connection.reset();
+  set_composited(true);
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), system);
+  set_composited(false);
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+// A window made while a compositing manager runs starts see-through.
+TEST_F(WindowVisual, StartsSeeThroughOnACompositedScreen) {
+  set_composited(true);
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  auto connection = follow_compositing(window, view);
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)),
+            gdk_screen_get_rgba_visual(gdk_screen_get_default()));
+  EXPECT_TRUE(same_colour(background_of(view), GdkRGBA{0, 0, 0, 0}));
+  EXPECT_TRUE(gtk_widget_get_app_paintable(GTK_WIDGET(window)));
+  connection.reset();
+  gtk_widget_destroy(GTK_WIDGET(window));
+  set_composited(false);
+}
+
+} // namespace
+} // namespace quorvell::detail
