@@ -75,6 +75,7 @@ async function open(name, gtkSettings = "") {
   return { ...started, exec, centre, cores, openWorkspace };
 }
 
+/** @type {[string, number][]} */
 const results = [];
 const program = await open("default");
 try {

@@ -190,6 +190,7 @@ async function program({ scale = 0, blur = true }) {
   }
 }
 
+/** @type {[string, () => ReturnType<typeof program>][]} */
 const cases = [
   ["bare input", bareInput],
   ["first project", () => program({})],

@@ -168,11 +168,13 @@ async function program(scale) {
   }
 }
 
+/** @type {[string, number][]} */
 const cases = [
   ["first project", 0],
   ["seeded, history open", 1],
   ["10x seeded, history open", 10],
 ];
+/** @type {{ exchange: number[]; shownTimes: number[]; rows: Record<string, number>[] }[]} */
 const pooled = cases.map(() => ({ exchange: [], shownTimes: [], rows: [] }));
 try {
   for (let round = 0; round < rounds; round++) {
