@@ -95,11 +95,18 @@ async function typeInto(session, css) {
     return keys;
   };
   const box = await screenRect(session, xkeys, css);
-  // The window takes the keyboard and the box a click, as a user gives them.
-  xkeys("focus", box.x + 4, box.y + 4);
-  xkeys("click", box.x + 4, box.y + 4);
-  await pause(300);
-  const focused = await exec(`return document.activeElement === document.querySelector(${JSON.stringify(css)});`);
+  // The window takes the keyboard and the box a click, as a user gives them;
+  // on a busy machine the engine may take a while to see them.
+  const isFocused = () => exec(`return document.activeElement === document.querySelector(${JSON.stringify(css)});`);
+  let focused = false;
+  for (let attempt = 0; attempt < 5 && !focused; attempt++) {
+    xkeys("focus", box.x + 4, box.y + 4);
+    xkeys("click", box.x + 4, box.y + 4);
+    for (let wait = 0; wait < 10 && !focused; wait++) {
+      await pause(100);
+      focused = await isFocused();
+    }
+  }
   if (!focused) throw new Error("the URL box did not take the focus");
   await exec(COUNT_WRITES);
   const typed = xkeys("type", box.x, box.y, box.width, box.height, PACE_MS, text);
