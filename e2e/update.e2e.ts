@@ -17,7 +17,7 @@ import type { Driver, Session } from "./webdriver";
 const port = Number(process.env.QUORVELL_FAKE_SERVICE_PORT ?? "");
 const base = `http://127.0.0.1:${port}`;
 const keyDir = process.env.QUORVELL_UPDATE_KEY_DIR ?? path.join(path.dirname(binary ?? "."), "update-test-key");
-const ready = Number.isInteger(port) && port > 0 && fs.existsSync(path.join(keyDir, "update-key.json"));
+const hasPort = Number.isInteger(port) && port > 0;
 
 let driver: Driver;
 let page: Page;
@@ -112,8 +112,12 @@ async function checkForUpdates() {
   await page.click(byText("Check for Updates", "button"));
 }
 
-describe.skipIf(!ready)("updates from the fake service's feed", () => {
+describe.skipIf(!hasPort)("updates from the fake service's feed", () => {
   beforeAll(async () => {
+    // With the service's port given, a missing key is a broken set-up, not a reason to skip.
+    if (!fs.existsSync(path.join(keyDir, "update-key.json"))) {
+      throw new Error(`no update key in ${keyDir}: run the loopback build (scripts/build-loopback.sh)`);
+    }
     service = createFakeService();
     await listen(service, port);
     packages = await startServer({

@@ -2,7 +2,7 @@
 // A fake of the program's web service on 127.0.0.1, for tests and for trying
 // the program by hand. Node only, no dependencies.
 //
-//   node tools/fake-service/server.mjs [--port 8787] [--page-origin app://localhost]
+//   node tools/fake-service/server.mjs [--port 47873] [--page-origin app://localhost]
 //
 // It prints "fake service listening on http://127.0.0.1:PORT" once it
 // listens (--port 0 takes a free port). A program built with
@@ -208,7 +208,7 @@ function option(args, name, fallback) {
 
 if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
   const args = process.argv.slice(2);
-  const port = Number(option(args, "--port", "8787"));
+  const port = Number(option(args, "--port", "47873"));
   if (!Number.isInteger(port) || port < 0 || port > 65535) {
     console.error(`fake service: --port must be a number from 0 to 65535, not ${option(args, "--port", "")}`);
     process.exit(2);

@@ -19,7 +19,7 @@ function fakeShell(
         for (const event of events) if (channel) handlers.get(channel)?.(event);
         return null;
       }
-      if (cmd === "plugin:process|restart") return null;
+      if (cmd === "plugin:process|restart" || cmd === "plugin:resources|close") return null;
       throw `Command ${cmd} not found`;
     },
     listen: async (event, handler) => {
@@ -84,4 +84,10 @@ it("installs without a channel when nobody listens, then restarts", async () => 
     ["plugin:updater|download_and_install", { rid: 7 }],
     ["plugin:process|restart", {}],
   ]);
+});
+
+it("lets the service forget the update by its id", async () => {
+  const { calls } = fakeShell([]);
+  await (await check())!.close();
+  expect(calls.slice(1)).toEqual([["plugin:resources|close", { rid: 7 }]]);
 });

@@ -18,6 +18,9 @@ export interface Update {
   // Downloads, verifies and installs the update; resolves once installing
   // returns. Messages that do not look like progress are not passed on.
   downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void>;
+  // Lets the update service forget the update; a download under way keeps
+  // what it needs.
+  close(): Promise<void>;
 }
 
 interface UpdateMetadata {
@@ -77,5 +80,6 @@ export async function check(): Promise<Update | null> {
     currentVersion: String(found.currentVersion),
     rawJson: found.rawJson ?? {},
     downloadAndInstall: (onEvent) => downloadAndInstall(found.rid, onEvent),
+    close: () => invoke<null>("plugin:resources|close", { rid: found.rid }).then(() => {}),
   };
 }

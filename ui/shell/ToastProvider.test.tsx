@@ -69,6 +69,21 @@ describe("the notice stack", () => {
     expect(notices()).toHaveLength(0);
   });
 
+  it("tells a notice's onDismiss once, whether it is closed or times out", () => {
+    const { call } = setup();
+    const closed = vi.fn();
+    const timed = vi.fn();
+    const id = call((t) => t.toast({ title: "Closed", duration: 0, onDismiss: closed }));
+    call((t) => t.toast({ title: "Timed", duration: 1000, onDismiss: timed }));
+    call((t) => t.update(id, { duration: 500 }));
+    fireEvent.click(screen.getAllByLabelText("Close notice")[0]!);
+    later(1000);
+    call((t) => t.dismiss(id));
+    expect(closed).toHaveBeenCalledTimes(1);
+    expect(timed).toHaveBeenCalledTimes(1);
+    expect(notices()).toHaveLength(0);
+  });
+
   it("an update with a duration counts from the update; an earlier timer keeps running", () => {
     const { call } = setup();
     const kept = call((t) => t.toast({ title: "Open", duration: 0 }));

@@ -51,6 +51,8 @@ const NOTICE_FIELDS = ["type", "title", "description", "action", "duration"] as 
 export function ToastProvider({ children }: { children?: ReactNode }) {
   const [notices, setNotices] = useState<Notice[]>([]);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  // Kept apart from the notices, so a state update never calls one twice.
+  const dismissHooks = useRef(new Map<string, () => void>());
 
   useEffect(() => {
     const pending = timers.current;
@@ -65,6 +67,9 @@ export function ToastProvider({ children }: { children?: ReactNode }) {
       const next = list.filter((n) => n.id !== id);
       return next.length === list.length ? list : next;
     });
+    const hook = dismissHooks.current.get(id);
+    dismissHooks.current.delete(id);
+    hook?.();
   }, []);
 
   const dismissLater = useCallback(
@@ -89,6 +94,7 @@ export function ToastProvider({ children }: { children?: ReactNode }) {
         action: options.action,
         duration: options.duration ?? DEFAULT_TOAST_DURATION,
       };
+      if (options.onDismiss) dismissHooks.current.set(notice.id, options.onDismiss);
       setNotices((list) => [...list, notice]);
       dismissLater(notice.id, notice.duration);
       return notice.id;

@@ -13,4 +13,6 @@ export interface ToastOptions {
   description?: string;
   action?: ToastAction;
   duration?: number;
+  // Called once when the notice leaves the stack, closed or timed out.
+  onDismiss?: () => void;
 }

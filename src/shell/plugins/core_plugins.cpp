@@ -1,9 +1,9 @@
 #include "shell/plugins/core_plugins.hpp"
 
 #include "platform/user_dirs.hpp"
+#include "shell/plugins/event_name.hpp"
 #include "shell/resource_table.hpp"
 #include "shell/services.hpp"
-#include "util/ascii.hpp"
 #include "util/json_describe.hpp"
 
 namespace quorvell {
@@ -52,14 +52,10 @@ Result<std::uint64_t> read_id_argument(const CommandCall& call, const std::strin
   return value->get<std::uint64_t>();
 }
 
-// Event names are letters, digits and "-", "/", ":", "_".
 Result<std::string> read_event_name(const CommandCall& call) {
   auto name = read_string_argument(call, "event");
   if (!name) return name;
-  const bool valid = !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
-    return is_ascii_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_';
-  });
-  if (!valid) {
+  if (!is_event_name(*name)) {
     return fail(invalid_args_message("event", call.name,
                                      "Event name must include only alphanumeric characters, "
                                      "`-`, `/`, `:` and `_`."));

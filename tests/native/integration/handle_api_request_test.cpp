@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "command_answer.hpp"
 #include "lib/dispatch.hpp"
 #include "local_http_server.hpp"
 #include "raw_server.hpp"
@@ -43,22 +44,11 @@ std::string failure(const Result<ApiResponse>& answer) {
 // Answers every request with 200 and "ok".
 RawReply ok_reply(const RawRequest&) { return RawReply{http_reply("200 OK", {}, "ok")}; }
 
-struct Answer {
-  bool ok;
-  std::string text;
-};
+using Answer = test::CommandAnswer;
 
 // Runs a whole call through the dispatcher, as the page's call would.
 Answer call(json args) {
-  std::promise<Answer> done;
-  auto answered = done.get_future();
-  CommandCall command{"handle_api_request", std::move(args), "main",
-                      Responder([&done](bool ok, std::string text) {
-                        done.set_value({ok, std::move(text)});
-                      })};
-  EXPECT_TRUE(dispatch_command(std::move(command)));
-  EXPECT_EQ(answered.wait_for(60s), std::future_status::ready);
-  return answered.get();
+  return test::call_through_dispatcher("handle_api_request", std::move(args));
 }
 
 TEST(HandleApiRequest, MainPathThroughTheDispatcher) {

@@ -2,10 +2,9 @@
 // the arguments come, what it makes of each reply, and its failure texts.
 #include "lib/commands/sync_project.hpp"
 
-#include <future>
-
 #include <gtest/gtest.h>
 
+#include "command_answer.hpp"
 #include "raw_server.hpp"
 #include "shell/call_message.hpp"
 #include "shell/task.hpp"
@@ -29,10 +28,7 @@ RawReply accepted(const RawRequest&) {
                              R"({"success":true,"lastSync":"2026-01-02T03:04:05Z"})")};
 }
 
-struct Answer {
-  bool ok = false;
-  std::string text;
-};
+using Answer = test::CommandAnswer;
 
 // Runs the command's task on this thread for a message as the page's script
 // posts it, with the arguments still unread, as the bridge hands them over.
@@ -137,13 +133,7 @@ TEST(SyncProject, ALargeProjectIsPostedWhole) {
   EXPECT_GT(requests[0].body.size(), 5u << 20);
 }
 
-struct ReplyCase {
-  const char* name;
-  std::string status;
-  std::vector<std::string> headers;
-  std::string body;
-  std::string expected;
-};
+using test::ReplyCase;
 
 class SyncProjectReply : public testing::TestWithParam<ReplyCase> {};
 
@@ -155,7 +145,7 @@ TEST_P(SyncProjectReply, AnswersByTheTable) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
-const std::vector<std::string> kJson{"Content-Type: application/json"};
+const auto& kJson = test::kJsonContentType;
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

@@ -2,10 +2,9 @@
 // makes of each reply, and its failure texts.
 #include "lib/commands/verify_user.hpp"
 
-#include <future>
-
 #include <gtest/gtest.h>
 
+#include "command_answer.hpp"
 #include "lib/dispatch.hpp"
 #include "raw_server.hpp"
 
@@ -69,13 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a%09b%0Ac%7F%00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ReplyCase {
-  const char* name;
-  std::string status;
-  std::vector<std::string> headers;
-  std::string body;
-  std::string expected;
-};
+using test::ReplyCase;
 
 class VerifyUserReply : public testing::TestWithParam<ReplyCase> {};
 
@@ -87,7 +80,7 @@ TEST_P(VerifyUserReply, AnswersByTheTable) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
-const std::vector<std::string> kJson{"Content-Type: application/json"};
+const auto& kJson = test::kJsonContentType;
 
 INSTANTIATE_TEST_SUITE_P(
     VerifyUser, VerifyUserReply,
@@ -163,21 +156,8 @@ TEST(VerifyUser, ASlowServiceIsWaitedFor) {
   EXPECT_EQ(outcome(verify_user("a@b.c", server.origin())), "email=x");
 }
 
-struct Answer {
-  bool ok;
-  std::string text;
-};
-
-Answer call_command(json args) {
-  std::promise<Answer> done;
-  auto answered = done.get_future();
-  CommandCall call{"verify_user", std::move(args), "main",
-                   Responder([&done](bool ok, std::string text) {
-                     done.set_value({ok, std::move(text)});
-                   })};
-  EXPECT_TRUE(dispatch_command(std::move(call)));
-  if (answered.wait_for(60s) != std::future_status::ready) return {false, "<no answer>"};
-  return answered.get();
+test::CommandAnswer call_command(json args) {
+  return test::call_through_dispatcher("verify_user", std::move(args));
 }
 
 struct ArgumentCase {

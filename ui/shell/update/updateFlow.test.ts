@@ -68,8 +68,9 @@ function fakeUpdate({ version = "0.2.0", body = null, events = [], install = asy
     currentVersion: "0.1.0",
     rawJson: {},
     downloadAndInstall,
+    close: vi.fn(async () => {}),
   };
-  return update as Update & { downloadAndInstall: typeof downloadAndInstall };
+  return update as Update & { downloadAndInstall: typeof downloadAndInstall; close: ReturnType<typeof vi.fn> };
 }
 
 function fakeServices(check: () => Promise<Update | null>, relaunch: () => Promise<void> = async () => {}) {
@@ -338,5 +339,26 @@ describe("installing an offer", () => {
       action: "Install & Restart",
     });
     expect(first.downloadAndInstall).not.toHaveBeenCalled();
+  });
+
+  // The service keeps a found update until the page lets it go: when its
+  // offer is closed without installing, or after an install failed.
+  it.each([
+    ["closed unpressed", "none", 1],
+    ["closed after a failed install", "fail", 1],
+    ["installed and restarting", "install", 0],
+  ] as const)("an offer %s lets the update go %i time(s)", async (_case, outcome, closes) => {
+    const notices = fakeNotices();
+    const update = fakeUpdate({ install: outcome === "fail" ? () => Promise.reject("bad signature") : undefined });
+    const { services } = fakeServices(async () => update);
+    await manualUpdateCheck(notices, services);
+    const notice = only(notices);
+    if (outcome !== "none") {
+      press(notice);
+      await settle();
+    }
+    expect(update.close).not.toHaveBeenCalled();
+    notice.onDismiss!();
+    expect(update.close).toHaveBeenCalledTimes(closes);
   });
 });

@@ -117,14 +117,21 @@ function offer(
   texts: InstallTexts,
 ): string {
   let started = false;
+  let installed = false;
   const id = notices.toast({
     ...shown,
+    // The service keeps the found update until the page lets it go.
+    onDismiss: () => {
+      if (!installed) void update.close().catch(() => {});
+    },
     action: {
       label: "Install & Restart",
       onClick: () => {
         if (started) return;
         started = true;
-        void install(notices, services, bindings, update, id, texts);
+        void install(notices, services, bindings, update, id, texts).then((done) => {
+          installed = done;
+        });
       },
     },
   });
@@ -138,7 +145,7 @@ async function install(
   update: Update,
   id: string,
   texts: InstallTexts,
-): Promise<void> {
+): Promise<boolean> {
   notices.updateToast(id, { ...texts.downloading, action: undefined });
   try {
     const progress = texts.progress;
@@ -146,6 +153,7 @@ async function install(
       ? update.downloadAndInstall((event) => notices.updateToast(id, progress(event)))
       : update.downloadAndInstall());
     await bindings.relaunch();
+    return true;
   } catch (error) {
     console.error("Update failed", error);
     notices.updateToast(id, {
@@ -158,7 +166,19 @@ async function install(
         onClick: () => void services.openDownloadPage().catch(() => {}),
       },
     });
+    return false;
   }
+}
+
+interface FoundUpdate {
+  bindings: UpdateBindings;
+  update: Update | null;
+}
+
+// Loads the bindings and asks the feed; fails with whichever step failed.
+async function findUpdate(services: UpdateServices): Promise<FoundUpdate> {
+  const bindings = await services.loadBindings();
+  return { bindings, update: await bindings.check() };
 }
 
 // Once at start: an update is offered, anything else reaches the console only.
@@ -166,15 +186,14 @@ export async function autoUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let bindings: UpdateBindings;
-  let update: Update | null;
+  let found: FoundUpdate;
   try {
-    bindings = await services.loadBindings();
-    update = await bindings.check();
+    found = await findUpdate(services);
   } catch (error) {
     console.error("Auto-update check failed", error);
     return;
   }
+  const { bindings, update } = found;
   if (update) offer(notices, services, bindings, update, automaticOffer(update), AUTOMATIC_INSTALL);
 }
 
@@ -184,16 +203,15 @@ export async function manualUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let bindings: UpdateBindings;
-  let update: Update | null;
+  let found: FoundUpdate;
   try {
-    bindings = await services.loadBindings();
-    update = await bindings.check();
+    found = await findUpdate(services);
   } catch (error) {
     console.error("Update check failed:", error);
     notices.toast(CHECK_FAILED);
     return;
   }
+  const { bindings, update } = found;
   if (update) offer(notices, services, bindings, update, manualOffer(update), MANUAL_INSTALL);
   else notices.toast(UP_TO_DATE);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/installer.hpp"
 #include "platform/process.hpp"
+#include "shell/plugins/event_name.hpp"
 #include "shell/plugins/updater.hpp"
 #include "shell/plugins/updater/package.hpp"
 #include "shell/plugins/updater/signature.hpp"
@@ -15,13 +16,6 @@ namespace {
 
 // The name of the program's file inside a ZIP package.
 constexpr const char* kProgramName = "quorvell";
-
-bool valid_event_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' ||
-           c == '_';
-  });
-}
 
 } // namespace
 
@@ -106,7 +100,7 @@ void UpdaterPlugin::download_and_install(PluginCall& c) {
   // "onEvent" names the event on which the page hears the progress messages.
   std::string channel;
   if (const auto it = args.find("onEvent"); it != args.end() && !it->is_null()) {
-    if (!it->is_string() || !valid_event_name(it->get<std::string>())) {
+    if (!it->is_string() || !is_event_name(it->get<std::string>())) {
       return c.call.responder.reject(
           invalid_args_message("onEvent", c.call.name, invalid_type_detail(*it, "an event name")));
     }
