@@ -1,49 +1,66 @@
-// Typing in a URL box in the real engine under Xvfb, keystroke to next frame,
-// side by side: a bare text input in WebKitGTK's MiniBrowser (the engine's
-// own floor), the built program with its first project, and the program with
-// a seeded workspace (50 history entries, 500 saved requests, 20
-// environments) while a saved request picked from the open collection tree is
-// edited, so that every keystroke also saves the request into its collection;
-// and that last case once more with the theme's background blurs switched off,
-// which shows what they cost each frame in this engine without a GPU.
-// Keys come at a fast typist's pace (one every 60 ms) and then as a burst at
-// WebDriver's own pace, which the engine queues faster than it draws even for
-// the bare input. The page measures each key from its key event to the next
-// frame (the first few keys, which pay for first runs, are not counted); the
-// median, 95th percentile and worst are printed, and how often the
+// Typing in a URL box in the real engine under Xvfb, side by side: a bare
+// text input in WebKitGTK's MiniBrowser (the engine's own floor), the built
+// program with its first project, the program with a seeded workspace (50
+// history entries, 500 saved requests, 20 environments) while a saved request
+// picked from the open collection tree is edited, so that every keystroke
+// also saves the request into its collection; that case once more with the
+// theme's background blurs switched off, which shows what they cost each
+// frame in this engine without a GPU; and the seeded case at ten times the
+// workspace.
+//
+// The keys go through the X server (XTest), one at a time at a fast typist's
+// pace: each key is sent once the last one's change is on the screen and at
+// least 60 ms after the last key. Each key is measured the way the user sees
+// it, from sending the key to the first changed pixel of the URL box on the
+// X screen; then the same keys again, measured inside the page from the key
+// event to the next frame (the first few keys, which pay for first runs, are
+// not counted). Then the same text as a burst at WebDriver's own pace, which
+// the engine queues faster than it draws even for the bare input, measured
+// inside the page.
+// The median, 95th percentile and worst are printed, and how often the
 // program wrote its project list to local storage while it was typed into.
 // Not a test: it prints figures.
 //
-//   node bench/page/keystroke.bench.mjs [keystrokes]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
+// The machine is shared, and its load changes within minutes: the cases take
+// turns, a round of each after the other, and the figures pool the rounds.
+//
+//   node bench/page/keystroke.bench.mjs [keystrokes per round] [rounds]   (QUORVELL_BIN)
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, screenRect, startSession, xkeysTool } from "./engine.mjs";
 import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
-const keystrokes = Number(process.argv[2] ?? 60);
+const keystrokes = Number(process.argv[2] ?? 30);
+const rounds = Number(process.argv[3] ?? 3);
 const PACE_MS = 60;
 // Keys typed first and not counted.
 const WARM_KEYS = 5;
 const root = fileURLToPath(new URL("../../", import.meta.url));
 const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
 const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const tools = mkdtempSync(join(tmpdir(), "qv-bench-tools-"));
+const xkeys = xkeysTool(tools);
 
 // Each key event notes its time; the next frame after it closes the
-// keystroke. Writes of the project list are counted as they happen.
+// keystroke.
 const WATCH = `
-  const w = (window.__keys = { frames: [], writes: 0 });
+  const w = (window.__keys = { frames: [] });
   document.addEventListener("keydown", () => {
     const start = performance.now();
     requestAnimationFrame((frame) => w.frames.push(frame - start));
   }, { capture: true });
+`;
+// Writes of the project list are counted as they happen.
+const COUNT_WRITES = `
+  window.__writes = 0;
   const setItem = Storage.prototype.setItem;
   Storage.prototype.setItem = function (key, value) {
-    if (key === "quorvell-projects") w.writes++;
+    if (key === "quorvell-projects") window.__writes++;
     return setItem.call(this, key, value);
   };
 `;
@@ -53,15 +70,21 @@ const text = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&so
   .repeat(4)
   .slice(0, keystrokes + WARM_KEYS);
 
+// The keys of a round that count.
+const counted = (times) => times.slice(WARM_KEYS);
+
 function figures(times) {
-  const sorted = times.slice(WARM_KEYS).sort((a, b) => a - b);
+  const sorted = [...times].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { count: sorted.length, median: at(0.5), p95: at(0.95), worst: sorted.at(-1) };
 }
 
-// Types `text` into the element twice, paced and then as a burst, and answers
-// the figures of each and the writes counted during the paced typing.
-async function typeInto(session, input) {
+// Types `text` into the element at `css` three times: through the X server,
+// measured on the screen alone (a frame callback at each key would make the
+// engine draw more often than it does by itself); the same again, measured
+// inside the page; then as a burst through WebDriver. Answers the figures of
+// each and the writes counted while the keys came one at a time.
+async function typeInto(session, css) {
   const exec = (script) => session("POST", "/execute/sync", { script, args: [] });
   const collect = async () => {
     let keys = { frames: [] };
@@ -71,24 +94,41 @@ async function typeInto(session, input) {
     }
     return keys;
   };
-  await session("POST", `/element/${input}/click`, {});
-  await exec(WATCH);
-  const actions = [...text].flatMap((key) => [
-    { type: "keyDown", value: key },
-    { type: "keyUp", value: key },
-    { type: "pause", duration: PACE_MS },
-  ]);
-  await session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  const paced = await collect();
+  const box = await screenRect(session, xkeys, css);
+  // The window takes the keyboard and the box a click, as a user gives them;
+  // on a busy machine the engine may take a while to see them.
+  const isFocused = () => exec(`return document.activeElement === document.querySelector(${JSON.stringify(css)});`);
+  let focused = false;
+  for (let attempt = 0; attempt < 5 && !focused; attempt++) {
+    xkeys("focus", box.x + 4, box.y + 4);
+    xkeys("click", box.x + 4, box.y + 4);
+    for (let wait = 0; wait < 10 && !focused; wait++) {
+      await pause(100);
+      focused = await isFocused();
+    }
+  }
+  if (!focused) throw new Error("the URL box did not take the focus");
+  await exec(COUNT_WRITES);
+  const typed = xkeys("type", box.x, box.y, box.width, box.height, PACE_MS, text);
+  const screen = typed
+    .trim()
+    .split("\n")
+    .map((line) => (line === "timeout" ? Infinity : Number(line)));
   // The program stores after a pause in the changes; let it, then count.
   await pause(1000);
-  const writes = (await exec("return window.__keys.writes;")) ?? 0;
+  const writes = (await exec("return window.__writes;")) ?? 0;
+  await exec(WATCH);
+  xkeys("type", box.x, box.y, box.width, box.height, PACE_MS, text);
+  const paced = await collect();
+  await pause(1000);
   await exec("window.__keys.frames = [];");
+  const input = await findElement(session, css);
   await session("POST", `/element/${input}/value`, { text });
   const burst = await collect();
-  return { paced: figures(paced.frames), burst: figures(burst.frames), writes };
+  return { screen: counted(screen), paced: counted(paced.frames), burst: counted(burst.frames), writes };
 }
 
+// Both sides alike: no blinking caret, whose own changes would count as a key's.
 function scratchEnv() {
   const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
   const env = {
@@ -97,6 +137,8 @@ function scratchEnv() {
     XDG_CACHE_HOME: join(scratch, "cache"),
     XDG_CONFIG_HOME: join(scratch, "config"),
   };
+  mkdirSync(join(scratch, "config", "gtk-3.0"), { recursive: true });
+  writeFileSync(join(scratch, "config", "gtk-3.0", "settings.ini"), "[Settings]\ngtk-cursor-blink = false\n");
   return { scratch, env };
 }
 
@@ -112,8 +154,9 @@ async function bareInput() {
     await session("POST", "/url", {
       url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/`,
     });
+    await findElement(session, "#url");
     await pause(1000);
-    return await typeInto(session, await findElement(session, "#url"));
+    return await typeInto(session, "#url");
   } finally {
     await end();
     server.close();
@@ -127,7 +170,7 @@ const NO_BLUR = `
   document.head.appendChild(style);
 `;
 
-async function program(seeded, blur = true) {
+async function program({ scale = 0, blur = true }) {
   const { scratch, env } = scratchEnv();
   const { session, end } = await startSession(binary, [], env);
   const element = (css) => findElement(session, css);
@@ -135,45 +178,77 @@ async function program(seeded, blur = true) {
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');
-    if (seeded) await seedWorkspace(session);
+    if (scale > 0) await seedWorkspace(session, scale);
     await click('[data-testid="home-project"]');
-    if (seeded) {
+    if (scale > 0) {
       // The collection tree stays open beside the edited request.
       await click("nav button:has(svg.lucide-folder)");
       await click('[data-testid="request-row"]');
     }
     if (!blur) await session("POST", "/execute/sync", { script: NO_BLUR, args: [] });
-    const url = await element('input[placeholder="URL..."]');
+    await element('input[placeholder="URL..."]');
     // A user takes a moment before typing; the page's idle work (the code
     // editor's warm-up among it) is done by then.
     await pause(5000);
-    return await typeInto(session, url);
+    return await typeInto(session, 'input[placeholder="URL..."]');
   } finally {
     await end();
     rmSync(scratch, { recursive: true, force: true });
   }
 }
 
-const results = [await bareInput(), await program(false), await program(true), await program(true, false)];
-const ms = (value) => `${value.toFixed(1).padStart(8)} ms`;
+/** @type {[string, () => ReturnType<typeof program>][]} */
+const cases = [
+  ["bare input", bareInput],
+  ["first project", () => program({})],
+  ["seeded, saved request", () => program({ scale: 1 })],
+  ["same, blurs off", () => program({ scale: 1, blur: false })],
+  ["10x seeded", () => program({ scale: 10 })],
+];
+const pooled = cases.map(() => ({ screen: [], paced: [], burst: [], writes: 0 }));
+try {
+  for (let round = 0; round < rounds; round++) {
+    for (const [index, [, run]] of cases.entries()) {
+      const got = await run();
+      const pool = pooled[index];
+      for (const mode of ["screen", "paced", "burst"]) pool[mode].push(...got[mode]);
+      pool.writes += got.writes;
+    }
+  }
+} finally {
+  rmSync(tools, { recursive: true, force: true });
+}
+const results = pooled.map((pool) => ({
+  screen: figures(pool.screen),
+  paced: figures(pool.paced),
+  burst: figures(pool.burst),
+  writes: pool.writes,
+}));
+
+const width = Math.max(...cases.map(([name]) => name.length)) + 3;
+const cell = (value) => `${Number.isFinite(value) ? value.toFixed(1) : "timeout"} ms`.padStart(width);
 console.log(
-  `${results[0].paced.count} keystrokes counted in a URL box (after ${WARM_KEYS} more), keystroke to next frame`,
+  `${results[0].screen.count} keystrokes counted in a URL box, in ${rounds} rounds (after ${WARM_KEYS} more in each)`,
 );
-console.log(`${"".padEnd(28)}   bare input   first project   seeded, saved request   same, blurs off`);
-for (const mode of ["paced", "burst"]) {
-  const label = mode === "paced" ? `a key every ${PACE_MS} ms` : "a burst";
+console.log(`${"".padEnd(36)}${cases.map(([name]) => name.padStart(width)).join("")}`);
+const rows = [
+  ["screen", `key to changed pixels, paced`],
+  ["paced", `key to next frame, paced`],
+  ["burst", "key to next frame, a burst"],
+];
+for (const [mode, label] of rows) {
   for (const key of ["median", "p95", "worst"]) {
-    console.log(`${`${label}, ${key}`.padEnd(28)}${results.map((r) => ms(r[mode][key])).join("       ")}`);
+    console.log(`${`${label}, ${key}`.padEnd(36)}${results.map((r) => cell(r[mode][key])).join("")}`);
   }
 }
 console.log(
-  `${"project-list writes, paced".padEnd(28)}${"-".padStart(11)}${results
+  `${"project-list writes, paced".padEnd(36)}${"-".padStart(width)}${results
     .slice(1)
-    .map((r) => String(r.writes).padStart(18))
+    .map((r) => String(r.writes).padStart(width))
     .join("")}`,
 );
-const seeded = results[2].paced;
+const ratio = (r) => (r.screen.p95 / results[0].screen.p95).toFixed(2);
 console.log(
-  `paced p95 ratio (seeded, saved request / bare input): ${(seeded.p95 / results[0].paced.p95).toFixed(2)}; ` +
-    "budget: seeded p95 at most 16 ms, project-list writes far fewer than keystrokes",
+  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}; ` +
+    "goal: at most 1.2 each, project-list writes far fewer than keystrokes",
 );

@@ -49,11 +49,6 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-struct Sample {
-  double elapsed_us; // measured around the send alone
-  double reported;   // the side's own time: libcurl's total in us, the command's "time" in ms
-};
-
 // What a side sends; the command side takes the same as the page's message.
 struct Exchange {
   std::string url;
@@ -64,8 +59,9 @@ struct Exchange {
 };
 
 // The reference: one easy handle, the URL, the body and its header when there
-// is one, the answer collected; nothing else.
-Sample bare_curl(const Exchange& exchange) {
+// is one, the answer collected; nothing else. Each side answers the
+// microseconds measured around the send alone.
+double bare_curl(const Exchange& exchange) {
   std::string answer;
   const auto start = Clock::now();
   CURL* easy = curl_easy_init();
@@ -84,21 +80,19 @@ Sample bare_curl(const Exchange& exchange) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange.body.data());
   }
   const CURLcode rc = curl_easy_perform(easy);
-  curl_off_t total = 0;
-  curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &total);
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
   const double us = micros_since(start);
   if (rc != CURLE_OK || answer.empty()) std::abort();
-  return {us, static_cast<double>(total)};
+  return us;
 }
 
-Sample command_answer(double us, bool ok, const std::string& answer) {
+double command_answer(double us, bool ok, const std::string& answer) {
   if (!ok) {
     std::fprintf(stderr, "command failed: %s\n", answer.c_str());
     std::abort();
   }
-  return {us, std::stod(Json::parse(answer)["time"].get<std::string>())};
+  return us;
 }
 
 quorvell::Responder keep_answer(bool& ok, std::string& answer) {
@@ -110,7 +104,7 @@ quorvell::Responder keep_answer(bool& ok, std::string& answer) {
 
 // The command's whole task body: reading "req", sending, decoding, writing
 // the answer.
-Sample task_body(const Exchange& exchange) {
+double task_body(const Exchange& exchange) {
   std::string answer;
   bool ok = false;
   quorvell::CommandCall call{"handle_api_request", Json{{"req", exchange.req}}, "main",
@@ -122,7 +116,7 @@ Sample task_body(const Exchange& exchange) {
 
 // The command from the message's text, as the bridge hands it on, to the
 // answer's text, on this thread.
-Sample from_message(const Exchange& exchange) {
+double from_message(const Exchange& exchange) {
   std::string answer;
   bool ok = false;
   std::string text = exchange.message;
@@ -137,7 +131,7 @@ Sample from_message(const Exchange& exchange) {
 
 // The same through the dispatcher: the task runs on a thread of its own and
 // the answer comes back to this one.
-Sample dispatched(const Exchange& exchange) {
+double dispatched(const Exchange& exchange) {
   std::mutex mutex;
   std::condition_variable answered;
   bool done = false;
@@ -165,7 +159,7 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-using Side = std::function<Sample(const Exchange&)>;
+using Side = std::function<double(const Exchange&)>;
 
 void compare(const char* title, const char* label, const Exchange& exchange, const Side& command,
              int rounds, int blocks, const char* goal) {
@@ -173,20 +167,16 @@ void compare(const char* title, const char* label, const Exchange& exchange, con
     bare_curl(exchange);
     command(exchange);
   }
-  std::vector<double> ratios, all_bare, all_command, curl_total_us, command_time_ms;
+  std::vector<double> ratios, all_bare, all_command;
   for (int block = 0; block < blocks; ++block) {
     std::vector<double> bare_us, command_us;
     for (int i = 0; i < rounds; ++i) {
       // Alternate which side goes first so that neither profits from order.
       for (int side = 0; side < 2; ++side) {
         if ((side == 0) == (i % 2 == 0)) {
-          const auto sample = bare_curl(exchange);
-          bare_us.push_back(sample.elapsed_us);
-          curl_total_us.push_back(sample.reported);
+          bare_us.push_back(bare_curl(exchange));
         } else {
-          const auto sample = command(exchange);
-          command_us.push_back(sample.elapsed_us);
-          command_time_ms.push_back(sample.reported);
+          command_us.push_back(command(exchange));
         }
       }
     }
@@ -200,8 +190,6 @@ void compare(const char* title, const char* label, const Exchange& exchange, con
   std::printf("  ratio (command / bare):   %8.3f   (%sblocks from %.3f to %.3f)\n", median(ratios),
               goal, *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("  libcurl time_total %.1f us; command \"time\" %.0f ms\n", median(curl_total_us),
-              median(command_time_ms));
 }
 
 // The page's script writes {"cmd":NAME,"args":ARGS}, and the send flow its

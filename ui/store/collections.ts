@@ -114,6 +114,20 @@ export function saveRequestInto(collections: Folder[], folderId: string | undefi
   return [{ ...first, requests: [request, ...requestsOf(first)] }, ...rest];
 }
 
+// A list with the items `change` replaces; the list itself while it
+// replaces none, so a walk through unchanged records makes nothing new.
+export function mapChanged<T>(items: T[], change: (item: T) => T): T[] {
+  let next: T[] | null = null;
+  for (let index = 0; index < items.length; index++) {
+    const item = items[index];
+    const after = change(item);
+    if (after === item) continue;
+    next ??= items.slice();
+    next[index] = after;
+  }
+  return next ?? items;
+}
+
 // Changes requests in every folder down to the deepest level; answers the
 // input itself when `change` returns every request unchanged.
 export function mapAllRequests(
@@ -122,22 +136,18 @@ export function mapAllRequests(
   levels = MAX_FOLDER_DEPTH,
 ): Folder[] {
   if (levels <= 0) return collections;
-  let changed = false;
-  const next = collections.map((folder) => {
+  return mapChanged(collections, (folder) => {
     const requests = requestsOf(folder);
     const children = childrenOf(folder);
-    const requestsAfter = requests.map(change);
+    const requestsAfter = mapChanged(requests, change);
     const childrenAfter = mapAllRequests(children, change, levels - 1);
-    const requestsChanged = requestsAfter.some((r, i) => r !== requests[i]);
-    if (!requestsChanged && childrenAfter === children) return folder;
-    changed = true;
+    if (requestsAfter === requests && childrenAfter === children) return folder;
     return {
       ...folder,
-      requests: requestsChanged ? requestsAfter : folder.requests,
+      requests: requestsAfter === requests ? folder.requests : requestsAfter,
       folders: childrenAfter === children ? folder.folders : childrenAfter,
     };
   });
-  return changed ? next : collections;
 }
 
 export function renameRequest(collections: Folder[], id: string | undefined, name: string): Folder[] {

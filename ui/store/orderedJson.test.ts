@@ -40,6 +40,29 @@ describe("projectListText", () => {
     expect(projectListText(withMaps(ordinary()), indent)).toBe(expected);
   });
 
+  it("writes a list again after an edit as JSON.stringify does, making the text of the replaced records alone", () => {
+    const kept = { id: "c1", name: "Kept", requests: [{ id: "r", url: "a" }], folders: [] };
+    const edited = { id: "c2", name: "Edited", requests: [{ id: "s", url: "b" }], folders: [] };
+    const stored = ordinary()[0];
+    const history: unknown[] = [{ id: "h", url: "c" }];
+    const first = { ...withMaps([stored])[0], collections: [kept, edited], history };
+    expect(projectListText([first])).toBe(JSON.stringify([{ ...stored, collections: [kept, edited], history }]));
+
+    const changed = { ...edited, requests: [{ id: "s", url: "b?page=2" }] };
+    // A list with holes and no-values writes them as the engine does.
+    const longer = [...history, undefined, null];
+    longer.length = 5;
+    const second = { ...first, collections: [kept, changed], history: longer };
+    const stringify = vi.spyOn(JSON, "stringify");
+    const text = projectListText([second]);
+    const made = stringify.mock.calls.map(([value]) => value);
+    stringify.mockRestore();
+    expect(text).toBe(JSON.stringify([{ ...stored, collections: [kept, changed], history: longer }]));
+    expect(made).toContain(changed);
+    expect(made).not.toContain(kept);
+    expect(made).not.toContain(history[0]);
+  });
+
   it("writes names that look like numbers in the Maps' order, in the engine's layout", () => {
     const project = {
       id: "p",

@@ -241,18 +241,118 @@ function environmentsText(environments: ReadonlyMap<unknown, unknown>, indent: s
   );
 }
 
+// Environments as plain objects of plain objects, where those write them in
+// the Maps' order and with every number as it is; else null.
+function asPlainObject(environments: ReadonlyMap<unknown, unknown>): object | null {
+  const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
+  if (!keepsOrderAsObject(environments) || !maps.every(keepsOrderAsObject) || maps.some(holdsExactMapValue)) {
+    return null;
+  }
+  return Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));
+}
+
+// Compact texts of records met before, by the record, with whether they hold
+// a character past U+00FF: the page never changes a record in place, so a
+// record's text stays right for as long as the record lives. A project list
+// written again after one edit then makes the text of only the records the
+// edit replaced. Long texts (a large answer in the history) are not kept, so
+// the cache holds at most a small copy.
+const keptTexts = new WeakMap<object, { text: string; wide: boolean }>();
+const LONGEST_KEPT_TEXT = 256 * 1024;
+const WIDE = /[^\u0000-\u00ff]/;
+
+// The compact text of a project's environments, as projectText writes them,
+// kept by their Map as a record's text is kept.
+const keptEnvironments = new WeakMap<object, string>();
+function environmentsMemberText(environments: unknown): string | undefined {
+  if (!(environments instanceof Map)) return JSON.stringify(environments);
+  const known = keptEnvironments.get(environments);
+  if (known !== undefined) return known;
+  const plain = asPlainObject(environments);
+  const text = plain === null ? environmentsText(environments, "", "") : JSON.stringify(plain);
+  if (text.length <= LONGEST_KEPT_TEXT) keptEnvironments.set(environments, text);
+  return text;
+}
+
+/** The length of a text, and whether a character in it lies past U+00FF. */
+export interface TextSize {
+  length: number;
+  wide: boolean;
+}
+
+function kept(value: unknown): { text: string | undefined; wide: boolean | undefined } {
+  if (typeof value !== "object" || value === null) return { text: JSON.stringify(value), wide: undefined };
+  const known = keptTexts.get(value);
+  if (known !== undefined) return known;
+  const text = JSON.stringify(value);
+  if (text === undefined || text.length > LONGEST_KEPT_TEXT) return { text, wide: undefined };
+  const made = { text, wide: WIDE.test(text) };
+  keptTexts.set(value, made);
+  return made;
+}
+
+// What JSON.stringify(value) writes.
+export function recordText(value: unknown): string | undefined {
+  return kept(value).text;
+}
+
+// The size of what JSON.stringify(value) writes, for a value it writes.
+export function recordSize(value: unknown): TextSize | undefined {
+  const { text, wide } = kept(value);
+  return text === undefined ? undefined : { length: text.length, wide: wide ?? WIDE.test(text) };
+}
+
+// Hands on the pieces of a text in order, each with whether it is known to
+// hold a character past U+00FF (undefined: not known).
+type Emit = (piece: string, wide: boolean | undefined) => void;
+
+// A list written as JSON.stringify writes an array, element by element.
+function emitList(items: readonly unknown[], emit: Emit) {
+  emit("[", false);
+  for (let index = 0; index < items.length; index++) {
+    const { text, wide } = kept(items[index]);
+    emit(index === 0 ? "" : ",", false);
+    emit(text ?? "null", text === undefined ? false : wide);
+  }
+  emit("]", false);
+}
+
+// Members written as JSON.stringify writes a plain object, without layout;
+// the collections and the history go record by record.
+function emitProject(record: Record<string, unknown>, emit: Emit) {
+  emit("{", false);
+  let first = true;
+  for (const [name, value] of Object.entries(record)) {
+    const list = (name === "collections" || name === "history") && Array.isArray(value);
+    const text = list ? "" : name === "environments" ? environmentsMemberText(value) : JSON.stringify(value);
+    if (text === undefined) continue;
+    emit(`${first ? "" : ","}${JSON.stringify(name)}:`, undefined);
+    first = false;
+    if (list) emitList(value, emit);
+    else emit(text, undefined);
+  }
+  emit("}", false);
+}
+
+function compactProjectText(record: Record<string, unknown>): string {
+  const pieces: string[] = [];
+  emitProject(record, (piece) => pieces.push(piece));
+  return pieces.join("");
+}
+
+// Whether projectText writes the project piece by piece.
+function writtenInPieces(project: unknown): project is Record<string, unknown> {
+  return isRecord(project) && typeof project.toJSON !== "function";
+}
+
 function projectText(project: unknown, indent: string, gap: string): string | undefined {
   const environments = isRecord(project) ? project.environments : undefined;
+  if (gap === "" && writtenInPieces(project)) return compactProjectText(project);
   if (!(environments instanceof Map)) return plainText(project, indent, gap);
   const record = project as Record<string, unknown>;
-  const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
-  if (keepsOrderAsObject(environments) && maps.every(keepsOrderAsObject) && !maps.some(holdsExactMapValue)) {
-    const plain = Object.fromEntries(
-      [...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]),
-    );
-    // Replacing a field in a spread keeps it in its place among the others.
-    return plainText({ ...record, environments: plain }, indent, gap);
-  }
+  const plain = asPlainObject(environments);
+  // Replacing a field in a spread keeps it in its place among the others.
+  if (plain !== null) return plainText({ ...record, environments: plain }, indent, gap);
   return objectText(Object.entries(record), indent, gap, (value, inner) =>
     value === environments ? environmentsText(environments, inner, gap) : plainText(value, inner, gap),
   );
@@ -266,6 +366,22 @@ export function projectListText(projects: readonly unknown[], indent = 0): strin
   const gap = " ".repeat(indent);
   const items = projects.map((project) => projectText(project, gap, gap) ?? "null");
   return gap === "" ? `[${items.join(",")}]` : `[\n${gap}${items.join(`,\n${gap}`)}\n]`;
+}
+
+// The size of projectListText(projects), found without joining its pieces:
+// the records' own texts are those kept of them.
+export function projectListSize(projects: readonly unknown[]): TextSize {
+  let length = projects.length === 0 ? 2 : projects.length + 1;
+  let wide = false;
+  const add: Emit = (piece, pieceWide) => {
+    length += piece.length;
+    if (!wide) wide = pieceWide ?? WIDE.test(piece);
+  };
+  for (const project of projects) {
+    if (writtenInPieces(project)) emitProject(project, add);
+    else add(projectText(project, "", "") ?? "null", undefined);
+  }
+  return { length, wide };
 }
 
 // The JSON text of one project, written as projectListText writes each.

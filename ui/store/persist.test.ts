@@ -50,6 +50,87 @@ describe("persistState", () => {
     expect(localStorage.getItem(STORAGE_KEYS.sidebarWidth)).toBe("614.4");
   });
 
+  it("stores the list again after an edit from the texts of the records it kept, making only the edited one's", () => {
+    const kept = folder("kept", { requests: [request({ id: "a", url: "http://a" })] });
+    const edited = folder("edited", { requests: [request({ id: "b", url: "http://b" })] });
+    const before = project("p1", { collections: [kept, edited], history: entries(3, 10) });
+    persistState({ projects: [before], methodCasing: "upper", sidebarWidth: 300 });
+
+    const typed = { ...edited, requests: [request({ id: "b", url: "http://b/typed" })] };
+    const after = { ...before, collections: [kept, typed] };
+    const stringify = vi.spyOn(JSON, "stringify");
+    const outcome = persistState({ projects: [after], methodCasing: "upper", sidebarWidth: 300 });
+    const made = stringify.mock.calls.map(([value]) => value);
+    stringify.mockRestore();
+    expect(outcome.projects).toEqual({ status: "saved" });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(
+      JSON.stringify([{ ...after, environments: plainEnvs(after.environments) }]),
+    );
+    expect(loadStoredState().projects![0].collections[1].requests[0].url).toBe("http://b/typed");
+    expect(made).toContain(typed);
+    expect(made).not.toContain(kept);
+    for (const entry of before.history) expect(made).not.toContain(entry);
+  });
+
+  // Each change is stored on top of a stored list, whose records keep their
+  // texts, and written again from a fresh reading of the same list, where
+  // nothing is kept: the two texts must be the same.
+  const storedList =
+    '[{"id":"p1","name":"P","collections":[' +
+    '{"id":"c1","name":"One","requests":[{"id":"r1","name":"a","url":"http://one"}],"folders":[]},' +
+    '{"id":"c2","name":"Two","requests":[{"id":"r2","name":"b","url":"http://two"}],"folders":[]}],' +
+    '"history":[{"id":"h1","url":"http://h1","timestamp":2},{"id":"h2","url":"http://h2","timestamp":1}],' +
+    '"environments":{"No Environment":{},"dev":{"id":12345678901234567890,"region":"fra1"}},"activeEnv":"dev"}]';
+  const asStored = (projects: Project[]) => [{ ...projects[0], activeEnv: "dev" }];
+  it.each<[string, (p: Project) => Project, (text: string, base: string) => void]>([
+    [
+      "a request edited",
+      (p) => ({
+        ...p,
+        collections: [
+          p.collections[0],
+          { ...p.collections[1], requests: [request({ id: "r2", url: "http://two/typed" })] },
+        ],
+      }),
+      (text) => expect(text).toContain('"url":"http://two/typed"'),
+    ],
+    [
+      "a collection removed",
+      (p) => ({ ...p, collections: [p.collections[1]] }),
+      (text) => expect(text).not.toContain('"c1"'),
+    ],
+    [
+      "a history entry removed and another put first",
+      (p) => ({ ...p, history: [entry("h3"), p.history[0]] }),
+      (text) => expect(text.indexOf('"h3"') < text.indexOf('"h1"') && !text.includes('"h2"')).toBe(true),
+    ],
+    [
+      "a variable set beside a 20-digit id",
+      (p) => ({
+        ...p,
+        environments: new Map(p.environments).set("dev", new Map(p.environments?.get("dev")).set("region", "ams3")),
+      }),
+      (text) => expect(text).toContain('"dev":{"id":12345678901234567890,"region":"ams3"}'),
+    ],
+    ["nothing changed", (p) => p, (text, base) => expect(text).toBe(base)],
+  ])("stores %s after a store exactly as a fresh store writes it", (_name, change, check) => {
+    localStorage.setItem(STORAGE_KEYS.projects, storedList);
+    const loaded = loadStoredState().projects!;
+    const persist = (projects: Project[]) =>
+      persistState({ projects: asStored(projects), methodCasing: "upper", sidebarWidth: 320 }).projects;
+    expect(persist(loaded)).toEqual({ status: "saved" });
+    const base = localStorage.getItem(STORAGE_KEYS.projects)!;
+    expect(base).toContain('"id":12345678901234567890');
+
+    expect(persist([change(loaded[0])])).toEqual({ status: "saved" });
+    const text = localStorage.getItem(STORAGE_KEYS.projects)!;
+    localStorage.setItem(STORAGE_KEYS.projects, storedList);
+    const fresh = loadStoredState().projects!;
+    expect(projectListText(asStored([change(fresh[0])]))).toBe(text);
+    check(text, base);
+    expect(text).toContain('"id":12345678901234567890');
+  });
+
   it("a reload gives the environments back in their order, whatever their names", () => {
     const environments = new Map([
       ["No Environment", new Map()],

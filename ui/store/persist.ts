@@ -1,6 +1,6 @@
 import { errorText } from "./errorText";
 import { heldBodyLength } from "./heldBody";
-import { projectListText } from "./orderedJson";
+import { projectListSize, projectListText, recordSize } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { readStorage, STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
 
@@ -63,6 +63,35 @@ function textLengthAtLeast(value: unknown, enough: number): number {
   return total;
 }
 
+// The same, kept by the record for records walked whole: a record never
+// changes in place, so a list stored after one edit walks only the records
+// the edit replaced. A record counted apart from the others may count an
+// object they share twice, as the text writes it.
+const walkedWhole = new WeakMap<object, number>();
+function recordLengthAtLeast(record: unknown, enough: number): number {
+  if (typeof record !== "object" || record === null) return textLengthAtLeast(record, enough);
+  const known = walkedWhole.get(record);
+  if (known !== undefined) return known;
+  const length = textLengthAtLeast(record, enough);
+  if (length <= enough) walkedWhole.set(record, length);
+  return length;
+}
+
+// textLengthAtLeast of the list without its history, collection by collection.
+function listLengthAtLeast(projects: readonly Project[], enough: number): number {
+  let total = 0;
+  for (const project of projects) {
+    if (total > enough) break;
+    total += textLengthAtLeast({ ...project, collections: [], history: [], environments: undefined }, enough - total);
+    total += recordLengthAtLeast(project.environments, enough - total);
+    for (const folder of Array.isArray(project.collections) ? project.collections : []) {
+      if (total > enough) break;
+      total += recordLengthAtLeast(folder, enough - total);
+    }
+  }
+  return total;
+}
+
 // Sizes as a user reads them: decimal megabytes to one place.
 export function megabytes(bytes: number): string {
   return `${(bytes / 1_000_000).toFixed(1)} MB`;
@@ -74,8 +103,6 @@ function withHistory(projects: Project[], history: (project: Project) => History
     return kept === undefined ? project : { ...project, history: kept };
   });
 }
-
-const WIDE = /[^\u0000-\u00ff]/;
 
 // The history entries of one project that could be stored, newest first,
 // with the length of each one's JSON text and whether it is Latin-1 only.
@@ -98,7 +125,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
   const budget = STORAGE_QUOTA_BYTES - storedBytes(key) - storedBytesExcept(key);
   // A list that cannot fit even without history is refused before any text
   // of it is made: while storage stays full this runs after every change.
-  if (textLengthAtLeast(withoutHistory(projects), budget) > budget) {
+  if (listLengthAtLeast(projects, budget) > budget) {
     return {
       status: "failed",
       error: `the list needs more than the ${megabytes(budget)} there is room for`,
@@ -111,19 +138,18 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     if (!Array.isArray(project.history)) continue;
     const kept: Measured = { entries: [], lengths: [], wide: [] };
     for (const entry of project.history) {
-      if (textLengthAtLeast(entry, budget) > budget) {
+      if (recordLengthAtLeast(entry, budget) > budget) {
         tooLarge++;
         continue;
       }
       // An entry is written inside the list exactly as on its own.
-      const text = JSON.stringify(entry) ?? "null";
-      const wide = WIDE.test(text);
-      if (text.length * (wide ? 2 : 1) > budget) {
+      const { length, wide } = recordSize(entry) ?? { length: 4, wide: false };
+      if (length * (wide ? 2 : 1) > budget) {
         tooLarge++;
         continue;
       }
       kept.entries.push(entry);
-      kept.lengths.push(text.length);
+      kept.lengths.push(length);
       kept.wide.push(wide);
     }
     measured.set(project, kept);
@@ -138,11 +164,12 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     });
 
   // The list without history, then one more entry of each project at a
-  // time while the whole still fits.
-  const bare = projectListText(cut(0));
+  // time while the whole still fits. The sizes come from the records' kept
+  // texts; the text itself is made once, for the write.
+  const bare = projectListSize(cut(0));
   const longest = Math.max(0, ...[...measured.values()].map((kept) => kept.entries.length));
   let length = bare.length;
-  let wide = WIDE.test(bare);
+  let wide = bare.wide;
   let keep = 0;
   const fits = () => length * (wide ? 2 : 1) <= budget;
   if (fits()) {
@@ -173,7 +200,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
   });
 
   // Even without history the list is tried: the engine decides.
-  const first = writeStorage(key, keep === 0 ? bare : projectListText(cut(keep)));
+  const first = writeStorage(key, projectListText(cut(keep)));
   if (first.ok) return outcome(keep);
   if (!first.quota) return failed(first);
   let fitting = -1;
@@ -181,7 +208,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
   let last = first;
   while (refused - fitting > 1) {
     const middle = Math.floor((fitting + refused) / 2);
-    const result = writeStorage(key, middle === 0 ? bare : projectListText(cut(middle)));
+    const result = writeStorage(key, projectListText(cut(middle)));
     if (result.ok) fitting = middle;
     else if (result.quota) {
       refused = middle;

@@ -1,4 +1,4 @@
-import { mapAllRequests } from "./collections";
+import { mapAllRequests, mapChanged } from "./collections";
 import type { Request } from "./records";
 import { updateProject, type Workspace } from "./workspace";
 
@@ -22,14 +22,13 @@ export function writeBackRequest(
   if (!sourceProjectId || typeof request.id !== "string" || request.id === "") return workspace;
   return updateProject(workspace, sourceProjectId, (project) => {
     const history = Array.isArray(project.history) ? project.history : [];
-    const historyAfter = history.map((entry) => (entry.id === request.id ? laidOver(entry, request) : entry));
-    const historyChanged = historyAfter.some((entry, i) => entry !== history[i]);
+    const historyAfter = mapChanged(history, (entry) => (entry.id === request.id ? laidOver(entry, request) : entry));
     const collections = Array.isArray(project.collections) ? project.collections : [];
     const collectionsAfter = mapAllRequests(collections, (r) => (r.id === request.id ? laidOver(r, request) : r));
-    if (!historyChanged && collectionsAfter === collections) return project;
+    if (historyAfter === history && collectionsAfter === collections) return project;
     return {
       ...project,
-      history: historyChanged ? historyAfter : project.history,
+      history: historyAfter === history ? project.history : historyAfter,
       collections: collectionsAfter === collections ? project.collections : collectionsAfter,
     };
   });

@@ -1,6 +1,6 @@
 import { Annotation, Compartment, EditorState, Transaction } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { mergeClasses } from "../../shell/classNames";
 import { useLatest } from "../../shell/useLatest";
 import { buildRest, HEAD_CHARS, pieceEnd } from "./pieces";
@@ -126,9 +126,11 @@ export function CodeEditor({
     // through the effects below.
   }, []);
 
-  // A value made of pieces is told by its pieces alone.
+  // A value made of pieces is told by its pieces alone. Before the page
+  // draws, so a new answer shows in the same frame as the rest of what it
+  // changes, not one frame after.
   const valueKey = pieces ?? value;
-  useEffect(() => {
+  useLayoutEffect(() => {
     const editor = view.current;
     const changed = pieces ? pieces !== shownPieces.current : value !== shownText.current;
     if (editor && changed) show(editor, value, pieces);

@@ -15,6 +15,25 @@ export interface CollectionListProps extends TreeCallbacks {
   onConfirmCreate: () => void;
 }
 
+// The trees take only their own properties. The side panel hands this list
+// all of its own, and the others change often (the project list with every
+// keystroke in a saved request): passing them on would draw every tree again.
+function treeCallbacks(props: TreeCallbacks): TreeCallbacks {
+  return {
+    onToggleFolder: props.onToggleFolder,
+    onAddSubfolder: props.onAddSubfolder,
+    onCreateInCollection: props.onCreateInCollection,
+    onSaveToCollection: props.onSaveToCollection,
+    onRenameCollection: props.onRenameCollection,
+    onDeleteCollection: props.onDeleteCollection,
+    onSelectRequest: props.onSelectRequest,
+    onRenameRequest: props.onRenameRequest,
+    onDeleteRequest: props.onDeleteRequest,
+    methodCasing: props.methodCasing,
+    getMethodClass: props.getMethodClass,
+  };
+}
+
 export function CollectionList({
   collections,
   isCreating,
@@ -23,8 +42,9 @@ export function CollectionList({
   onStartCreate,
   onCancelCreate,
   onConfirmCreate,
-  ...tree
+  ...others
 }: CollectionListProps) {
+  const tree = treeCallbacks(others);
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       // A name of blanks counts as a name; only the empty text is ignored.

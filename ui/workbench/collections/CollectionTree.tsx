@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { MAX_FOLDER_DEPTH } from "../../store/collections";
 import type { Folder } from "../../store/records";
-import { insideBlock, lineSpan, treeLines, type TreeLine } from "./treeLines";
+import { insideBlock, lineSpan, treeHeight, treeLines } from "./treeLines";
 import { DeeperNote, FolderRow, RequestRow } from "./TreeRows";
 import type { TreeCallbacks } from "./treeTypes";
 
@@ -36,8 +36,11 @@ function sameBand(a: Band, b: Band): boolean {
 
 // The band of the tree inside the view of the panel that scrolls it, widened
 // to whole steps. Where nothing scrolls the tree or the view has no height
-// (as where nothing is laid out), the whole tree is drawn.
-function useBandInView(container: RefObject<HTMLDivElement | null>, lines: readonly TreeLine[]): Band {
+// (as where nothing is laid out), the whole tree is drawn. It is measured
+// again when the tree's height changes, not for every change of its lines:
+// measuring lays the page out at once, and a keystroke in a saved request
+// changes a line without moving any.
+function useBandInView(container: RefObject<HTMLDivElement | null>, height: number): Band {
   // Before the first measure, the first screen of lines.
   const [band, setBand] = useState<Band>(() => ({
     from: 0,
@@ -77,7 +80,7 @@ function useBandInView(container: RefObject<HTMLDivElement | null>, lines: reado
       window.removeEventListener("resize", update);
       observer?.disconnect();
     };
-  }, [container, lines]);
+  }, [container, height]);
   return band;
 }
 
@@ -89,7 +92,8 @@ export const CollectionTree = memo(function CollectionTree(props: CollectionTree
   const [menus, setMenus] = useState<OpenMenus>(NONE);
   const container = useRef<HTMLDivElement>(null);
   const lines = useMemo(() => treeLines(item, depth), [item, depth]);
-  const band = useBandInView(container, lines);
+  const height = useMemo(() => treeHeight(lines), [lines]);
+  const band = useBandInView(container, height);
   const span =
     band === null ? { start: 0, end: lines.length, before: 0, after: 0 } : lineSpan(lines, band.from, band.to);
 

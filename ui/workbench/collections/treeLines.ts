@@ -63,6 +63,13 @@ export function treeLines(item: Folder, depth: number): TreeLine[] {
 // follow from the scroll position alone, without measuring any of them.
 export const LINE_HEIGHT: Readonly<Record<TreeLine["kind"], number>> = { folder: 36, request: 47, deeper: 27 };
 
+// The height in pixels of all the lines.
+export function treeHeight(lines: readonly TreeLine[]): number {
+  let height = 0;
+  for (const line of lines) height += LINE_HEIGHT[line.kind];
+  return height;
+}
+
 export interface LineSpan {
   // The lines drawn are lines[start] up to, not including, lines[end].
   start: number;

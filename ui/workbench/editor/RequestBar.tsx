@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { EnvironmentPicker } from "../nav/EnvironmentPicker";
 import { ProjectPicker, type ProjectPickerProps } from "../nav/ProjectPicker";
 import type { Environments, Request } from "../../store/records";
@@ -23,7 +23,7 @@ export interface RequestBarProps {
   onImportCurl: () => void;
 }
 
-export function RequestBar(props: RequestBarProps) {
+export const RequestBar = memo(function RequestBar(props: RequestBarProps) {
   const { request, setRequest, methodCasing, onImportCurl, environments } = props;
   // The same list while the environments stay, so the picker is not drawn
   // again for every keystroke in the URL box.
@@ -55,4 +55,4 @@ export function RequestBar(props: RequestBarProps) {
       </div>
     </header>
   );
-}
+});

@@ -28,7 +28,9 @@ export interface RequestResponsePanelProps extends RowOperations, ResponsePanePr
   setActiveTab: (tab: RequestTab) => void;
 }
 
-export function RequestResponsePanel(props: RequestResponsePanelProps) {
+// Drawn again when the request or the answer changes, not when only the
+// records the request is written back into do.
+export const RequestResponsePanel = memo(function RequestResponsePanel(props: RequestResponsePanelProps) {
   const { request, setRequest, activeTab, setActiveTab } = props;
 
   const rows = (list: RowList, label: string, mono: boolean) => (
@@ -103,4 +105,4 @@ export function RequestResponsePanel(props: RequestResponsePanelProps) {
       />
     </div>
   );
-}
+});

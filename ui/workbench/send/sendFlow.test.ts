@@ -42,6 +42,16 @@ describe("handleSend", () => {
     expect(h.invoke.mock.calls[0][1]).toMatchObject({ req: { url: "  " } });
   });
 
+  it("hands the request over within the press itself when no script has to run first", async () => {
+    const h = sendHarness({ request: makeRequest({ url: "http://h/", preRequestScript: "// Pre-request script\n" }) });
+    handleSend(h.deps);
+    // The page draws that a send runs after the press, while the request is under way.
+    expect(h.invoke).toHaveBeenCalledTimes(1);
+    expect(h.state.loadingChanges).toEqual([true]);
+    await vi.waitFor(() => expect(h.state.loadingChanges).toEqual([true, false]));
+    expect(h.invoke).toHaveBeenCalledTimes(1);
+  });
+
   it("asks before a DELETE and sends only once confirmed", async () => {
     const h = sendHarness({
       request: makeRequest({ method: "DELETE", url: "http://h/{{id}}", params: [row("a", "1")] }),

@@ -67,6 +67,11 @@ function sameRecord(a: unknown, b: unknown): boolean {
   return a === b || JSON.stringify(a) === JSON.stringify(b);
 }
 
+// A script with nothing to run: the send goes on without waiting for it.
+function nothingToRun(code: string): boolean {
+  return code === "" || isInertScript(code);
+}
+
 async function runUserScript(
   deps: SendFlowDeps,
   code: string,
@@ -75,7 +80,7 @@ async function runUserScript(
   res: unknown,
   onSet: (name: string, value: unknown) => void,
 ): Promise<ScriptResult> {
-  if (code === "" || isInertScript(code)) return { req, res };
+  if (nothingToRun(code)) return { req, res };
   // Numbers kept as their text reach the script as that text.
   const given = new Map([...variables].map(([name, value]) => [name, scriptValue(value)]));
   try {
@@ -127,7 +132,10 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
       }
     };
 
-    await runScript(request.preRequestScript ?? "", undefined);
+    // Without a script the request is handed over at once, in the press
+    // itself, and the page draws that a send runs while it is under way.
+    const before = request.preRequestScript ?? "";
+    if (!nothingToRun(before)) await runScript(before, undefined);
 
     const httpRequest = assembleRequest(request, variables);
     let reply: ApiResponse;
@@ -138,7 +146,8 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
       reply = (await deps.invoke("handle_api_request", { req: httpRequest })) as ApiResponse;
     }
 
-    reply = (await runScript(request.postResponseScript ?? "", reply)) as ApiResponse;
+    const after = request.postResponseScript ?? "";
+    if (!nothingToRun(after)) reply = (await runScript(after, reply)) as ApiResponse;
 
     const laidOut = typeof reply.body === "string" ? await deps.reindent(reply.body) : null;
     const shown: ApiResponse = laidOut ? withTextPieces({ ...reply, body: laidOut.text }, laidOut.pieces) : reply;

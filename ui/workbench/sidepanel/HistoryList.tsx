@@ -1,8 +1,9 @@
 import { X } from "lucide-react";
-import { memo } from "react";
+import { memo, useMemo } from "react";
 import type { HistoryEntry, MethodCasing } from "../../store/records";
 import { MethodChip, type GetMethodClass } from "../../shell/MethodChip";
 import { RowAction } from "../../shell/RowAction";
+import { historyKeys } from "./historyKeys";
 
 export interface HistoryListProps {
   history: HistoryEntry[];
@@ -58,12 +59,13 @@ const HistoryRow = memo(function HistoryRow({
 });
 
 export function HistoryList({ history, onSelect, onRemove, methodCasing, getMethodClass }: HistoryListProps) {
+  const keys = useMemo(() => historyKeys(history), [history]);
   if (history.length === 0) return <NothingHere />;
   return (
     <div className="flex flex-col gap-2">
       {history.map((entry, index) => (
         <HistoryRow
-          key={index}
+          key={keys[index]}
           entry={entry}
           onSelect={onSelect}
           onRemove={onRemove}

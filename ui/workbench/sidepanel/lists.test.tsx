@@ -87,19 +87,22 @@ function entry(fields: Partial<HistoryEntry> = {}): HistoryEntry {
   };
 }
 
+const chipClass = (method: string) => `chip-${method}`;
+
 function renderHistory(history: HistoryEntry[], methodCasing = "upper") {
   const onSelect = vi.fn();
   const onRemove = vi.fn();
-  render(
+  const list = (entries: HistoryEntry[]) => (
     <HistoryList
-      history={history}
+      history={entries}
       onSelect={onSelect}
       onRemove={onRemove}
       methodCasing={methodCasing}
-      getMethodClass={(method) => `chip-${method}`}
-    />,
+      getMethodClass={chipClass}
+    />
   );
-  return { onSelect, onRemove };
+  const { rerender } = render(list(history));
+  return { onSelect, onRemove, showHistory: (entries: HistoryEntry[]) => rerender(list(entries)) };
 }
 
 describe("HistoryList", () => {
@@ -127,6 +130,22 @@ describe("HistoryList", () => {
   it("still lists an entry that has no method, read from a file", () => {
     renderHistory([entry({ method: undefined as unknown as string, url: "/kept" })]);
     expect(screen.getByTestId("history-entry")).toHaveTextContent("/kept");
+  });
+
+  it.each([
+    { case: "distinct ids", ids: ["a", "b"] },
+    { case: "an id twice and an entry without one", ids: ["a", undefined, "a"] },
+  ])("keeps the rows of the entries below when a send puts a new one first: $case", ({ ids }) => {
+    const older = ids.map((id, index) => entry({ id: id as string, url: `/old/${index}` }));
+    const { showHistory } = renderHistory(older);
+    const before = screen.getAllByTestId("history-entry");
+    showHistory([entry({ id: "new", url: "/new" }), ...older]);
+    const after = screen.getAllByTestId("history-entry");
+    expect(after.map((row) => within(row).getByText(/^\//).textContent)).toEqual(["/new", ...older.map((e) => e.url)]);
+    // The same rows, moved down: only the new entry is drawn.
+    expect(after.slice(1).filter((row, index) => row === before[index])).toHaveLength(
+      ids.filter((id) => id !== undefined).length,
+    );
   });
 
   it("hands the whole entry on a press, and its id alone to remove", async () => {

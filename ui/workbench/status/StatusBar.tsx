@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Clock, Cloud, Cpu, Globe, RefreshCw, Wifi, Zap } from "lucide-react";
 import { joinClassNames, mergeClasses } from "../../shell/classNames";
 import { PAGE_VERSION } from "../../shell/home/version";
@@ -106,7 +106,9 @@ function LastAnswer({ response, detail }: { response: Answer; detail: boolean })
   );
 }
 
-export function StatusBar({
+// Drawn again only when what it shows changes, not with each keystroke in the
+// request bar.
+export const StatusBar = memo(function StatusBar({
   activeEnv,
   response,
   loading,
@@ -186,4 +188,4 @@ export function StatusBar({
       </div>
     </footer>
   );
-}
+});

@@ -1,0 +1,227 @@
+// What a send started from the page costs the page itself, beside the native
+// round trip. The built program under Xvfb, driven by WebKitWebDriver, sends a
+// GET to a loopback server again and again (a press of Send every half
+// second, so the storing of the list after each falls between them): in its
+// first project, and with the seeded workspace (50 history entries, 500 saved
+// requests, 20 environments) and ten times that, the history open beside the
+// request. Each answer differs, so each is drawn anew.
+//
+// The page notes, for each send, the press of Send, the call handed to the
+// bridge, its reply, the answer in the page's document with the work that
+// follows on the page's thread, and the next frame's own work (its style,
+// layout and painting, from the frame's start until the thread is free).
+// The reference is the exchange alone: the same call made through the bridge
+// from the program's home screen, where the page has nothing else to do.
+// The page's own cost per send is the press to the drawn answer less the
+// exchange alone. The page's clock counts whole milliseconds, so the figures
+// are means over many sends. The machine is shared and its load changes
+// within minutes, so the cases take turns, a round of each after the other,
+// and the means pool the rounds.
+// Not a test: it prints figures.
+//
+//   node bench/page/send_program.bench.mjs [sends per round] [rounds]   (QUORVELL_BIN)
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { seedWorkspace } from "./seed.mjs";
+
+ensureDisplay();
+
+const sends = Number(process.argv[2] ?? 15);
+const rounds = Number(process.argv[3] ?? 3);
+// Sends not counted: the first ones pay for first runs (the code editor's).
+const WARM_SENDS = 3;
+const root = fileURLToPath(new URL("../../", import.meta.url));
+const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
+
+let answered = 0;
+const server = createServer((_req, res) => {
+  answered++;
+  res
+    .writeHead(200, { "content-type": "application/json" })
+    .end(JSON.stringify({ answer: answered, items: [1, 2, 3], name: "quorvell" }));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
+const url = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/item`;
+
+// The exchange alone: the same call through the bridge, one after another,
+// on the home screen, where nothing else goes on in the page.
+const EXCHANGE = `
+  const [url, count] = arguments;
+  const done = arguments[arguments.length - 1];
+  const args = { req: { method: "GET", url, headers: { Accept: "*/*" }, body: null } };
+  (async () => {
+    const exchange = [];
+    const shownTimes = [];
+    for (let i = 0; i < count; i++) {
+      const started = performance.now();
+      const reply = await window.__QUORVELL__.invoke("handle_api_request", args);
+      exchange.push(performance.now() - started);
+      shownTimes.push(parseInt(reply.time, 10));
+    }
+    done({ exchange, shownTimes });
+  })().catch((e) => done({ failed: String(e) }));
+`;
+
+const MEASURE = `
+  const [url, sends, warm] = arguments;
+  const done = arguments[arguments.length - 1];
+  const now = () => performance.now();
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const nextMessage = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(now());
+    channel.port2.postMessage(0);
+  });
+  const pane = document.querySelector('section[aria-label="Response"]');
+  const button = document.querySelector('[data-testid="send-button"]');
+  let marks = null;
+  addEventListener("click", (event) => {
+    if (marks && button.contains(event.target)) marks.press = now();
+  }, { capture: true });
+  addEventListener("quorvell:call", (event) => {
+    if (!marks || typeof event.detail !== "string" || !event.detail.includes('"handle_api_request"')) return;
+    marks.id = event.detail.slice(0, event.detail.indexOf(":") + 1);
+    marks.call = now();
+  }, { capture: true });
+  addEventListener("quorvell:reply", (event) => {
+    if (marks && marks.id && typeof event.detail === "string" && event.detail.startsWith(marks.id)) marks.reply = now();
+  }, { capture: true });
+  // Settles once the pane shows the answer numbered n.
+  const shown = (n) => new Promise((resolve) => {
+    const seen = () => pane.textContent.includes('"answer": ' + n + ",");
+    const observer = new MutationObserver(() => {
+      if (!seen()) return;
+      observer.disconnect();
+      resolve(now());
+    });
+    observer.observe(pane, { subtree: true, childList: true, characterData: true });
+  });
+  // The work of the next frame on the page's thread (its style, layout and
+  // painting): from the frame's start until the thread is free, without the
+  // wait for the frame.
+  const frameWork = () => new Promise((resolve) => requestAnimationFrame((start) => {
+    nextMessage().then((end) => resolve({ work: end - start, end }));
+  }));
+  (async () => {
+    const answer0 = await window.__QUORVELL__.invoke("handle_api_request", {
+      req: { method: "GET", url, headers: {}, body: null },
+    });
+    let answer = JSON.parse(answer0.body).answer;
+    const rows = [];
+    for (let i = 0; i < sends + warm; i++) {
+      await pause(500);
+      marks = {};
+      const answerShown = shown(answer + 1);
+      button.click();
+      const inDocument = await answerShown;
+      const free = await nextMessage();
+      const frame = await frameWork();
+      answer++;
+      if (i >= warm) rows.push({ ...marks, inDocument, free, frame: frame.work, drawn: frame.end });
+      marks = null;
+    }
+    done({ rows });
+  })().catch((e) => done({ failed: String(e) }));
+`;
+
+const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+
+async function program(scale) {
+  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+  };
+  const { session, end } = await startSession(binary, [], env);
+  const element = (css) => findElement(session, css);
+  const click = async (css) => session("POST", `/element/${await element(css)}/click`, {});
+  try {
+    await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
+    await element('[data-testid="home-project"]');
+    if (scale > 0) await seedWorkspace(session, scale);
+    await session("POST", "/timeouts", { script: 300_000 });
+    // After the warm-up calls the first sends would make.
+    await session("POST", "/execute/async", { script: EXCHANGE, args: [url, WARM_SENDS] });
+    const alone = await session("POST", "/execute/async", { script: EXCHANGE, args: [url, sends * 4] });
+    if (alone.failed) throw new Error(alone.failed);
+    await click('[data-testid="home-project"]');
+    if (scale > 0) await click("nav button:has(svg.lucide-history)");
+    const input = await element('input[placeholder="URL..."]');
+    await session("POST", `/element/${input}/clear`, {});
+    await session("POST", `/element/${input}/value`, { text: url });
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const result = await session("POST", "/execute/async", { script: MEASURE, args: [url, sends, WARM_SENDS] });
+    if (result.failed) throw new Error(result.failed);
+    const { rows } = result;
+    if (rows.some((row) => row.press === undefined || row.call === undefined || row.reply === undefined))
+      throw new Error("a send was not seen whole");
+    return { ...alone, rows };
+  } finally {
+    await end();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+/** @type {[string, number][]} */
+const cases = [
+  ["first project", 0],
+  ["seeded, history open", 1],
+  ["10x seeded, history open", 10],
+];
+/** @type {{ exchange: number[]; shownTimes: number[]; rows: Record<string, number>[] }[]} */
+const pooled = cases.map(() => ({ exchange: [], shownTimes: [], rows: [] }));
+try {
+  for (let round = 0; round < rounds; round++) {
+    for (const [index, [, scale]] of cases.entries()) {
+      const got = await program(scale);
+      for (const key of ["exchange", "shownTimes", "rows"]) pooled[index][key].push(...got[key]);
+    }
+  }
+} finally {
+  server.close();
+}
+const results = pooled.map(({ exchange: alone, shownTimes, rows }) => {
+  const exchange = mean(alone);
+  // The press to the answer drawn, without the wait for the frame.
+  const work = mean(rows.map((row) => row.free - row.press + row.frame));
+  return {
+    shown: mean(shownTimes),
+    exchange,
+    before: mean(rows.map((row) => row.call - row.press)),
+    exchangeSeen: mean(rows.map((row) => row.reply - row.call)),
+    after: mean(rows.map((row) => row.free - row.reply)),
+    frame: mean(rows.map((row) => row.frame)),
+    drawn: mean(rows.map((row) => row.drawn - row.press)),
+    work,
+    own: work - exchange,
+  };
+});
+
+const width = Math.max(...cases.map(([name]) => name.length)) + 3;
+const cell = (value) => `${value.toFixed(2)} ms`.padStart(width);
+console.log(
+  `${sends * rounds} sends of a loopback GET from the page, in ${rounds} rounds (after ${WARM_SENDS} more in each), means per send`,
+);
+console.log(`${"".padEnd(54)}${cases.map(([name]) => name.padStart(width)).join("")}`);
+const rows = [
+  ["the program's shown time (send to the answer's head)", "shown"],
+  ["exchange alone, the bridge call on the home screen", "exchange"],
+  ["press of Send to the call handed to the bridge", "before"],
+  ["the call to its reply, as the page saw it", "exchangeSeen"],
+  ["the reply to the answer shown and the thread free", "after"],
+  ["the next frame's own work", "frame"],
+  ["press of Send to the drawn answer", "drawn"],
+  ["the same without the wait for the frame", "work"],
+  ["page's own cost: that less the exchange alone", "own"],
+];
+for (const [label, key] of rows) console.log(`${label.padEnd(54)}${results.map((r) => cell(r[key])).join("")}`);
+console.log(
+  `page's own cost, 10x / 1x seeded: ${(results[2].own / results[1].own).toFixed(2)}; ` +
+    "goal: at most 2 ms beyond the exchange, not growing with the workspace",
+);
