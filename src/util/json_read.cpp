@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/utf8.hpp"
 
 namespace quorvell {
@@ -151,6 +155,80 @@ bool read_escape(std::string_view text, std::size_t& at, char*& out) {
   return true;
 }
 
+// Blocks of 64 bytes are read while this many remain, so that the 16-byte
+// copies of a block's last run stay inside the text.
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlockRoom = kBlock + 16;
+
+// Bit i flags the block's byte i when a string's reading must stop at it:
+// a control, a quote, a backslash or a byte beyond ASCII. Exact, unlike
+// bytes_to_read: every flag is such a byte.
+#if defined(__SSE2__)
+std::uint64_t block_stops(const char* at) {
+  std::uint64_t stops = 0;
+  for (std::size_t part = 0; part < kBlock / 16; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    // Compared as signed bytes, those beyond ASCII are below 0x20 too.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)))
+             << (16 * part);
+  }
+  return stops;
+}
+#else
+std::uint64_t block_stops(const char* at) {
+  std::uint64_t stops = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (!kPlainBytes[static_cast<unsigned char>(at[i])]) stops |= std::uint64_t{1} << i;
+  }
+  return stops;
+}
+#endif
+
+// Copies `length` bytes, at most a block's, sixteen at a time: up to 15
+// more are read and written after them, which the caller has room for.
+void copy_run(char* out, const char* in, std::size_t length) {
+  std::memcpy(out, in, 16);
+  for (std::size_t done = 16; done < length; done += 16) std::memcpy(out + done, in + done, 16);
+}
+
+// Decodes the plain bytes and short escapes of blocks from `at` on, as long
+// as kBlockRoom bytes remain, and leaves `at` at the first byte that it
+// does not read itself: the closing quote, a control, a byte beyond ASCII,
+// a \u escape, an unknown one, or a backslash that ends a block. A JSON
+// body inside a message has an escape every few bytes; they are found in
+// the block's flags rather than by reading again from each.
+char* decode_blocks(std::string_view text, std::size_t& at, char* out) {
+  while (text.size() - at >= kBlockRoom) {
+    const char* const in = text.data() + at;
+    std::uint64_t stops = block_stops(in);
+    std::size_t from = 0; // the block's first byte not yet written
+    while (stops != 0) {
+      const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+      copy_run(out, in + from, stop - from);
+      out += stop - from;
+      const char meaning = stop + 1 < kBlock && in[stop] == '\\'
+                               ? kShortEscapes[static_cast<unsigned char>(in[stop + 1])]
+                               : '\0';
+      if (meaning == '\0') {
+        at += stop;
+        return out;
+      }
+      *out++ = meaning;
+      from = stop + 2;
+      // The escaped byte is no stop of its own.
+      stops &= ~(std::uint64_t{3} << stop);
+    }
+    copy_run(out, in + from, kBlock - from);
+    out += kBlock - from;
+    at += kBlock;
+  }
+  return out;
+}
+
 // Decodes the string whose first byte after its opening quote is at `at`
 // into `out` as the library's reading would, up to its closing quote, where
 // `at` is left; gives the length written, or none for a string the library
@@ -160,9 +238,13 @@ bool read_escape(std::string_view text, std::size_t& at, char*& out) {
 std::optional<std::size_t> decode_string_at(std::string_view text, std::size_t& at, char* out) {
   char* const start = out;
   for (;;) {
-    // Plain bytes are copied eight at a time; the bytes after the first one
-    // to read are copied too, and written over as it is read.
-    if (text.size() - at >= 8) {
+    if (text.size() - at >= kBlockRoom) {
+      out = decode_blocks(text, at, out);
+      if (text.size() - at < kBlockRoom) continue;
+    } else if (text.size() - at >= 8) {
+      // Near the end, plain bytes are copied eight at a time; the bytes
+      // after the first one to read are copied too, and written over as it
+      // is read.
       std::memcpy(out, text.data() + at, 8);
       const std::size_t plain = before_first(bytes_to_read(eight_bytes(text.data() + at)));
       out += plain;

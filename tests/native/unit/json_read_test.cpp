@@ -36,7 +36,7 @@ void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 // Texts that hold the string as values long enough to be read here, and as
 // a key, which the library reads itself; `pad` moves the string's bytes
-// against the eight-byte steps of the reading.
+// against the eight-byte steps of the reading near a text's end.
 std::vector<std::string> texts_holding(const std::string& raw, std::size_t pad) {
   const std::string value = std::string(kLongJsonString + pad, 'x') + raw;
   const std::string quoted = "\"" + value + "\"";
@@ -60,6 +60,17 @@ TEST_P(LongStrings, ReadAsTheLibraryReadsThem) {
   }
 }
 
+// Long enough that the string is read in blocks of 64 bytes: each case's
+// bytes at every place in a block, and across the end of one.
+TEST_P(LongStrings, ReadAsTheLibraryReadsThemInBlocks) {
+  for (std::size_t pad = 0; pad < 80; ++pad) {
+    const std::string value = std::string(pad, 'x') + GetParam().raw + std::string(200, 'y');
+    for (const auto& text : {"\"" + value + "\"", "[\"" + value + "\\n" + value + "\",1]"}) {
+      EXPECT_EQ(our_reading(text), library_reading(text)) << "pad " << pad << ": " << text;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Json, LongStrings,
     testing::Values(
@@ -67,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"short_escapes", R"(\"\\\/\b\f\n\r\t)"},
         StringCase{"escaped_json", R"({\"id\":1,\"name\":\"a \\\"b\\\"\"})"},
         StringCase{"ends_in_an_escaped_backslash", R"(a\\)"},
+        StringCase{"escapes_longer_than_a_block",
+                   R"(\n\"\\\"\t\"\"\\\\\"\n\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\/\/\b\f\r)"},
         StringCase{"unicode_escapes", R"(\u0041\u00e9\u20AC\uFFFF\u0000)"},
         StringCase{"surrogate_pair", R"(\ud83d\ude00\uD83D\uDE00)"},
         StringCase{"utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\x7F"},
