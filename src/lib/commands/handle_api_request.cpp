@@ -99,21 +99,27 @@ std::optional<std::string> read_array(Json& req, HttpRequest& out) {
 
 // A header is kept only when every byte of its value is a tab or 32 to 126;
 // a later kept value replaces an earlier one of the same name in its place.
+// The list is filtered where it is.
 HttpHeaders readable_headers(HttpHeaders&& headers) {
-  HttpHeaders kept;
-  kept.reserve(headers.size());
+  std::size_t kept = 0;
   for (auto& h : headers) {
     const bool readable = std::all_of(h.value.begin(), h.value.end(), [](char ch) {
       const auto c = static_cast<unsigned char>(ch);
       return c == '\t' || (c >= 32 && c <= 126);
     });
     if (!readable) continue;
-    const auto same = std::find_if(kept.begin(), kept.end(),
-                                   [&](const HttpHeader& k) { return k.name == h.name; });
-    if (same == kept.end()) kept.push_back(std::move(h));
-    else same->value = std::move(h.value);
+    const auto end = headers.begin() + static_cast<std::ptrdiff_t>(kept);
+    const auto same =
+        std::find_if(headers.begin(), end, [&](const HttpHeader& k) { return k.name == h.name; });
+    if (same != end) {
+      same->value = std::move(h.value);
+    } else {
+      if (&*end != &h) *end = std::move(h);
+      ++kept;
+    }
   }
-  return kept;
+  headers.erase(headers.begin() + static_cast<std::ptrdiff_t>(kept), headers.end());
+  return std::move(headers);
 }
 
 // The headers as a JSON object, in their order.
