@@ -11,10 +11,30 @@ namespace {
 
 using nlohmann::json;
 
-// What a reading came to, in a form that tells integers from floating
-// point numbers and shows the order of an object's members.
+// A value written with the kind of each number: unsigned, signed or
+// floating point.
+std::string typed(const json& value) {
+  std::string out;
+  switch (value.type()) {
+  case json::value_t::object:
+    out = "{";
+    for (const auto& [name, member] : value.items()) out += json(name).dump() + ":" + typed(member) + ",";
+    return out + "}";
+  case json::value_t::array:
+    out = "[";
+    for (const auto& item : value) out += typed(item) + ",";
+    return out + "]";
+  case json::value_t::number_unsigned: return "u" + value.dump();
+  case json::value_t::number_integer: return "i" + value.dump();
+  case json::value_t::number_float: return "f" + value.dump();
+  default: return value.dump();
+  }
+}
+
+// What a reading came to, in a form that tells the kinds of numbers apart
+// and shows the order of an object's members.
 std::string outcome(const std::optional<json>& value) {
-  return value ? "value " + value->dump() : "refused";
+  return value ? "value " + typed(*value) : "refused";
 }
 
 std::string library_reading(const std::string& text) {
@@ -100,6 +120,37 @@ TEST(ReadJson, ReadsTextsWithoutLongStringsAsTheLibraryDoes) {
        {"", " ", "1", "-0", "1e400", "18446744073709551615", "-9223372036854775809", "[1,]",
         R"({"a":1,"a":2})", R"({"a":[1,{"b":null}]})", R"(["\ud800"])", "nul", "[1] [2]",
         "\"unclosed"}) {
+    EXPECT_EQ(our_reading(text), library_reading(text)) << text;
+  }
+}
+
+// Texts changed a byte at a time, read as the library reads them, and each
+// seed itself read in the one pass for plain texts.
+TEST(ReadJson, ReadsChangedTextsAsTheLibraryDoes) {
+  const std::vector<std::string> seeds = {
+      R"({"cmd":"handle_api_request","args":{"req":{"method":"GET","url":"http://h/x","headers":{"Accept":"*/*"},"body":null}}})",
+      R"([0,-0,12,-34,18446744073709551615,-9223372036854775808,true,false,null,"a\"\\\/\b\f\n\r\t\u00e9"])",
+      " { \"a\" : [ { } , [ ] , \"\" ] , \"a\" : { \"b\" :\t\n\r1 } } ",
+      "[\"caf\xC3\xA9 \xE2\x82\xAC\",\"\\ud83d\\ude00\",{\"\\u0000k\":\"v\"}]",
+  };
+  const std::string changes = "{}[]\":,\\ -+.0129eEtrufalsn/\t\n\x01\x7f\x80\xC3\xFF";
+  for (const auto& seed : seeds) {
+    EXPECT_TRUE(detail::read_plain_json(seed, SIZE_MAX)) << seed;
+    EXPECT_EQ(our_reading(seed), library_reading(seed)) << seed;
+    for (std::size_t at = 0; at <= seed.size(); ++at) {
+      std::vector<std::string> texts;
+      if (at < seed.size()) texts.push_back(seed.substr(0, at) + seed.substr(at + 1));
+      for (const char c : changes) {
+        texts.push_back(seed.substr(0, at) + c + seed.substr(at));
+        if (at < seed.size()) texts.push_back(seed.substr(0, at) + c + seed.substr(at + 1));
+      }
+      for (const auto& text : texts) EXPECT_EQ(our_reading(text), library_reading(text)) << text;
+    }
+  }
+  // Integers past the library's types, fractions and exponents are left to it.
+  for (const std::string text : {"18446744073709551616", "-9223372036854775809", "1.5", "1e2",
+                                 "[-1E-2]", "{\"a\":0.0}"}) {
+    EXPECT_FALSE(detail::read_plain_json(text, SIZE_MAX)) << text;
     EXPECT_EQ(our_reading(text), library_reading(text)) << text;
   }
 }
