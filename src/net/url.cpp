@@ -436,7 +436,9 @@ std::optional<Url> parse_plain_url(std::string_view input) {
   return url;
 }
 
-Result<Url> parse_url_in_full(std::string_view input, const Url* base) { return parse(input, base); }
+Result<Url> parse_url_in_full(std::string_view input, const Url* base) {
+  return parse(input, base);
+}
 
 } // namespace detail
 

@@ -169,10 +169,9 @@ std::uint64_t block_stops(const char* at) {
   for (std::size_t part = 0; part < kBlock / 16; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
     // Compared as signed bytes, those beyond ASCII are below 0x20 too.
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
     stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)))
              << (16 * part);
   }
@@ -336,8 +335,8 @@ public:
 
 private:
   void skip_blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                  text_[at_] == '\n' || text_[at_] == '\r')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
       ++at_;
     }
   }
@@ -417,8 +416,7 @@ private:
     }
     constexpr auto kMostNegative = std::uint64_t{1} << 63;
     if (magnitude > kMostNegative) return false;
-    out = magnitude == kMostNegative ? INT64_MIN
-                                     : -static_cast<Json::number_integer_t>(magnitude);
+    out = magnitude == kMostNegative ? INT64_MIN : -static_cast<Json::number_integer_t>(magnitude);
     return true;
   }
 

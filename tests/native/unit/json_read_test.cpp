@@ -18,7 +18,8 @@ std::string typed(const json& value) {
   switch (value.type()) {
   case json::value_t::object:
     out = "{";
-    for (const auto& [name, member] : value.items()) out += json(name).dump() + ":" + typed(member) + ",";
+    for (const auto& [name, member] : value.items())
+      out += json(name).dump() + ":" + typed(member) + ",";
     return out + "}";
   case json::value_t::array:
     out = "[";
@@ -98,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"short_escapes", R"(\"\\\/\b\f\n\r\t)"},
         StringCase{"escaped_json", R"({\"id\":1,\"name\":\"a \\\"b\\\"\"})"},
         StringCase{"ends_in_an_escaped_backslash", R"(a\\)"},
-        StringCase{"escapes_longer_than_a_block",
-                   R"(\n\"\\\"\t\"\"\\\\\"\n\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\/\/\b\f\r)"},
+        StringCase{
+            "escapes_longer_than_a_block",
+            R"(\n\"\\\"\t\"\"\\\\\"\n\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\/\/\b\f\r)"},
         StringCase{"unicode_escapes", R"(\u0041\u00e9\u20AC\uFFFF\u0000)"},
         StringCase{"surrogate_pair", R"(\ud83d\ude00\uD83D\uDE00)"},
         StringCase{"utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\x7F"},
@@ -148,8 +150,8 @@ TEST(ReadJson, ReadsChangedTextsAsTheLibraryDoes) {
     }
   }
   // Integers past the library's types, fractions and exponents are left to it.
-  for (const std::string text : {"18446744073709551616", "-9223372036854775809", "1.5", "1e2",
-                                 "[-1E-2]", "{\"a\":0.0}"}) {
+  for (const std::string text :
+       {"18446744073709551616", "-9223372036854775809", "1.5", "1e2", "[-1E-2]", "{\"a\":0.0}"}) {
     EXPECT_FALSE(detail::read_plain_json(text, SIZE_MAX)) << text;
     EXPECT_EQ(our_reading(text), library_reading(text)) << text;
   }

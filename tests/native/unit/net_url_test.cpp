@@ -129,8 +129,8 @@ TEST(Url, PlainUrlsReadAsTheFullParserReadsThem) {
   for (const char* input :
        {"http://h", "https://h:443", "http://h:80/", "http://h:/", "http://h:0", "http://H.x.",
         "http://h?", "http://h#", "http://h/?#", "http://1.2.3.4/", "http://255.0.10.99:1/",
-        "http://a.b1/", "http://-/", "http://h/a%2/b/%2e%2f/.../a..b", "http://h/<\"{`}>?'\"<>`#\"<>`{}",
-        "https://h//a//b/", "http://h/@:;=[]^|?@#@"}) {
+        "http://a.b1/", "http://-/", "http://h/a%2/b/%2e%2f/.../a..b",
+        "http://h/<\"{`}>?'\"<>`#\"<>`{}", "https://h//a//b/", "http://h/@:;=[]^|?@#@"}) {
     const auto plain = detail::parse_plain_url(input);
     ASSERT_TRUE(plain) << input;
     EXPECT_EQ(*plain, *detail::parse_url_in_full(input)) << input;
