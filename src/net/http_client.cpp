@@ -590,8 +590,8 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
 
   CURL* easy = handle_->easy.get();
   const auto& options = handle_->options;
-  Url url = std::move(checked->url);
-  std::string href = std::move(checked->href); // the hop's URL, written out once
+  Url& url = checked->url;
+  std::string& href = checked->href; // the hop's URL, written out once
   std::string method = request.method;
   // The caller's headers are sent from where they are until a redirect
   // drops some.

@@ -605,7 +605,7 @@ Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
     // buffer made once for the text and left uninitialised, then copied out
     // at its length: a fresh buffer the size of a body, grown or zeroed, would
     // cost more in page faults than a copy does.
-    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 8);
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 16);
     at = open + 1;
     const auto length = decode_string_at(text, at, scratch.get());
     // The nesting is still counted to the end: a text too deep is refused

@@ -245,19 +245,34 @@ std::string answer_tail(const ApiResponse& response) {
   return tail;
 }
 
-std::string answer_head(const ApiResponse& response) {
-  return "{\"status\":" + std::to_string(response.status) + ",\"body\":";
-}
+// What comes before the body, written where it is kept: no text is made
+// for it.
+class AnswerHead {
+public:
+  explicit AnswerHead(const ApiResponse& response) {
+    constexpr std::string_view kBefore = "{\"status\":";
+    constexpr std::string_view kAfter = ",\"body\":";
+    char* at = std::copy(kBefore.begin(), kBefore.end(), text_.data());
+    at = std::to_chars(at, text_.data() + text_.size(), response.status).ptr;
+    at = std::copy(kAfter.begin(), kAfter.end(), at);
+    size_ = static_cast<std::size_t>(at - text_.data());
+  }
+  std::string_view view() const { return {text_.data(), size_}; }
+
+private:
+  std::array<char, 48> text_{};
+  std::size_t size_ = 0;
+};
 
 } // namespace
 
 std::string serialize_api_response(const ApiResponse& response) {
-  const auto head = answer_head(response);
+  const AnswerHead head(response);
   const auto tail = answer_tail(response);
   std::string out;
   // The whole answer's room at once, so it is not copied again as it grows.
-  out.reserve(head.size() + json_string_size(response.body) + tail.size());
-  out += head;
+  out.reserve(head.view().size() + json_string_size(response.body) + tail.size());
+  out += head.view();
   append_json_string(out, response.body);
   out += tail;
   return out;
@@ -265,7 +280,7 @@ std::string serialize_api_response(const ApiResponse& response) {
 
 std::string serialize_api_response(ApiResponse&& response) {
   // The answer takes the body's buffer instead of a second one.
-  return json_string_in_place(std::move(response.body), answer_head(response),
+  return json_string_in_place(std::move(response.body), AnswerHead(response).view(),
                               answer_tail(response));
 }
 
