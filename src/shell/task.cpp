@@ -1,12 +1,12 @@
 #include "shell/task.hpp"
 
 #include <semaphore.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <mutex>

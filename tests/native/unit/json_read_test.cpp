@@ -85,8 +85,15 @@ TEST_P(LongStrings, ReadAsTheLibraryReadsThem) {
 // bytes at every place in a block, and across the end of one.
 TEST_P(LongStrings, ReadAsTheLibraryReadsThemInBlocks) {
   for (std::size_t pad = 0; pad < 80; ++pad) {
-    const std::string value = std::string(pad, 'x') + GetParam().raw + std::string(200, 'y');
-    for (const auto& text : {"\"" + value + "\"", "[\"" + value + "\\n" + value + "\",1]"}) {
+    std::string value = std::string(pad, 'x');
+    value += GetParam().raw;
+    value += std::string(200, 'y');
+    std::string twice = "[\"";
+    twice += value;
+    twice += "\\n";
+    twice += value;
+    twice += "\",1]";
+    for (const auto& text : {"\"" + value + "\"", twice}) {
       EXPECT_EQ(our_reading(text), library_reading(text)) << "pad " << pad << ": " << text;
     }
   }
