@@ -365,13 +365,12 @@ std::string plain_host(std::string_view host) {
 // Appends `part` with the bytes of `set` percent-encoded.
 void append_part(std::string& out, std::string_view part, EncodeSet set) {
   // The bytes before the first one to encode go in at once.
-  const auto plain = std::find_if(part.begin(), part.end(), [set](char c) {
-    return in_encode_set(static_cast<unsigned char>(c), set);
-  });
-  out.append(part.begin(), plain);
-  for (auto it = plain; it != part.end(); ++it) {
-    append_encoded(out, static_cast<unsigned char>(*it), set);
+  std::size_t plain = 0;
+  while (plain < part.size() && !in_encode_set(static_cast<unsigned char>(part[plain]), set)) {
+    ++plain;
   }
+  out.append(part.substr(0, plain));
+  for (const char c : part.substr(plain)) append_encoded(out, static_cast<unsigned char>(c), set);
 }
 
 } // namespace
