@@ -11,7 +11,11 @@
 //   - a POST of a 1 MiB JSON body answered with a small JSON, the command on
 //     this thread from the text of the page's message to the answer's text:
 //     the message read, the arguments, the body handed to libcurl, the answer.
-// The bare side of the POST sends the same body with the same headers.
+// The bare side of the POST sends the same body with the same headers. Both
+// bare sides do the two things without which no client could give the
+// command's answer: they keep the response's header lines, which the answer
+// carries, and they set the 30-second limit that the command holds every
+// request to.
 // The rounds run in blocks; the median of the blocks' ratios keeps a burst of
 // load on a shared machine from deciding the figure.
 //
@@ -59,15 +63,19 @@ struct Exchange {
 };
 
 // The reference: one easy handle, the URL, the body and its header when there
-// is one, the answer collected; nothing else. Each side answers the
-// microseconds measured around the send alone.
+// is one, the time limit, the answer and its header lines collected; nothing
+// else. Each side answers the microseconds measured around the send alone.
 double bare_curl(const Exchange& exchange) {
   std::string answer;
+  std::string head;
   const auto start = Clock::now();
   CURL* easy = curl_easy_init();
   curl_slist* headers = nullptr;
   curl_easy_setopt(easy, CURLOPT_URL, exchange.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30'000L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &head);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
   if (!exchange.body.empty()) {
@@ -83,7 +91,7 @@ double bare_curl(const Exchange& exchange) {
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
   const double us = micros_since(start);
-  if (rc != CURLE_OK || answer.empty()) std::abort();
+  if (rc != CURLE_OK || answer.empty() || head.empty()) std::abort();
   return us;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -13,6 +13,9 @@
 #include "net/redirect.hpp"
 #include "net/url.hpp"
 #include "util/ascii.hpp"
+
+// As POSIX asks, declared where it is read.
+extern char** environ;
 
 namespace quorvell {
 namespace detail {
@@ -55,20 +58,23 @@ std::string_view trim_blanks(std::string_view s) {
 // chunks; no other coding is applied to the body, so none may be named.
 std::optional<std::string> framing_problem(const HttpHeaders& headers,
                                            const std::optional<std::string>& body) {
-  std::vector<std::string_view> lengths;
-  std::vector<std::string_view> codings;
+  // The first of each, and how many there are.
+  std::optional<std::string_view> length;
+  std::optional<std::string_view> coding;
+  std::size_t lengths = 0;
+  std::size_t codings = 0;
   for (const auto& h : headers) {
-    if (ascii_iequals(h.name, "content-length")) lengths.push_back(trim_blanks(h.value));
-    if (ascii_iequals(h.name, "transfer-encoding")) codings.push_back(trim_blanks(h.value));
+    if (ascii_iequals(h.name, "content-length") && lengths++ == 0) length = trim_blanks(h.value);
+    if (ascii_iequals(h.name, "transfer-encoding") && codings++ == 0) {
+      coding = trim_blanks(h.value);
+    }
   }
   const std::size_t body_size = body ? body->size() : 0;
-  if (lengths.size() > 1) return "Content-Length is given more than once";
-  if (codings.size() > 1) return "Transfer-Encoding is given more than once";
-  if (!lengths.empty() && !codings.empty()) {
-    return "Content-Length and Transfer-Encoding cannot both be given";
-  }
-  if (!lengths.empty()) {
-    const auto value = lengths.front();
+  if (lengths > 1) return "Content-Length is given more than once";
+  if (codings > 1) return "Transfer-Encoding is given more than once";
+  if (length && coding) return "Content-Length and Transfer-Encoding cannot both be given";
+  if (length) {
+    const auto value = *length;
     std::uint64_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     const bool number = !value.empty() && ec == std::errc{} && end == value.data() + value.size();
@@ -78,9 +84,9 @@ std::optional<std::string> framing_problem(const HttpHeaders& headers,
              " bytes; remove the header and the body's own length is sent";
     }
   }
-  if (!codings.empty()) {
-    if (!ascii_iequals(codings.front(), "chunked")) {
-      return "Transfer-Encoding \"" + std::string(codings.front()) +
+  if (coding) {
+    if (!ascii_iequals(*coding, "chunked")) {
+      return "Transfer-Encoding \"" + std::string(*coding) +
              "\" cannot be sent: only chunked is applied to the body";
     }
     if (!body) return "Transfer-Encoding chunked needs a body";
@@ -101,7 +107,8 @@ struct HeadMeasure {
   std::size_t largest_size = 0;
 };
 
-HeadMeasure measure_head(const std::string& method, const Url& url, const HttpHeaders& headers) {
+HeadMeasure measure_head(const std::string& method, const Url& url, std::size_t href_size,
+                         const HttpHeaders& headers) {
   HeadMeasure m;
   auto count = [&](std::size_t size, auto&& describe) {
     m.total += size;
@@ -114,7 +121,7 @@ HeadMeasure measure_head(const std::string& method, const Url& url, const HttpHe
   // comes again in the Host line; credentials in the URL become an
   // Authorization line, longer than they are.
   const std::size_t url_size =
-      url.href().size() + url.host.size() + 2 * (url.username.size() + url.password.size());
+      href_size + url.host.size() + 2 * (url.username.size() + url.password.size());
   m.total += method.size();
   count(url_size, [] { return std::string("the URL"); });
   for (const auto& h : headers) {
@@ -127,10 +134,10 @@ HeadMeasure measure_head(const std::string& method, const Url& url, const HttpHe
   return m;
 }
 
-// Why a head cannot be sent, or none when it fits.
+// Why a head cannot be sent, or none when it fits; `href` is the URL's.
 std::optional<std::string> head_problem(const std::string& method, const Url& url,
-                                        const HttpHeaders& headers) {
-  const auto m = measure_head(method, url, headers);
+                                        std::string_view href, const HttpHeaders& headers) {
+  const auto m = measure_head(method, url, href.size(), headers);
   if (m.total <= kMaxRequestHeadBytes) return std::nullopt;
   return "the URL and headers come to " + describe_byte_count(m.total) + ", more than the " +
          std::to_string(kMaxRequestHeadBytes >> 10) +
@@ -297,9 +304,15 @@ Unexpected<Error> failure(HttpErrorKind kind, std::string text) {
   return Unexpected<Error>{make_error(kind, std::move(text))};
 }
 
+// A request's URL, parsed, and written as it is sent.
+struct CheckedUrl {
+  Url url;
+  std::string href;
+};
+
 // Everything about a request that can be refused before anything is sent:
 // the URL, the method, each header, the body's framing and the head's size.
-Result<Url> checked_url(const ClientRequest& request) {
+Result<CheckedUrl> checked_url(const ClientRequest& request) {
   auto parsed = parse_url(request.url);
   if (!parsed) return failure(HttpErrorKind::invalid_request, "builder error");
   if (!is_token(request.method)) return failure(HttpErrorKind::invalid_request, "builder error");
@@ -311,10 +324,11 @@ Result<Url> checked_url(const ClientRequest& request) {
   if (auto problem = framing_problem(request.headers, request.body)) {
     return failure(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem));
   }
-  if (auto problem = head_problem(request.method, *parsed, request.headers)) {
+  auto href = parsed->href();
+  if (auto problem = head_problem(request.method, *parsed, href, request.headers)) {
     return failure(HttpErrorKind::invalid_request, "builder error: " + std::move(*problem));
   }
-  return parsed;
+  return CheckedUrl{std::move(*parsed), std::move(href)};
 }
 
 // The time a hop may take under the total limit, in whole milliseconds and
@@ -331,23 +345,34 @@ std::optional<long> hop_timeout_ms(Clock::time_point start,
 // Header lines in the caller's order, names in lower case; none when libcurl
 // could not take one. "Name;" is libcurl's way to send an empty value:
 // "Name:" with nothing but blanks after it would remove the header instead
-// (its own Host, for one). And "Content-Type:" and "Expect:" keep it from
-// adding headers of its own.
-std::optional<CurlSlist> header_lines(const HttpHeaders& headers) {
+// (its own Host, for one). With a body, "Content-Type:" and "Expect:" keep
+// it from adding headers of its own; without one it adds neither.
+std::optional<CurlSlist> header_lines(const HttpHeaders& headers, bool with_body) {
   CurlSlist lines;
-  auto append = [&](const std::string& line) {
-    // libcurl answers the list's head: a new one only for an empty list.
-    curl_slist* next = curl_slist_append(lines.get(), line.c_str());
+  auto append = [&](const char* line) {
+    // libcurl copies the line and answers the list's head: a new one only
+    // for an empty list.
+    curl_slist* next = curl_slist_append(lines.get(), line);
     if (!next) return false;
     (void)lines.release();
     lines.reset(next);
     return true;
   };
+  std::string line;
   for (const auto& h : headers) {
     const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
-    if (!append(ascii_lower(h.name) + (blank ? ";" : ": " + h.value))) return std::nullopt;
+    line.assign(h.name);
+    for (auto& c : line) c = ascii_lower(c);
+    if (blank) {
+      line += ';';
+    } else {
+      line += ": ";
+      line += h.value;
+    }
+    if (!append(line.c_str())) return std::nullopt;
   }
   if (!has_header(headers, "accept") && !append("accept: */*")) return std::nullopt;
+  if (!with_body) return lines;
   if (!has_header(headers, "content-type") && !append("Content-Type:")) return std::nullopt;
   if (!has_header(headers, "expect") && !append("Expect:")) return std::nullopt;
   return lines;
@@ -421,22 +446,20 @@ Unexpected<Error> transfer_failure(CURLcode rc, const Hop& hop, const Url& url,
                                                    : sending_text(url));
 }
 
-// Sends one hop and gathers its response. A handle used before (`reused`)
-// is reset to its defaults first; its open connections stay for reuse.
-Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
+// Sends one hop to `target` (the hop's URL without its fragment) and
+// gathers its response. A handle used before (`reused`) is reset to its
+// defaults first; its open connections stay for reuse.
+Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request, const std::string& target,
                      const ClientRequest& caller, const ClientOptions& options) {
-  const auto lines = header_lines(request.headers);
+  const auto lines = header_lines(request.headers, request.body != nullptr);
   if (!lines) return failure(HttpErrorKind::invalid_request, "builder error");
-  Url target = request.url;
-  target.fragment.reset();
-  const std::string target_href = target.href();
 
   Hop hop;
   hop.request = &caller;
   hop.max_body_bytes = options.max_body_bytes;
   hop.body_headroom = options.body_headroom;
   if (reused) curl_easy_reset(easy);
-  if (!set_hop_options(easy, request, {target_href, lines->get(), options}, hop)) {
+  if (!set_hop_options(easy, request, {target, lines->get(), options}, hop)) {
     return failure(HttpErrorKind::invalid_request, "builder error");
   }
   const CURLcode rc = curl_easy_perform(easy);
@@ -453,34 +476,62 @@ Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request,
 namespace detail {
 namespace {
 
-// `lookup` answers a variable's value by its name, or none. The lower-case
-// variable comes first, as libcurl reads them; an empty one is passed over.
+// The variables of each setting, the lower-case one first, as libcurl reads
+// them: http, https, all, no.
+constexpr std::array<std::string_view, 8> kProxyVariables{
+    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+    "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// `lookup` answers the value of kProxyVariables[i], or none; an empty one is
+// passed over.
 template <class Lookup> ProxyEnvironment read_proxies(const Lookup& lookup) {
-  auto read = [&](const char* lower_name, const char* upper_name) {
-    for (const char* name : {lower_name, upper_name}) {
-      auto value = lookup(name);
+  auto read = [&](std::size_t lower) {
+    for (const std::size_t i : {lower, lower + 1}) {
+      auto value = lookup(i);
       if (value && !value->empty()) return std::string(std::move(*value));
     }
     return std::string();
   };
-  return ProxyEnvironment{read("http_proxy", "HTTP_PROXY"), read("https_proxy", "HTTPS_PROXY"),
-                          read("all_proxy", "ALL_PROXY"), read("no_proxy", "NO_PROXY")};
+  return ProxyEnvironment{read(0), read(2), read(4), read(6)};
 }
 
 } // namespace
 } // namespace detail
 
 ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
-  return detail::read_proxies([&](const char* name) { return lookup(name); });
+  return detail::read_proxies(
+      [&](std::size_t i) { return lookup(std::string(detail::kProxyVariables[i])); });
 }
 
-// Read for every call, so it stays cheap: eight lookups, and no text made
-// for a variable that is not set.
+// Read for every call, so it stays cheap: one pass over the environment
+// instead of eight lookups, each of which would pass over all of it, and no
+// text made for a variable that is not set. A name's first entry counts, as
+// it does for getenv.
 ProxyEnvironment read_proxy_environment() {
-  return detail::read_proxies([](const char* name) -> std::optional<std::string_view> {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string_view(value);
+  const auto& names = detail::kProxyVariables;
+  std::array<const char*, names.size()> values{};
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    switch (text[0]) {
+    case 'h':
+    case 'H':
+    case 'a':
+    case 'A':
+    case 'n':
+    case 'N': break;
+    default: continue;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto name = names[i];
+      if (text[0] == name[0] && values[i] == nullptr &&
+          std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '=') {
+        values[i] = text + name.size() + 1;
+      }
+    }
+  }
+  return detail::read_proxies([&](std::size_t i) -> std::optional<std::string_view> {
+    if (values[i] == nullptr) return std::nullopt;
+    return std::string_view(values[i]);
   });
 }
 
@@ -532,16 +583,20 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
   using namespace detail;
   auto checked = checked_url(request);
   if (!checked) return Unexpected<Error>{std::move(checked).error()};
-  if (handle_->options.https_only && checked->scheme != "https") {
+  if (handle_->options.https_only && checked->url.scheme != "https") {
     return failure(HttpErrorKind::invalid_request,
-                   "builder error: only https is allowed, not " + checked->href());
+                   "builder error: only https is allowed, not " + checked->href);
   }
 
   CURL* easy = handle_->easy.get();
   const auto& options = handle_->options;
-  Url url = std::move(*checked);
+  Url& url = checked->url;
+  std::string& href = checked->href; // the hop's URL, written out once
   std::string method = request.method;
-  HttpHeaders headers = request.headers;
+  // The caller's headers are sent from where they are until a redirect
+  // drops some.
+  const HttpHeaders* headers = &request.headers;
+  HttpHeaders kept_headers;
   // The caller's body is sent from where it is, never copied.
   const std::string* body = request.body ? &*request.body : nullptr;
 
@@ -550,7 +605,11 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
     const auto timeout_ms = hop_timeout_ms(start, options.total_limit);
     if (timeout_ms == 0L) return failure(HttpErrorKind::timeout, sending_text(url));
     const bool reused = std::exchange(handle_->used, true);
-    auto hop = send_hop(easy, reused, {url, method, headers, body, timeout_ms}, request, options);
+    // libcurl is given the URL without its fragment.
+    const std::string unfragmented =
+        url.fragment ? href.substr(0, href.size() - url.fragment->size() - 1) : std::string();
+    auto hop = send_hop(easy, reused, {url, method, *headers, body, timeout_ms},
+                        url.fragment ? unfragmented : href, request, options);
     if (!hop) return Unexpected<Error>{std::move(hop).error()};
 
     auto step = follow_redirect(
@@ -560,21 +619,27 @@ Result<ClientResponse> HttpClient::send(const ClientRequest& request) {
         return failure(HttpErrorKind::connection, redirect_text(url));
       }
       return ClientResponse{hop->status, std::move(hop->headers), std::move(hop->body),
-                            hop->head_time - start, url.href()};
+                            hop->head_time - start, std::move(href)};
     }
     auto& next = std::get<NextHop>(step);
+    auto next_href = next.url.href();
     if (options.https_only && next.url.scheme != "https") {
       return failure(HttpErrorKind::connection,
-                     redirect_text(url) + ": only https is allowed, not " + next.url.href());
+                     redirect_text(url) + ": only https is allowed, not " + next_href);
     }
     method = std::move(next.method);
     if (!next.keeps_body) body = nullptr;
-    remove_headers(headers, next.dropped_headers);
+    if (!next.dropped_headers.empty()) {
+      if (headers != &kept_headers) kept_headers = *headers;
+      headers = &kept_headers;
+      remove_headers(kept_headers, next.dropped_headers);
+    }
     // A redirect that makes the head too long cannot be followed.
-    if (head_problem(method, next.url, headers)) {
+    if (head_problem(method, next.url, next_href, *headers)) {
       return failure(HttpErrorKind::connection, redirect_text(url));
     }
     url = std::move(next.url);
+    href = std::move(next_href);
   }
 }
 

@@ -323,7 +323,128 @@ Result<Url> parse(std::string_view raw, const Url* base) {
   return url;
 }
 
+// A host the full parser keeps as it is written but for letter case: ASCII
+// letters, digits, dots and hyphens, no "xn--" label (checked as punycode
+// there), and a last label that is not a number (read as an IPv4 address
+// there). Or an IPv4 address already in dotted decimal, which it writes back
+// unchanged. Empty for any other host, which is left to the full parser.
+std::string plain_host(std::string_view host) {
+  bool digits_and_dots = true;
+  for (const char c : host) {
+    if (!is_ascii_alphanumeric(c) && c != '.' && c != '-') return {};
+    digits_and_dots = digits_and_dots && (is_ascii_digit(c) || c == '.');
+  }
+  std::string lower = ascii_lower(host);
+  if (digits_and_dots) {
+    // Four numbers from 0 to 255 without leading zeros.
+    std::size_t numbers = 0;
+    for (std::size_t start = 0; start <= lower.size(); ++numbers) {
+      const auto dot = std::min(lower.find('.', start), lower.size());
+      const auto part = std::string_view(lower).substr(start, dot - start);
+      const bool canonical = !part.empty() && part.size() <= 3 &&
+                             (part.size() == 1 || part[0] != '0') &&
+                             (part.size() < 3 || part <= "255");
+      if (!canonical) return {};
+      start = dot + 1;
+    }
+    return numbers == 4 ? lower : std::string();
+  }
+  std::string_view labels = lower;
+  if (labels.ends_with('.')) labels.remove_suffix(1);
+  const auto last_dot = labels.rfind('.');
+  const auto last = last_dot == std::string_view::npos ? labels : labels.substr(last_dot + 1);
+  if (!last.empty() && is_ascii_digit(last.front())) return {};
+  for (std::size_t start = 0; start <= lower.size();) {
+    const auto dot = std::min(lower.find('.', start), lower.size());
+    if (std::string_view(lower).substr(start, dot - start).starts_with("xn--")) return {};
+    start = dot + 1;
+  }
+  return lower;
+}
+
+// Appends `part` with the bytes of `set` percent-encoded.
+void append_part(std::string& out, std::string_view part, EncodeSet set) {
+  // The bytes before the first one to encode go in at once.
+  std::size_t plain = 0;
+  while (plain < part.size() && !in_encode_set(static_cast<unsigned char>(part[plain]), set)) {
+    ++plain;
+  }
+  out.append(part.substr(0, plain));
+  for (const char c : part.substr(plain)) append_encoded(out, static_cast<unsigned char>(c), set);
+}
+
 } // namespace
+
+std::optional<Url> parse_plain_url(std::string_view input) {
+  Url url;
+  std::size_t at = 0;
+  if (input.starts_with("http://")) {
+    url.scheme = "http";
+    at = 7;
+  } else if (input.starts_with("https://")) {
+    url.scheme = "https";
+    at = 8;
+  } else {
+    return std::nullopt;
+  }
+  // Nothing to trim or remove, no backslash read as a slash, and no bytes
+  // beyond ASCII to encode in the host.
+  for (const char c : input) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7f || c == '\\') return std::nullopt;
+  }
+  const auto authority_end = std::min(input.find_first_of("/?#", at), input.size());
+  const auto authority = input.substr(at, authority_end - at);
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
+  const auto colon = authority.find(':');
+  url.host = plain_host(authority.substr(0, colon));
+  if (url.host.empty()) return std::nullopt;
+  if (colon != std::string_view::npos) {
+    const auto digits = authority.substr(colon + 1);
+    std::uint32_t port = 0;
+    for (const char d : digits) {
+      if (!is_ascii_digit(d)) return std::nullopt;
+      port = port * 10 + static_cast<std::uint32_t>(d - '0');
+      if (port > 65535) return std::nullopt;
+    }
+    if (!digits.empty() && port != default_port(url.scheme)) {
+      url.port = static_cast<std::uint16_t>(port);
+    }
+  }
+
+  at = authority_end;
+  const auto path_end = std::min(input.find_first_of("?#", at), input.size());
+  const auto path = input.substr(at, path_end - at);
+  // Dot segments are resolved by the full parser.
+  for (std::size_t start = 1; start <= path.size();) {
+    const auto slash = std::min(path.find('/', start), path.size());
+    const auto segment = path.substr(start, slash - start);
+    if (is_single_dot(segment) || is_double_dot(segment)) return std::nullopt;
+    start = slash + 1;
+  }
+  if (path.empty()) {
+    url.path = "/";
+  } else {
+    append_part(url.path, path, EncodeSet::path);
+  }
+  at = path_end;
+  if (at < input.size() && input[at] == '?') {
+    const auto query_end = std::min(input.find('#', at), input.size());
+    url.query.emplace();
+    append_part(*url.query, input.substr(at + 1, query_end - at - 1), EncodeSet::special_query);
+    at = query_end;
+  }
+  if (at < input.size()) {
+    url.fragment.emplace();
+    append_part(*url.fragment, input.substr(at + 1), EncodeSet::fragment);
+  }
+  return url;
+}
+
+Result<Url> parse_url_in_full(std::string_view input, const Url* base) {
+  return parse(input, base);
+}
+
 } // namespace detail
 
 std::string Url::href() const {
@@ -350,6 +471,10 @@ std::string Url::origin() const {
 std::uint16_t Url::effective_port() const { return port.value_or(detail::default_port(scheme)); }
 
 Result<Url> parse_url(std::string_view input, const Url* base) {
+  // Most URLs a caller gives are plain; they skip the full parser's states.
+  if (!base) {
+    if (auto plain = detail::parse_plain_url(input)) return std::move(*plain);
+  }
   return detail::parse(input, base);
 }
 

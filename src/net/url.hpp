@@ -39,6 +39,17 @@ struct Url {
 // input that is not a valid URL, and for any scheme other than http and https.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
+namespace detail {
+
+// The parser's two ways, apart for their tests. A URL that needs none of the
+// full parser's repairs (a plain ASCII http or https URL with a plain host,
+// no credentials, no dot segments) is read in one pass; the fast way gives
+// none for any other input, and parse_url then reads it in full.
+std::optional<Url> parse_plain_url(std::string_view input);
+Result<Url> parse_url_in_full(std::string_view input, const Url* base = nullptr);
+
+} // namespace detail
+
 // Decodes %XX escapes; an escape that is not two hex digits stays as it is.
 std::string percent_decode(std::string_view text);
 

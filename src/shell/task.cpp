@@ -1,9 +1,12 @@
 #include "shell/task.hpp"
 
+#include <semaphore.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -23,9 +26,21 @@ struct TaskState {
 // thread and handing it its first work cost about as much as a request on
 // loopback does. No task waits for another: a call that finds no thread
 // waiting starts one, as before.
+//
+// The work is handed over under the list's lock and announced on a
+// semaphore, which the thread wakes on without taking the lock again: a
+// condition variable would have it take the lock on waking and, through
+// it, make one more call into the system before the task can start.
 struct WaitingThread {
-  std::condition_variable wake;
-  std::unique_ptr<TaskState> work;
+  WaitingThread() { sem_init(&wake, 0, 0); }
+  ~WaitingThread() { sem_destroy(&wake); }
+  WaitingThread(const WaitingThread&) = delete;
+  WaitingThread& operator=(const WaitingThread&) = delete;
+  WaitingThread(WaitingThread&&) = delete;
+  WaitingThread& operator=(WaitingThread&&) = delete;
+
+  sem_t wake{};
+  std::unique_ptr<TaskState> work; // set, then posted, under the list's lock
 };
 
 struct WaitingThreads {
@@ -57,8 +72,25 @@ bool hand_to_waiting(std::unique_ptr<TaskState>& state, ThreadCreateFn create) {
   WaitingThread* thread = it->second;
   threads.erase(std::next(it).base());
   thread->work = std::move(state);
-  thread->wake.notify_one();
+  // Posted under the lock: the thread cannot give up waiting and end, which
+  // it does only under the lock, until the post is made.
+  sem_post(&thread->wake);
   return true;
+}
+
+// Waits for the thread's semaphore until `deadline`; false when it passes.
+bool wait_until(sem_t& semaphore, const timespec& deadline) {
+  for (;;) {
+    if (sem_clockwait(&semaphore, CLOCK_MONOTONIC, &deadline) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+timespec deadline_after(std::chrono::seconds wait) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  now.tv_sec += static_cast<time_t>(wait.count());
+  return now;
 }
 
 struct ThreadStart {
@@ -78,12 +110,20 @@ void* task_main(void* arg) {
     detail::run_command_task(state->call, state->task);
     // The call and its task are gone before the thread waits.
     state.reset();
-    std::unique_lock lock(waiting.mutex);
-    if (waiting.threads.size() >= kMostWaiting) break;
-    waiting.threads.emplace_back(create, &self);
-    if (!self.wake.wait_for(lock, kLongestWait, [&] { return self.work != nullptr; })) {
-      std::erase(waiting.threads, std::pair{create, &self});
-      break;
+    {
+      const std::lock_guard lock(waiting.mutex);
+      if (waiting.threads.size() >= kMostWaiting) break;
+      waiting.threads.emplace_back(create, &self);
+    }
+    if (!wait_until(self.wake, deadline_after(kLongestWait))) {
+      const std::lock_guard lock(waiting.mutex);
+      // Work handed over as the wait ran out has been posted by now.
+      if (!self.work) {
+        std::erase(waiting.threads, std::pair{create, &self});
+        break;
+      }
+      while (sem_wait(&self.wake) != 0) {
+      }
     }
     state = std::move(self.work);
   }

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/utf8.hpp"
 
 namespace quorvell {
@@ -151,18 +155,96 @@ bool read_escape(std::string_view text, std::size_t& at, char*& out) {
   return true;
 }
 
+// Blocks of 64 bytes are read while this many remain, so that the 16-byte
+// copies of a block's last run stay inside the text.
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlockRoom = kBlock + 16;
+
+// Bit i flags the block's byte i when a string's reading must stop at it:
+// a control, a quote, a backslash or a byte beyond ASCII. Exact, unlike
+// bytes_to_read: every flag is such a byte.
+#if defined(__SSE2__)
+std::uint64_t block_stops(const char* at) {
+  std::uint64_t stops = 0;
+  for (std::size_t part = 0; part < kBlock / 16; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    // Compared as signed bytes, those beyond ASCII are below 0x20 too.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)))
+             << (16 * part);
+  }
+  return stops;
+}
+#else
+std::uint64_t block_stops(const char* at) {
+  std::uint64_t stops = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (!kPlainBytes[static_cast<unsigned char>(at[i])]) stops |= std::uint64_t{1} << i;
+  }
+  return stops;
+}
+#endif
+
+// Copies `length` bytes, at most a block's, sixteen at a time: up to 15
+// more are read and written after them, which the caller has room for.
+void copy_run(char* out, const char* in, std::size_t length) {
+  std::memcpy(out, in, 16);
+  for (std::size_t done = 16; done < length; done += 16) std::memcpy(out + done, in + done, 16);
+}
+
+// Decodes the plain bytes and short escapes of blocks from `at` on, as long
+// as kBlockRoom bytes remain, and leaves `at` at the first byte that it
+// does not read itself: the closing quote, a control, a byte beyond ASCII,
+// a \u escape, an unknown one, or a backslash that ends a block. A JSON
+// body inside a message has an escape every few bytes; they are found in
+// the block's flags rather than by reading again from each.
+char* decode_blocks(std::string_view text, std::size_t& at, char* out) {
+  while (text.size() - at >= kBlockRoom) {
+    const char* const in = text.data() + at;
+    std::uint64_t stops = block_stops(in);
+    std::size_t from = 0; // the block's first byte not yet written
+    while (stops != 0) {
+      const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+      copy_run(out, in + from, stop - from);
+      out += stop - from;
+      const char meaning = stop + 1 < kBlock && in[stop] == '\\'
+                               ? kShortEscapes[static_cast<unsigned char>(in[stop + 1])]
+                               : '\0';
+      if (meaning == '\0') {
+        at += stop;
+        return out;
+      }
+      *out++ = meaning;
+      from = stop + 2;
+      // The escaped byte is no stop of its own.
+      stops &= ~(std::uint64_t{3} << stop);
+    }
+    copy_run(out, in + from, kBlock - from);
+    out += kBlock - from;
+    at += kBlock;
+  }
+  return out;
+}
+
 // Decodes the string whose first byte after its opening quote is at `at`
 // into `out` as the library's reading would, up to its closing quote, where
 // `at` is left; gives the length written, or none for a string the library
 // refuses (a control byte, an unknown escape, ill-formed UTF-8, no closing
-// quote). `out` has room for the rest of the text and eight bytes more, as
-// no escape is shorter than what it writes.
+// quote). `out` has room for the string as it is written in the text and
+// 16 bytes more, as no escape is shorter than what it writes and plain
+// bytes are copied by whole words, up to 16 bytes past the last one.
 std::optional<std::size_t> decode_string_at(std::string_view text, std::size_t& at, char* out) {
   char* const start = out;
   for (;;) {
-    // Plain bytes are copied eight at a time; the bytes after the first one
-    // to read are copied too, and written over as it is read.
-    if (text.size() - at >= 8) {
+    if (text.size() - at >= kBlockRoom) {
+      out = decode_blocks(text, at, out);
+      if (text.size() - at < kBlockRoom) continue;
+    } else if (text.size() - at >= 8) {
+      // Near the end, plain bytes are copied eight at a time; the bytes
+      // after the first one to read are copied too, and written over as it
+      // is read.
       std::memcpy(out, text.data() + at, 8);
       const std::size_t plain = before_first(bytes_to_read(eight_bytes(text.data() + at)));
       out += plain;
@@ -188,6 +270,163 @@ std::optional<std::size_t> decode_string_at(std::string_view text, std::size_t& 
     }
   }
 }
+
+// Reads texts of objects, lists, strings, true, false, null and integers,
+// which most messages are, in one pass of its own; gives none for any other
+// text (a fraction or an exponent, an integer past the library's types, a
+// byte order mark, anything out of place, nesting past `depth_limit`),
+// which the library then reads. What it gives is the library's value: a
+// later member of the same name replaces an earlier one, an integer from 0
+// up is unsigned and a negative one signed.
+class PlainReader {
+public:
+  PlainReader(std::string_view text, std::size_t depth_limit)
+      : text_(text), depth_limit_(depth_limit) {}
+
+  std::optional<Json> read() {
+    Json root;
+    std::vector<Json*> open; // the lists and objects being filled, innermost last
+    Json* slot = &root;      // where the next value goes
+    for (;;) {
+      skip_blanks();
+      if (at_ == text_.size()) return std::nullopt;
+      const char c = text_[at_];
+      if (c == '{' || c == '[') {
+        if (open.size() >= depth_limit_) return std::nullopt;
+        *slot = c == '{' ? Json::object() : Json::array();
+        open.push_back(slot);
+        ++at_;
+        skip_blanks();
+        if (at_ < text_.size() && text_[at_] == (c == '{' ? '}' : ']')) {
+          ++at_;
+          open.pop_back();
+        } else {
+          slot = next_slot(*open.back());
+          if (slot == nullptr) return std::nullopt;
+          continue;
+        }
+      } else if (!read_scalar(*slot)) {
+        return std::nullopt;
+      }
+      // After a value: the next one in its list or object, or the end of
+      // one or more of them, or of the text.
+      for (;;) {
+        skip_blanks();
+        if (open.empty()) {
+          if (at_ != text_.size()) return std::nullopt;
+          return root;
+        }
+        if (at_ == text_.size()) return std::nullopt;
+        Json& container = *open.back();
+        if (text_[at_] == (container.is_object() ? '}' : ']')) {
+          ++at_;
+          open.pop_back();
+          continue;
+        }
+        if (text_[at_] != ',') return std::nullopt;
+        ++at_;
+        skip_blanks();
+        slot = next_slot(container);
+        if (slot == nullptr) return std::nullopt;
+        break;
+      }
+    }
+  }
+
+private:
+  void skip_blanks() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+
+  // The place of the next value in a list, or of the next member, after its
+  // name and colon, in an object; none when the name is not there.
+  Json* next_slot(Json& container) {
+    if (container.is_array()) {
+      auto& items = container.get_ref<Json::array_t&>();
+      items.emplace_back();
+      return &items.back();
+    }
+    std::string name;
+    if (at_ == text_.size() || text_[at_] != '"' || !read_string(name)) return nullptr;
+    skip_blanks();
+    if (at_ == text_.size() || text_[at_] != ':') return nullptr;
+    ++at_;
+    return &container.get_ref<Json::object_t&>()[std::move(name)];
+  }
+
+  // The string whose opening quote is at at_. It is decoded as its end is
+  // looked for, into a buffer made once for the text and left uninitialised,
+  // then copied out at its length: finding the end first would read an
+  // escaped body twice.
+  bool read_string(std::string& out) {
+    if (!scratch_) scratch_ = std::make_unique_for_overwrite<char[]>(text_.size() + 16);
+    std::size_t at = at_ + 1;
+    const auto length = decode_string_at(text_, at, scratch_.get());
+    if (!length) return false;
+    out.assign(scratch_.get(), *length);
+    at_ = at + 1;
+    return true;
+  }
+
+  bool read_literal(std::string_view literal) {
+    if (text_.substr(at_, literal.size()) != literal) return false;
+    at_ += literal.size();
+    return true;
+  }
+
+  bool read_scalar(Json& out) {
+    switch (text_[at_]) {
+    case '"': {
+      std::string text;
+      if (!read_string(text)) return false;
+      out = std::move(text);
+      return true;
+    }
+    case 't': out = true; return read_literal("true");
+    case 'f': out = false; return read_literal("false");
+    case 'n': out = nullptr; return read_literal("null");
+    default: return read_integer(out);
+    }
+  }
+
+  // "-"? then "0" or a digit from 1 on and more digits. A fraction, an
+  // exponent or a digit after a leading 0 is no separator or closer, so the
+  // text is left to the library when one follows.
+  bool read_integer(Json& out) {
+    const bool negative = text_[at_] == '-';
+    if (negative) ++at_;
+    if (at_ == text_.size() || !is_digit(text_[at_])) return false;
+    std::uint64_t magnitude = 0;
+    if (text_[at_] == '0') {
+      ++at_;
+    } else {
+      while (at_ < text_.size() && is_digit(text_[at_])) {
+        const auto digit = static_cast<std::uint64_t>(text_[at_] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+        ++at_;
+      }
+    }
+    if (!negative) {
+      out = static_cast<Json::number_unsigned_t>(magnitude);
+      return true;
+    }
+    constexpr auto kMostNegative = std::uint64_t{1} << 63;
+    if (magnitude > kMostNegative) return false;
+    out = magnitude == kMostNegative ? INT64_MIN : -static_cast<Json::number_integer_t>(magnitude);
+    return true;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::string_view text_;
+  std::size_t depth_limit_;
+  std::size_t at_ = 0;
+  std::unique_ptr<char[]> scratch_;
+};
 
 // Whether the string that ended before `at` is an object's key.
 bool followed_by_colon(std::string_view text, std::size_t at) {
@@ -329,7 +568,13 @@ std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
   return nesting.deepest;
 }
 
+std::optional<nlohmann::json> detail::read_plain_json(std::string_view text,
+                                                      std::size_t depth_limit) {
+  return PlainReader(text, depth_limit).read();
+}
+
 Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
+  if (auto plain = detail::read_plain_json(text, depth_limit)) return std::move(*plain);
   // One pass counts the nesting and finds the strings, which end where the
   // library's reading ends them in any text it reads as far as them. A long
   // string value is decoded here; one the library would refuse makes the
@@ -360,7 +605,7 @@ Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
     // buffer made once for the text and left uninitialised, then copied out
     // at its length: a fresh buffer the size of a body, grown or zeroed, would
     // cost more in page faults than a copy does.
-    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 8);
+    if (!scratch) scratch = std::make_unique_for_overwrite<char[]>(text.size() - open + 16);
     at = open + 1;
     const auto length = decode_string_at(text, at, scratch.get());
     // The nesting is still counted to the end: a text too deep is refused

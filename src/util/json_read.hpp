@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,16 @@ enum class JsonRefusal {
   too_deep = 1, // nested deeper than the limit, as json_nesting_depth counts
   not_json,
 };
+
+namespace detail {
+
+// The value of a text of objects, lists, strings, true, false, null and
+// integers, read in one pass of its own; none for any other text, and for
+// one nested deeper than the limit. read_json tries it first; apart for its
+// tests.
+std::optional<nlohmann::json> read_plain_json(std::string_view text, std::size_t depth_limit);
+
+} // namespace detail
 
 // The value of `text`. A text nested deeper than `depth_limit` is refused
 // for that before anything else, whatever else it holds, and unparsed, since

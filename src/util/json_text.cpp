@@ -1,6 +1,8 @@
 #include "util/json_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -27,15 +29,44 @@ constexpr char short_escape(unsigned char c) {
 
 constexpr bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
 
+// What a byte's escape adds to its length.
+constexpr std::size_t escape_growth(unsigned char c) {
+  if (plain(c)) return 0;
+  return short_escape(c) ? 1 : 5;
+}
+
+// Eight bytes at a time: texts are mostly plain, and a word of them is
+// passed over at once.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+constexpr std::uint64_t kLows = ~kHighs;
+
+std::uint64_t word_at(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether any of the word's bytes is not plain: a control, a quote or a
+// backslash. Each sum stays within its byte's low seven bits, so no byte
+// disturbs another; bytes beyond ASCII are plain.
+constexpr bool has_escapes(std::uint64_t word) {
+  const std::uint64_t not_control = (word & kLows) + kOnes * (0x80 - 0x20);
+  const std::uint64_t not_quote = ((word ^ (kOnes * '"')) & kLows) + kLows;
+  const std::uint64_t not_backslash = ((word ^ (kOnes * '\\')) & kLows) + kLows;
+  return (~(not_control & not_quote & not_backslash) & ~word & kHighs) != 0;
+}
+
 } // namespace
 
 std::size_t json_string_size(std::string_view text) {
   std::size_t length = text.size() + 2;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (plain(c)) continue;
-    length += short_escape(c) ? 1 : 5;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    if (!has_escapes(word_at(text.data() + i))) continue;
+    for (std::size_t j = i; j < i + 8; ++j) length += escape_growth(text[j]);
   }
+  for (; i < text.size(); ++i) length += escape_growth(text[i]);
   return length;
 }
 
@@ -48,6 +79,14 @@ void append_json_string(std::string& out, std::string_view text) {
   // One pass finds the length, so the text is written in place without
   // the string growing on the way.
   const std::size_t length = json_string_size(text);
+  if (length == text.size() + 2) {
+    // Nothing to escape.
+    out.reserve(out.size() + length);
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   const std::size_t start = out.size();
   out.resize(start + length);
   char* o = out.data() + start;
@@ -92,6 +131,15 @@ std::string json_string_in_place(std::string text, std::string_view before,
   std::size_t w = before.size() + quoted;
   d[--w] = '"';
   for (std::size_t r = length; r-- > 0;) {
+    // A word without escapes moves as a whole; it is read before it is
+    // written, and what is read next lies below both.
+    if (r >= 7 && !has_escapes(word_at(d + r - 7))) {
+      const std::uint64_t word = word_at(d + r - 7);
+      w -= 8;
+      std::memcpy(d + w, &word, sizeof word);
+      r -= 7;
+      continue;
+    }
     const char ch = d[r];
     const auto c = static_cast<unsigned char>(ch);
     if (plain(c)) {

@@ -99,21 +99,27 @@ std::optional<std::string> read_array(Json& req, HttpRequest& out) {
 
 // A header is kept only when every byte of its value is a tab or 32 to 126;
 // a later kept value replaces an earlier one of the same name in its place.
+// The list is filtered where it is.
 HttpHeaders readable_headers(HttpHeaders&& headers) {
-  HttpHeaders kept;
-  kept.reserve(headers.size());
+  std::size_t kept = 0;
   for (auto& h : headers) {
     const bool readable = std::all_of(h.value.begin(), h.value.end(), [](char ch) {
       const auto c = static_cast<unsigned char>(ch);
       return c == '\t' || (c >= 32 && c <= 126);
     });
     if (!readable) continue;
-    const auto same = std::find_if(kept.begin(), kept.end(),
-                                   [&](const HttpHeader& k) { return k.name == h.name; });
-    if (same == kept.end()) kept.push_back(std::move(h));
-    else same->value = std::move(h.value);
+    const auto end = headers.begin() + static_cast<std::ptrdiff_t>(kept);
+    const auto same =
+        std::find_if(headers.begin(), end, [&](const HttpHeader& k) { return k.name == h.name; });
+    if (same != end) {
+      same->value = std::move(h.value);
+    } else {
+      if (&*end != &h) *end = std::move(h);
+      ++kept;
+    }
   }
-  return kept;
+  headers.erase(headers.begin() + static_cast<std::ptrdiff_t>(kept), headers.end());
+  return std::move(headers);
 }
 
 // The headers as a JSON object, in their order.
@@ -239,19 +245,34 @@ std::string answer_tail(const ApiResponse& response) {
   return tail;
 }
 
-std::string answer_head(const ApiResponse& response) {
-  return "{\"status\":" + std::to_string(response.status) + ",\"body\":";
-}
+// What comes before the body, written where it is kept: no text is made
+// for it.
+class AnswerHead {
+public:
+  explicit AnswerHead(const ApiResponse& response) {
+    constexpr std::string_view kBefore = "{\"status\":";
+    constexpr std::string_view kAfter = ",\"body\":";
+    char* at = std::copy(kBefore.begin(), kBefore.end(), text_.data());
+    at = std::to_chars(at, text_.data() + text_.size(), response.status).ptr;
+    at = std::copy(kAfter.begin(), kAfter.end(), at);
+    size_ = static_cast<std::size_t>(at - text_.data());
+  }
+  std::string_view view() const { return {text_.data(), size_}; }
+
+private:
+  std::array<char, 48> text_{};
+  std::size_t size_ = 0;
+};
 
 } // namespace
 
 std::string serialize_api_response(const ApiResponse& response) {
-  const auto head = answer_head(response);
+  const AnswerHead head(response);
   const auto tail = answer_tail(response);
   std::string out;
   // The whole answer's room at once, so it is not copied again as it grows.
-  out.reserve(head.size() + json_string_size(response.body) + tail.size());
-  out += head;
+  out.reserve(head.view().size() + json_string_size(response.body) + tail.size());
+  out += head.view();
   append_json_string(out, response.body);
   out += tail;
   return out;
@@ -259,7 +280,7 @@ std::string serialize_api_response(const ApiResponse& response) {
 
 std::string serialize_api_response(ApiResponse&& response) {
   // The answer takes the body's buffer instead of a second one.
-  return json_string_in_place(std::move(response.body), answer_head(response),
+  return json_string_in_place(std::move(response.body), AnswerHead(response).view(),
                               answer_tail(response));
 }
 

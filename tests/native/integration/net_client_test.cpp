@@ -2,7 +2,9 @@
 // failures and what the client reports of a response.
 #include "net/http_client.hpp"
 
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -368,14 +370,41 @@ TEST(ProxyEnvironment, ReadsEitherCaseLowerFirst) {
         {"NO_PROXY", "N"}},
        {"H", "S", "A", "N"}},
       // Only these exact spellings count.
-      {{{"Http_Proxy", "x"}, {"HTTP_PROXY ", "x"}, {"FTP_PROXY", "x"}}, {}},
+      {{{"Http_Proxy", "x"},
+        {"HTTP_PROXY ", "x"},
+        {"FTP_PROXY", "x"},
+        {"http_proxyx", "x"},
+        {"no_prox", "x"}},
+       {}},
+      {{{"all_proxy", "a=b"}, {"NO_PROXY", "="}}, {"", "", "a=b", "="}},
   };
+  // The process's own environment is read in a pass of its own; it is set
+  // to each case's variables alone, then put back as it was.
+  std::set<std::string> names;
+  for (const auto& c : cases) {
+    for (const auto& [name, value] : c.variables) names.insert(name);
+  }
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const auto& name : names) {
+    const char* value = std::getenv(name.c_str());
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
   for (const auto& c : cases) {
     const auto read = read_proxy_environment([&](const std::string& name) {
       const auto it = c.variables.find(name);
       return it == c.variables.end() ? std::nullopt : std::optional<std::string>(it->second);
     });
     EXPECT_EQ(read, c.expected) << nlohmann::json(c.variables).dump();
+    for (const auto& name : names) unsetenv(name.c_str());
+    for (const auto& [name, value] : c.variables) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(read_proxy_environment(), c.expected) << nlohmann::json(c.variables).dump();
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
   }
   const ProxyEnvironment both{"h", "s", "a", ""};
   EXPECT_EQ(proxy_for_scheme(both, "http"), "h");

@@ -11,10 +11,31 @@ namespace {
 
 using nlohmann::json;
 
-// What a reading came to, in a form that tells integers from floating
-// point numbers and shows the order of an object's members.
+// A value written with the kind of each number: unsigned, signed or
+// floating point.
+std::string typed(const json& value) {
+  std::string out;
+  switch (value.type()) {
+  case json::value_t::object:
+    out = "{";
+    for (const auto& [name, member] : value.items())
+      out += json(name).dump() + ":" + typed(member) + ",";
+    return out + "}";
+  case json::value_t::array:
+    out = "[";
+    for (const auto& item : value) out += typed(item) + ",";
+    return out + "]";
+  case json::value_t::number_unsigned: return "u" + value.dump();
+  case json::value_t::number_integer: return "i" + value.dump();
+  case json::value_t::number_float: return "f" + value.dump();
+  default: return value.dump();
+  }
+}
+
+// What a reading came to, in a form that tells the kinds of numbers apart
+// and shows the order of an object's members.
 std::string outcome(const std::optional<json>& value) {
-  return value ? "value " + value->dump() : "refused";
+  return value ? "value " + typed(*value) : "refused";
 }
 
 std::string library_reading(const std::string& text) {
@@ -36,7 +57,7 @@ void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 // Texts that hold the string as values long enough to be read here, and as
 // a key, which the library reads itself; `pad` moves the string's bytes
-// against the eight-byte steps of the reading.
+// against the eight-byte steps of the reading near a text's end.
 std::vector<std::string> texts_holding(const std::string& raw, std::size_t pad) {
   const std::string value = std::string(kLongJsonString + pad, 'x') + raw;
   const std::string quoted = "\"" + value + "\"";
@@ -60,6 +81,24 @@ TEST_P(LongStrings, ReadAsTheLibraryReadsThem) {
   }
 }
 
+// Long enough that the string is read in blocks of 64 bytes: each case's
+// bytes at every place in a block, and across the end of one.
+TEST_P(LongStrings, ReadAsTheLibraryReadsThemInBlocks) {
+  for (std::size_t pad = 0; pad < 80; ++pad) {
+    std::string value = std::string(pad, 'x');
+    value += GetParam().raw;
+    value += std::string(200, 'y');
+    std::string twice = "[\"";
+    twice += value;
+    twice += "\\n";
+    twice += value;
+    twice += "\",1]";
+    for (const auto& text : {"\"" + value + "\"", twice}) {
+      EXPECT_EQ(our_reading(text), library_reading(text)) << "pad " << pad << ": " << text;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Json, LongStrings,
     testing::Values(
@@ -67,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"short_escapes", R"(\"\\\/\b\f\n\r\t)"},
         StringCase{"escaped_json", R"({\"id\":1,\"name\":\"a \\\"b\\\"\"})"},
         StringCase{"ends_in_an_escaped_backslash", R"(a\\)"},
+        StringCase{
+            "escapes_longer_than_a_block",
+            R"(\n\"\\\"\t\"\"\\\\\"\n\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\/\/\b\f\r)"},
         StringCase{"unicode_escapes", R"(\u0041\u00e9\u20AC\uFFFF\u0000)"},
         StringCase{"surrogate_pair", R"(\ud83d\ude00\uD83D\uDE00)"},
         StringCase{"utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\x7F"},
@@ -87,6 +129,37 @@ TEST(ReadJson, ReadsTextsWithoutLongStringsAsTheLibraryDoes) {
        {"", " ", "1", "-0", "1e400", "18446744073709551615", "-9223372036854775809", "[1,]",
         R"({"a":1,"a":2})", R"({"a":[1,{"b":null}]})", R"(["\ud800"])", "nul", "[1] [2]",
         "\"unclosed"}) {
+    EXPECT_EQ(our_reading(text), library_reading(text)) << text;
+  }
+}
+
+// Texts changed a byte at a time, read as the library reads them, and each
+// seed itself read in the one pass for plain texts.
+TEST(ReadJson, ReadsChangedTextsAsTheLibraryDoes) {
+  const std::vector<std::string> seeds = {
+      R"({"cmd":"handle_api_request","args":{"req":{"method":"GET","url":"http://h/x","headers":{"Accept":"*/*"},"body":null}}})",
+      R"([0,-0,12,-34,18446744073709551615,-9223372036854775808,true,false,null,"a\"\\\/\b\f\n\r\t\u00e9"])",
+      " { \"a\" : [ { } , [ ] , \"\" ] , \"a\" : { \"b\" :\t\n\r1 } } ",
+      "[\"caf\xC3\xA9 \xE2\x82\xAC\",\"\\ud83d\\ude00\",{\"\\u0000k\":\"v\"}]",
+  };
+  const std::string changes = "{}[]\":,\\ -+.0129eEtrufalsn/\t\n\x01\x7f\x80\xC3\xFF";
+  for (const auto& seed : seeds) {
+    EXPECT_TRUE(detail::read_plain_json(seed, SIZE_MAX)) << seed;
+    EXPECT_EQ(our_reading(seed), library_reading(seed)) << seed;
+    for (std::size_t at = 0; at <= seed.size(); ++at) {
+      std::vector<std::string> texts;
+      if (at < seed.size()) texts.push_back(seed.substr(0, at) + seed.substr(at + 1));
+      for (const char c : changes) {
+        texts.push_back(seed.substr(0, at) + c + seed.substr(at));
+        if (at < seed.size()) texts.push_back(seed.substr(0, at) + c + seed.substr(at + 1));
+      }
+      for (const auto& text : texts) EXPECT_EQ(our_reading(text), library_reading(text)) << text;
+    }
+  }
+  // Integers past the library's types, fractions and exponents are left to it.
+  for (const std::string text :
+       {"18446744073709551616", "-9223372036854775809", "1.5", "1e2", "[-1E-2]", "{\"a\":0.0}"}) {
+    EXPECT_FALSE(detail::read_plain_json(text, SIZE_MAX)) << text;
     EXPECT_EQ(our_reading(text), library_reading(text)) << text;
   }
 }

@@ -91,6 +91,53 @@ INSTANTIATE_TEST_SUITE_P(Url, NodeUrlTable, testing::ValuesIn(load_cases()),
                            return name;
                          });
 
+// The one-pass reading of plain URLs gives what the full parser gives, or
+// leaves the input to it: for the whole table, and for each byte put into
+// or over each place of a few plain URLs.
+TEST(Url, PlainUrlsReadAsTheFullParserReadsThem) {
+  std::size_t taken = 0;
+  auto check = [&](const std::string& input) {
+    const auto plain = detail::parse_plain_url(input);
+    if (!plain) return;
+    ++taken;
+    const auto full = detail::parse_url_in_full(input);
+    ASSERT_TRUE(full) << nlohmann::json(input) << " read plainly as " << plain->href();
+    EXPECT_EQ(*plain, *full) << nlohmann::json(input) << ": " << plain->href() << " against "
+                             << full->href();
+  };
+  for (const auto& row : load_cases()) check(row.input);
+  const std::vector<std::string> plain_urls = {
+      "http://Example.COM:8080/a/b.c/%2f?q=1&r=%7B%22x%22%7D#top",
+      "https://api.example.com/v1/items",
+      "http://127.0.0.1:47873/x?y",
+      "https://a-b.c.d-./%E2%82%AC/..a/.b./x.?#",
+  };
+  std::vector<char> bytes;
+  for (int b = 0; b < 0x80; ++b) bytes.push_back(static_cast<char>(b));
+  for (const char b : {'\x80', '\xC3', '\xFF'}) bytes.push_back(b);
+  for (const auto& url : plain_urls) {
+    check(url);
+    for (std::size_t at = 0; at <= url.size(); ++at) {
+      for (const char b : bytes) {
+        check(url.substr(0, at) + b + url.substr(at));
+        if (at < url.size()) check(url.substr(0, at) + b + url.substr(at + 1));
+      }
+    }
+  }
+  // Each form the one pass is for is read by it, so the comparison above
+  // cannot pass by leaving everything to the full parser.
+  for (const char* input :
+       {"http://h", "https://h:443", "http://h:80/", "http://h:/", "http://h:0", "http://H.x.",
+        "http://h?", "http://h#", "http://h/?#", "http://1.2.3.4/", "http://255.0.10.99:1/",
+        "http://a.b1/", "http://-/", "http://h/a%2/b/%2e%2f/.../a..b",
+        "http://h/<\"{`}>?'\"<>`#\"<>`{}", "https://h//a//b/", "http://h/@:;=[]^|?@#@"}) {
+    const auto plain = detail::parse_plain_url(input);
+    ASSERT_TRUE(plain) << input;
+    EXPECT_EQ(*plain, *detail::parse_url_in_full(input)) << input;
+  }
+  EXPECT_GT(taken, 1000u);
+}
+
 // The parts a caller reads, for the kinds of host the table covers.
 TEST(Url, MembersHoldSerialisedParts) {
   auto url = parse_url("HTTPS://Us%65r:p@[2001:DB8::1]:8443/a b?x y#z w");
