@@ -1,8 +1,11 @@
-import { Annotation, Compartment, EditorState, Transaction } from "@codemirror/state";
+import { redoDepth, undoDepth } from "@codemirror/commands";
+import { foldedRanges } from "@codemirror/language";
+import { Annotation, Compartment, EditorState, StateEffect, Transaction } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { useEffect, useLayoutEffect, useRef } from "react";
 import { mergeClasses } from "../../shell/classNames";
 import { useLatest } from "../../shell/useLatest";
+import { changedSpan } from "./changedSpan";
 import { buildRest, HEAD_CHARS, pieceEnd } from "./pieces";
 import { configured, editing, type CodeMode, type Settings } from "./setup";
 
@@ -67,6 +70,12 @@ export function CodeEditor({
 
   // Abandons the building of a large document that is still under way.
   const stopLoading = useRef<(() => void) | null>(null);
+  // Scrolls back to the top left, where a new document starts out; taken in
+  // the editor's first measuring, so that nothing is laid out for it.
+  const toStart = useRef<ReturnType<EditorView["scrollSnapshot"]> | null>(null);
+  // Whether anything has added to the editor's setup since its state was
+  // made (the search and go-to-line panels do), which a new state would drop.
+  const extended = useRef(false);
 
   const makeState = (doc: string, loading: boolean) => {
     const parts = configured(latestSettings.current, loading);
@@ -80,6 +89,8 @@ export function CodeEditor({
         c.size.of(parts.size),
         c.label.of(parts.label),
         EditorView.updateListener.of((update) => {
+          if (update.transactions.some((tr) => tr.effects.some((effect) => effect.is(StateEffect.appendConfig))))
+            extended.current = true;
           if (!update.docChanged || update.transactions.some((tr) => tr.annotation(fromOutside))) return;
           const text = update.state.doc.toString();
           shownText.current = text;
@@ -89,18 +100,54 @@ export function CodeEditor({
     });
   };
 
+  const replaceState = (editor: EditorView, state: EditorState) => {
+    extended.current = false;
+    editor.setState(state);
+  };
+
+  // A state made anew would hold nothing but the document: no undo steps,
+  // no folds, no panels, the cursor and the view at the start. While the
+  // state holds no more than that, the document is changed in place where it
+  // differs, which keeps the editor's parts and what it measured of the page,
+  // and redraws only the lines that changed.
+  const replaceInPlace = (editor: EditorView, text: string, wasLoading: boolean): boolean => {
+    const { state } = editor;
+    const fresh =
+      !wasLoading &&
+      toStart.current !== null &&
+      !extended.current &&
+      undoDepth(state) === 0 &&
+      redoDepth(state) === 0 &&
+      foldedRanges(state).size === 0;
+    if (!fresh) return false;
+    const old = state.doc.length <= HEAD_CHARS ? state.doc.toString() : null;
+    const { main, ranges } = state.selection;
+    const atStart = ranges.length === 1 && main.empty && main.head === 0;
+    editor.dispatch({
+      changes: old === null ? { from: 0, to: state.doc.length, insert: text } : changedSpan(old, text),
+      // A cursor at the start stays there. Setting the selection anew would
+      // also restart the cursor's blinking, which keeps the engine drawing
+      // frames for a while even where the cursor is hidden.
+      selection: atStart ? undefined : { anchor: 0 },
+      effects: toStart.current!,
+      annotations: [fromOutside.of(true), Transaction.addToHistory.of(false)],
+    });
+    return true;
+  };
+
   const show = (editor: EditorView, text: string, textPieces: readonly string[] | undefined) => {
+    const wasLoading = stopLoading.current !== null;
     stopLoading.current?.();
     stopLoading.current = null;
     shownText.current = text;
     shownPieces.current = textPieces;
     if (text.length <= HEAD_CHARS) {
-      editor.setState(makeState(text, false));
+      if (!replaceInPlace(editor, text, wasLoading)) replaceState(editor, makeState(text, false));
       return;
     }
     const parts = textPieces ?? [text];
     const head = pieceEnd(parts[0], 0, HEAD_CHARS);
-    editor.setState(makeState(parts[0].slice(0, head), true));
+    replaceState(editor, makeState(parts[0].slice(0, head), true));
     stopLoading.current = buildRest(parts, head, (rest) => {
       stopLoading.current = null;
       const parts = configured(latestSettings.current, false);
@@ -116,6 +163,13 @@ export function CodeEditor({
     const editor = new EditorView({ parent: host.current! });
     view.current = editor;
     show(editor, value, pieces);
+    editor.requestMeasure({
+      read: (measured) =>
+        measured.scrollDOM.scrollTop === 0 && measured.scrollDOM.scrollLeft === 0 ? measured.scrollSnapshot() : null,
+      write: (snapshot) => {
+        toStart.current = snapshot;
+      },
+    });
     return () => {
       stopLoading.current?.();
       stopLoading.current = null;
