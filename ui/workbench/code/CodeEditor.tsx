@@ -34,6 +34,22 @@ export interface CodeEditorProps {
 // Marks the transactions that show a value from outside, which are no edits.
 const fromOutside = Annotation.define<boolean>();
 
+// The teardown is made out here: a closure made in a render keeps all of that
+// render's values alive, and this one lives as long as the editor, which
+// would keep the first document it showed, however large, until it goes.
+function tearDown(
+  editor: EditorView,
+  view: { current: EditorView | null },
+  stopLoading: { current: (() => void) | null },
+): () => void {
+  return () => {
+    stopLoading.current?.();
+    stopLoading.current = null;
+    editor.destroy();
+    view.current = null;
+  };
+}
+
 /**
  * The page's code editor. The document is the `value` property: a new value
  * from outside replaces the document and its undo history, while the user's
@@ -170,12 +186,7 @@ export function CodeEditor({
         toStart.current = snapshot;
       },
     });
-    return () => {
-      stopLoading.current?.();
-      stopLoading.current = null;
-      editor.destroy();
-      view.current = null;
-    };
+    return tearDown(editor, view, stopLoading);
     // The editor is made once per mount; later values and settings arrive
     // through the effects below.
   }, []);

@@ -1,5 +1,6 @@
 import { createReindenter, decodeInPieces, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
 import { nodeWorkerFactory } from "./testing/nodeWorker";
+import type { WorkerLike } from "./workerHost";
 
 const native = (text: string) => JSON.stringify(JSON.parse(text), null, 2);
 
@@ -138,6 +139,37 @@ describe("createReindenter", () => {
     expect(factory.started()).toBe(1);
     await expect(textOf(reindent(body))).resolves.toBe(reindentJson(body));
     expect(factory.started()).toBe(1);
+  });
+
+  it("replaces a worker that laid out more than its bound once it is idle, and the next body uses the new one", async () => {
+    const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
+    const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000, replaceAfter: 2 * body.length });
+    for (let i = 0; i < 2; i++) await expect(textOf(reindent(body))).resolves.toBe(reindentJson(body));
+    expect(factory.started()).toBe(2);
+    expect(factory.running()).toBe(1);
+    await expect(textOf(reindent(body))).resolves.toBe(reindentJson(body));
+    expect(factory.started()).toBe(2);
+  });
+
+  it("hands the laid-out bytes back to the worker that made them once they are read", async () => {
+    const made: ArrayBuffer[] = [];
+    const handedBack: unknown[] = [];
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      postMessage(message) {
+        const [id, piece, packFrom] = message as [number, string, number?];
+        if (piece === undefined) handedBack.push(id);
+        if (packFrom === undefined) return;
+        const bytes = new TextEncoder().encode(reindentJson(piece));
+        made.push(bytes.buffer);
+        setTimeout(() => worker.onmessage?.({ data: [id, bytes.buffer, bytes.length, false, false] }));
+      },
+      terminate() {},
+    };
+    const reindent = createReindenter({ createWorker: () => worker, workerThreshold: 1 });
+    await expect(textOf(reindent(body))).resolves.toBe(reindentJson(body));
+    expect(handedBack).toEqual(made);
   });
 
   it("keeps small bodies on the page and falls back there when a worker fails", async () => {

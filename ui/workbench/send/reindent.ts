@@ -13,6 +13,7 @@ import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./worker
  * answered as [id, "packed", buffer or null, ascii]; `packs` says whether
  * that follows. The body is the smaller of the two and quicker to deflate,
  * and the laid-out bytes go to the page at once, without a copy kept here.
+ * Once read, they come back as [buffer] and end here.
  */
 export const REINDENT_WORKER_SOURCE = `${source}
 var pieces = new Map();
@@ -30,6 +31,7 @@ function pack(id, bytes, ascii) {
   }
 }
 self.onmessage = function (event) {
+  if (event.data.length < 2) return;
   var id = event.data[0];
   var got = pieces.get(id);
   if (!got) pieces.set(id, (got = []));
@@ -89,6 +91,13 @@ export const PACK_FROM = STORAGE_QUOTA_BYTES;
 const POST_PIECE_CHARS = 1 << 20;
 const DECODE_PIECE_BYTES = 1 << 20;
 
+// A worker's heap keeps what a large body left behind (its pieces, the
+// joined text, the bytes deflated) until its collector takes a full pass,
+// which in this engine may not come for dozens of such bodies: gigabytes.
+// A worker that has laid out this many characters is replaced once it has
+// nothing left to do, which frees all of it at once.
+const REPLACE_AFTER_CHARS = 16 << 20;
+
 // A body of the usual shape, long enough that the engine compiles the pass
 // to fast code before the first large answer needs it.
 const warmUpBody = () =>
@@ -107,6 +116,7 @@ export interface ReindenterOptions {
   createWorker?: WorkerFactory | null;
   workerThreshold?: number;
   packFrom?: number;
+  replaceAfter?: number;
   scheduler?: PieceScheduler;
 }
 
@@ -180,10 +190,12 @@ interface Waiting {
 }
 
 /**
- * Re-indents large bodies in one worker that lives as long as the page, so
- * that a body does not wait for a worker to start nor for the engine to
- * compile the pass again. The body goes to the worker and its layout comes
- * back a piece at a time between frames, so that no copy holds up drawing.
+ * Re-indents large bodies in a worker started ahead and kept warm, so that a
+ * body does not wait for a worker to start nor for the engine to compile the
+ * pass again; one that has laid out many megabytes is replaced, once idle, by
+ * a new one warmed the same way. The body goes to the worker and its layout
+ * comes back a piece at a time between frames, so that no copy holds up
+ * drawing.
  */
 export function createReindenter(options: ReindenterOptions = {}): WorkerReindenter {
   const createWorker =
@@ -191,10 +203,15 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
   const threshold = options.workerThreshold ?? WORKER_THRESHOLD;
   const packFrom = options.packFrom ?? PACK_FROM;
   const scheduler = options.scheduler ?? browserScheduler;
+  const replaceAfter = options.replaceAfter ?? REPLACE_AFTER_CHARS;
   const waiting = new Map<number, Waiting>();
   const packing = new Map<number, (packed: { bytes: Uint8Array; ascii: boolean } | null) => void>();
   let worker: WorkerLike | null = null;
   let nextId = 1;
+  // Characters of the bodies the running worker was given, and laid-out
+  // bytes being read on the page.
+  let given = 0;
+  let decoding = 0;
 
   const onPage = (entry: Waiting) => entry.resolve({ text: reindentJson(entry.body) });
 
@@ -203,6 +220,7 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
   const dropWorker = () => {
     worker?.terminate();
     worker = null;
+    given = 0;
     for (const [id, entry] of waiting) {
       waiting.delete(id);
       onPage(entry);
@@ -213,12 +231,23 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
     }
   };
 
-  const answered = (data: unknown) => {
+  const warmUp = () => post(warmUpBody(), () => {});
+
+  const replaceIfSpent = () => {
+    if (!worker || given < replaceAfter || waiting.size > 0 || packing.size > 0 || decoding > 0) return;
+    worker.terminate();
+    worker = null;
+    given = 0;
+    warmUp();
+  };
+
+  const answered = (from: WorkerLike, data: unknown) => {
     const [id, answer, third, fourth, packs] = Array.isArray(data) ? data : [];
     if (answer === "packed") {
       const settle = packing.get(id);
       packing.delete(id);
       settle?.(isBuffer(third) ? { bytes: new Uint8Array(third), ascii: fourth === true } : null);
+      replaceIfSpent();
       return;
     }
     const entry = waiting.get(id);
@@ -228,18 +257,29 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
       packs === true
         ? new Promise<{ bytes: Uint8Array; ascii: boolean } | null>((settle) => packing.set(id, settle))
         : null;
-    const finish = (text: string, unpack: (packed: PackedText) => string, pieces?: readonly string[]) =>
+    const finish = (text: string, unpack: (packed: PackedText) => string, pieces?: readonly string[]) => {
       entry.resolve(
         packed && text.length > packFrom
           ? { text, pieces, packed: packed.then((p) => p && { ...p, length: text.length }), unpack }
           : { text, pieces },
       );
+      replaceIfSpent();
+    };
     if (answer === null) finish(entry.body, unpackText);
-    else if (isBuffer(answer) && typeof third === "number")
-      void decodeInPieces(new Uint8Array(answer, 0, third), scheduler).then((decoded) =>
-        finish(decoded.text, unpackLaidOut, decoded.pieces),
-      );
-    else onPage(entry);
+    else if (isBuffer(answer) && typeof third === "number") {
+      decoding++;
+      void decodeInPieces(new Uint8Array(answer, 0, third), scheduler).then((decoded) => {
+        decoding--;
+        // The bytes go back to their worker, to end there with it: kept on
+        // the page, they would wait there for its collector with the rest.
+        try {
+          from.postMessage([answer], [answer]);
+        } catch {
+          // A worker that ended takes nothing more; the bytes stay garbage here.
+        }
+        finish(decoded.text, unpackLaidOut, decoded.pieces);
+      });
+    } else onPage(entry);
   };
 
   const startWorker = (): WorkerLike | null => {
@@ -249,7 +289,8 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
     } catch {
       return null;
     }
-    worker.onmessage = (event) => answered(event.data);
+    const started = worker;
+    worker.onmessage = (event) => answered(started, event.data);
     worker.onerror = dropWorker;
     return worker;
   };
@@ -295,11 +336,14 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
 
   const reindent: Reindenter = (body) => {
     if (body.length < threshold || createWorker === null) return Promise.resolve({ text: reindentJson(body) });
-    return new Promise<LaidOut>((resolve) => post(body, resolve));
+    return new Promise<LaidOut>((resolve) => {
+      post(body, resolve);
+      if (worker) given += body.length;
+    });
   };
   return Object.assign(reindent, {
     prepare: () => {
-      if (createWorker !== null && !worker) post(warmUpBody(), () => {});
+      if (createWorker !== null && !worker) warmUp();
     },
   });
 }

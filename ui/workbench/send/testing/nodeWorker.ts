@@ -11,8 +11,9 @@ self.postMessage = (message, transfer) => parentPort.postMessage(message, transf
 parentPort.on("message", (data) => { if (typeof self.onmessage === "function") self.onmessage({ data }); });
 `;
 
-export function nodeWorkerFactory(source: string): WorkerFactory & { started: () => number } {
+export function nodeWorkerFactory(source: string): WorkerFactory & { started: () => number; running: () => number } {
   let count = 0;
+  let ended = 0;
   const factory = (): WorkerLike => {
     count++;
     const thread = new Worker(PRELUDE + source, { eval: true });
@@ -20,11 +21,14 @@ export function nodeWorkerFactory(source: string): WorkerFactory & { started: ()
       onmessage: null,
       onerror: null,
       postMessage: (message, transfer) => thread.postMessage(message, transfer as never),
-      terminate: () => void thread.terminate(),
+      terminate: () => {
+        ended++;
+        void thread.terminate();
+      },
     };
     thread.on("message", (data: unknown) => worker.onmessage?.({ data }));
     thread.on("error", (error: Error) => worker.onerror?.({ message: error.message }));
     return worker;
   };
-  return Object.assign(factory, { started: () => count });
+  return Object.assign(factory, { started: () => count, running: () => count - ended });
 }
