@@ -6,7 +6,7 @@
 // also saves the request into its collection; that case once more with the
 // theme's background blurs switched off, which shows what they cost each
 // frame in this engine without a GPU; and the seeded case at ten times the
-// workspace.
+// workspace and at eighteen times, the largest that local storage holds.
 //
 // The keys go through the X server (XTest), one at a time at a fast typist's
 // pace: each key is sent once the last one's change is on the screen and at
@@ -204,6 +204,7 @@ const cases = [
   ["seeded, saved request", () => program({ scale: 1 })],
   ["same, blurs off", () => program({ scale: 1, blur: false })],
   ["10x seeded", () => program({ scale: 10 })],
+  ["18x seeded", () => program({ scale: 18 })],
 ];
 const pooled = cases.map(() => ({ screen: [], paced: [], burst: [], writes: 0 }));
 try {
@@ -249,6 +250,6 @@ console.log(
 );
 const ratio = (r) => (r.screen.p95 / results[0].screen.p95).toFixed(2);
 console.log(
-  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}; ` +
-    "goal: at most 1.2 each, project-list writes far fewer than keystrokes",
+  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}, ` +
+    `18x seeded ${ratio(results[5])}; goal: at most 1.2 each, project-list writes far fewer than keystrokes`,
 );
