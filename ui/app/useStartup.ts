@@ -9,7 +9,7 @@ import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "../store/storageReport";
 import type { WorkspaceState } from "./useWorkspace";
-import { writeLater, type WriteLater } from "./writeLater";
+import { afterNextFrame, writeLater, type WriteLater } from "./writeLater";
 
 // The project list, casing and width are stored once their changes pause for
 // this long, and at the latest this long after the first unstored change.
@@ -154,7 +154,15 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
         } else report("projects", outcome.projects);
       });
     };
-    const later = writeLater<PersistedState>(write, { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS });
+    // A write forced while the changes go on, as they do while a user types,
+    // runs right after a keystroke's frame: the write (tens of milliseconds
+    // for a large list) fills the pause before the next key instead of
+    // holding it up.
+    const later = writeLater<PersistedState>(write, {
+      quietMs: PERSIST_QUIET_MS,
+      maxWaitMs: PERSIST_MAX_WAIT_MS,
+      between: afterNextFrame,
+    });
     pending.current = { later, write };
     // What waits is stored at once, and a list that storage had no room for
     // is tried once more.
