@@ -6,7 +6,9 @@
 // also saves the request into its collection; that case once more with the
 // theme's background blurs switched off, which shows what they cost each
 // frame in this engine without a GPU; and the seeded case at ten times the
-// workspace.
+// workspace, and at eighteen times, the largest that local storage holds:
+// there the project alone, without the further projects with history that
+// the ten times case has, which would not fit beside it.
 //
 // The keys go through the X server (XTest), one at a time at a fast typist's
 // pace: each key is sent once the last one's change is on the screen and at
@@ -31,7 +33,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ensureDisplay, findElement, screenRect, startSession, xkeysTool } from "./engine.mjs";
-import { seedWorkspace } from "./seed.mjs";
+import { seededProject, seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
@@ -170,7 +172,7 @@ const NO_BLUR = `
   document.head.appendChild(style);
 `;
 
-async function program({ scale = 0, blur = true }) {
+async function program({ scale = 0, blur = true, alone = false }) {
   const { scratch, env } = scratchEnv();
   const { session, end } = await startSession(binary, [], env);
   const element = (css) => findElement(session, css);
@@ -178,7 +180,7 @@ async function program({ scale = 0, blur = true }) {
   try {
     await session("POST", "/window/rect", { width: 1200, height: 800 }).catch(() => {});
     await element('[data-testid="home-project"]');
-    if (scale > 0) await seedWorkspace(session, scale);
+    if (scale > 0) await seedWorkspace(session, alone ? [seededProject(scale)] : scale);
     await click('[data-testid="home-project"]');
     if (scale > 0) {
       // The collection tree stays open beside the edited request.
@@ -204,6 +206,7 @@ const cases = [
   ["seeded, saved request", () => program({ scale: 1 })],
   ["same, blurs off", () => program({ scale: 1, blur: false })],
   ["10x seeded", () => program({ scale: 10 })],
+  ["18x seeded", () => program({ scale: 18, alone: true })],
 ];
 const pooled = cases.map(() => ({ screen: [], paced: [], burst: [], writes: 0 }));
 try {
@@ -249,6 +252,6 @@ console.log(
 );
 const ratio = (r) => (r.screen.p95 / results[0].screen.p95).toFixed(2);
 console.log(
-  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}; ` +
-    "goal: at most 1.2 each, project-list writes far fewer than keystrokes",
+  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}, ` +
+    `18x seeded ${ratio(results[5])}; goal: at most 1.2 each, project-list writes far fewer than keystrokes`,
 );

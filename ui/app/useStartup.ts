@@ -2,14 +2,21 @@ import { useEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
-import { isStoredList, persistState, projectListRoom, type PersistedState, type ProjectsWrite } from "../store/persist";
+import {
+  isStoredList,
+  persistState,
+  prepareProjectsWrite,
+  projectListRoom,
+  type PersistedState,
+  type ProjectsWrite,
+} from "../store/persist";
 import type { Project, User } from "../store/records";
 import { hasBackupCopy, keepUnreadableList, moveBackupToFile } from "./keepUnreadable";
 import { listSizeMeasurer } from "./listSizeWorker";
 import type { Settings } from "./useSettings";
 import type { StorageReport } from "../store/storageReport";
 import type { WorkspaceState } from "./useWorkspace";
-import { writeLater, type WriteLater } from "./writeLater";
+import { afterNextFrame, writeLater, type WriteLater } from "./writeLater";
 
 // The project list, casing and width are stored once their changes pause for
 // this long, and at the latest this long after the first unstored change.
@@ -20,6 +27,23 @@ export const PERSIST_MAX_WAIT_MS = 2000;
 // casing and width are still stored after every pause.
 export const FULL_RETRY_FIRST_MS = 2000;
 export const FULL_RETRY_LONGEST_MS = 32_000;
+// How long each step of preparing the first write may take.
+const PREPARE_STEP_MS = 4;
+
+// Prepares the first write of a changed list, a few milliseconds after each
+// frame, until it is done or `stop` says the write came first: typing into a
+// saved request of a large workspace then finds most of the work done when
+// the first write falls due.
+function prepareFirstWrite(projects: Project[], stop: () => boolean) {
+  const steps = prepareProjectsWrite(projects);
+  const step = () => {
+    if (stop()) return;
+    const until = performance.now() + PREPARE_STEP_MS;
+    while (performance.now() < until) if (steps.next().done) return;
+    afterNextFrame(step);
+  };
+  afterNextFrame(step);
+}
 
 interface StartupInputs {
   space: WorkspaceState;
@@ -59,6 +83,11 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
   // it again would only cost the page its time (a large list takes hundreds
   // of milliseconds to measure and write) while it draws its first screen.
   const loadedList = useRef<Project[] | null>(null);
+  // The list the start-up load read, and whether a write has measured a list
+  // since: the first change after the load prepares that write.
+  const startList = useRef<Project[] | null>(null);
+  const measured = useRef(false);
+  const preparing = useRef(false);
   const pending = useRef<{ later: WriteLater<PersistedState>; write: (state: PersistedState) => void } | null>(null);
 
   // Writes the last state again unless a newer one waits anyway.
@@ -84,6 +113,7 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
     const loaded = stored.projects;
     if (loaded !== undefined) {
       loadedList.current = loaded;
+      startList.current = loaded;
       setWorkspace({ projects: loaded, activeProjectId: stored.activeProjectId ?? "" });
     }
     if (stored.user !== undefined) setUser(stored.user);
@@ -128,6 +158,10 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
       const projectsStored = asLoaded && !holdProjects.current && isStoredList(state.projects);
       const outcome = persistState({ ...state, holdProjects: holdProjects.current, projectsLater, projectsStored });
       const status = outcome.projects.status;
+      // Storage holding the loaded list's very text, nothing was measured.
+      if (!projectsStored && (status === "saved" || status === "trimmed" || status === "failed")) {
+        measured.current = true;
+      }
       const unstored = status === "waiting" || (outcome.projects.status === "failed" && outcome.projects.full);
       last.current = { state, held: status === "held", unstored };
       if (outcome.projects.status === "failed" && outcome.projects.full) {
@@ -154,7 +188,15 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
         } else report("projects", outcome.projects);
       });
     };
-    const later = writeLater<PersistedState>(write, { quietMs: PERSIST_QUIET_MS, maxWaitMs: PERSIST_MAX_WAIT_MS });
+    // A write forced while the changes go on, as they do while a user types,
+    // runs right after a keystroke's frame: the write (tens of milliseconds
+    // for a large list) fills the pause before the next key instead of
+    // holding it up.
+    const later = writeLater<PersistedState>(write, {
+      quietMs: PERSIST_QUIET_MS,
+      maxWaitMs: PERSIST_MAX_WAIT_MS,
+      between: afterNextFrame,
+    });
     pending.current = { later, write };
     // What waits is stored at once, and a list that storage had no room for
     // is tried once more.
@@ -186,5 +228,10 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
 
   useEffect(() => {
     pending.current?.later.schedule({ projects, methodCasing, sidebarWidth });
+    const start = startList.current;
+    if (start !== null && start !== projects && !measured.current && !preparing.current) {
+      preparing.current = true;
+      prepareFirstWrite(start, () => measured.current);
+    }
   }, [projects, methodCasing, sidebarWidth]);
 }

@@ -1,4 +1,4 @@
-import { writeLater, type Timers } from "./writeLater";
+import { afterNextFrame, FRAME_WAIT_MS, writeLater, type Timers } from "./writeLater";
 
 // Timers driven by the test: `advance` runs what falls due, in order.
 function fakeTimers() {
@@ -63,6 +63,43 @@ describe("writeLater", () => {
     expect(written).toEqual([20, 30]);
   });
 
+  it("a write the longest wait forces runs where `between` puts it, with the value waiting then", () => {
+    const { timers, advance } = fakeTimers();
+    const written: number[] = [];
+    const held: (() => void)[] = [];
+    const later = writeLater<number>((value) => written.push(value), {
+      quietMs: 300,
+      maxWaitMs: 2000,
+      timers,
+      between: (write) => held.push(write),
+    });
+    // A pause writes at once.
+    later.schedule(1);
+    advance(300);
+    expect(written).toEqual([1]);
+    // Changes that go on are held at 2 s, and written with the value of the
+    // moment the held write runs.
+    for (let i = 2; i <= 21; i++) {
+      later.schedule(i);
+      advance(100);
+    }
+    expect(written).toEqual([1]);
+    expect(held).toHaveLength(1);
+    later.schedule(22);
+    held.shift()!();
+    expect(written).toEqual([1, 22]);
+    // A flush meanwhile writes at once and leaves nothing for the held write.
+    for (let i = 23; i <= 43; i++) {
+      later.schedule(i);
+      advance(100);
+    }
+    later.flush();
+    held.shift()!();
+    expect(written).toEqual([1, 22, 43]);
+    advance(5000);
+    expect(written).toEqual([1, 22, 43]);
+  });
+
   it("flush writes what waits at once and only once", () => {
     const { later, advance, written } = setUp();
     later.flush();
@@ -74,5 +111,34 @@ describe("writeLater", () => {
     advance(5000);
     later.flush();
     expect(written).toEqual([2]);
+  });
+});
+
+describe("afterNextFrame", () => {
+  beforeEach(() =>
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] }),
+  );
+  afterEach(() => vi.useRealTimers());
+
+  it("runs once, after the next frame", () => {
+    const run = vi.fn();
+    afterNextFrame(run);
+    expect(run).not.toHaveBeenCalled();
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersByTime(1);
+    expect(run).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(FRAME_WAIT_MS);
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
+  it("runs once the wait is over when no frame comes", () => {
+    const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    const run = vi.fn();
+    afterNextFrame(run);
+    vi.advanceTimersByTime(FRAME_WAIT_MS - 1);
+    expect(run).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(run).toHaveBeenCalledTimes(1);
+    frames.mockRestore();
   });
 });

@@ -1,8 +1,10 @@
 // Coalesces writes of a value that changes in bursts (every keystroke of an
 // edited saved request changes the project list): the last value is written
 // once the changes pause, and at the latest a while after the first unwritten
-// one, so storing never runs on every keystroke. `flush` writes at once what
-// is waiting, for when the page goes away.
+// one, so storing never runs on every keystroke. A write that the longest
+// wait forces, while the changes go on, runs where `between` puts it (between
+// two frames, in the page), with the value waiting then. `flush` writes at
+// once what is waiting, for when the page goes away.
 
 export interface Timers {
   set(run: () => void, ms: number): unknown;
@@ -29,6 +31,8 @@ export interface WriteLaterOptions {
   /** Longest wait after the first change not yet written. */
   maxWaitMs: number;
   timers?: Timers;
+  /** Runs a write the longest wait forces; at once when not given. */
+  between?: (write: () => void) => void;
 }
 
 export function writeLater<T>(write: (value: T) => void, options: WriteLaterOptions): WriteLater<T> {
@@ -46,15 +50,40 @@ export function writeLater<T>(write: (value: T) => void, options: WriteLaterOpti
     write(value);
   };
 
+  const forced = () => {
+    timer = null;
+    if (options.between) options.between(flush);
+    else flush();
+  };
+
   return {
     schedule(value) {
       const now = timers.now();
       if (waiting === null) firstAt = now;
       waiting = { value };
       if (timer !== null) timers.clear(timer);
-      timer = timers.set(flush, Math.max(0, Math.min(options.quietMs, firstAt + options.maxWaitMs - now)));
+      const longest = firstAt + options.maxWaitMs - now;
+      timer =
+        longest < options.quietMs ? timers.set(forced, Math.max(0, longest)) : timers.set(flush, options.quietMs);
     },
     flush,
     pending: () => waiting !== null,
   };
+}
+
+// The longest `afterNextFrame` waits for a frame: none comes while the page
+// is not drawn.
+export const FRAME_WAIT_MS = 250;
+
+/** Runs `run` once, just after the next frame is drawn, or after FRAME_WAIT_MS when none comes. */
+export function afterNextFrame(run: () => void): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    run();
+  };
+  const fallback = setTimeout(once, FRAME_WAIT_MS);
+  requestAnimationFrame(() => setTimeout(once, 0));
 }

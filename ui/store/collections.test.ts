@@ -3,6 +3,8 @@ import {
   addSubfolder,
   deleteFolder,
   folderIdsIn,
+  mapAllRequests,
+  mapRequestsWithId,
   MAX_FOLDER_DEPTH,
   nestedDeeperThan,
   withFolderIds,
@@ -17,7 +19,7 @@ import {
   saveRequestInto,
   toggleFolder,
 } from "./collections";
-import { blankRow, type Folder } from "./records";
+import { blankRow, type Folder, type Request } from "./records";
 
 // Two collections; "deep" sits three levels down in the first.
 function tree(): Folder[] {
@@ -147,6 +149,37 @@ function levelOf(folders: Folder[], level: number): Folder {
   return at;
 }
 
+describe("changing the requests of one id", () => {
+  const edit = (url: string) => (r: Request) => ({ ...r, url });
+  const walked = (folders: Folder[], id: string, change: (r: Request) => Request) =>
+    mapAllRequests(folders, (r) => (r.id === id ? change(r) : r));
+
+  it.each(["r1", "r2", "none"])("%s: the same list as a walk through every folder", (id) => {
+    const start = tree();
+    const once = mapRequestsWithId(start, id, edit("http://once"));
+    expect(once).toEqual(walked(start, id, edit("http://once")));
+    // Again on the list it answered, and on a list another operation made.
+    expect(mapRequestsWithId(once, id, edit("http://twice"))).toEqual(walked(once, id, edit("http://twice")));
+    const renamed = saveRequestInto(once, "deep", request({ id, name: "Copy" }));
+    expect(mapRequestsWithId(renamed, id, edit("http://third"))).toEqual(walked(renamed, id, edit("http://third")));
+  });
+
+  it("copies only the folders on the way to the changed request, and nothing when no request changes", () => {
+    const start = tree();
+    const next = mapRequestsWithId(start, "r2", edit("http://new"));
+    expect(next[1]).toBe(start[1]);
+    expect(find(next, "deep")?.requests[0].url).toBe("http://new");
+    expect(mapRequestsWithId(start, "r2", (r) => r)).toBe(start);
+  });
+
+  it("finds the requests again once a change gave one another id", () => {
+    const start = tree();
+    const moved = mapRequestsWithId(start, "r2", (r) => ({ ...r, id: "r9" }));
+    expect(mapRequestsWithId(moved, "r2", edit("x"))).toBe(moved);
+    expect(find(mapRequestsWithId(moved, "r9", edit("x")), "deep")?.requests[0].url).toBe("x");
+  });
+});
+
 function depthOf(folders: Folder[]): number {
   let depth = 0;
   for (let at = folders; at.length > 0; at = at[0].folders) depth++;
@@ -192,6 +225,10 @@ describe("nesting", () => {
     const requestRenamed = renameRequest(start, "r100", "Shown");
     expect(levelOf(requestRenamed, 100).requests[0].name).toBe("Shown");
     expect(renameRequest(start, "r101", "Hidden")).toBe(start);
+    expect(levelOf(mapRequestsWithId(start, "r100", (r) => ({ ...r, name: "Shown" })), 100).requests[0].name).toBe(
+      "Shown",
+    );
+    expect(mapRequestsWithId(start, "r101", (r) => ({ ...r, name: "Hidden" }))).toBe(start);
 
     const cut = deleteFolder(start, "50");
     expect(depthOf(cut)).toBe(49);

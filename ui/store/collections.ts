@@ -150,6 +150,88 @@ export function mapAllRequests(
   });
 }
 
+// Where the requests of each id lie in a folder list: the index of each
+// folder from the top down to the one that holds it, and the request's index
+// there, as far down as mapAllRequests reaches. Kept for each list, which
+// never changes in place.
+interface Place {
+  folders: number[];
+  request: number;
+}
+const placesOfList = new WeakMap<Folder[], Map<string, Place[]>>();
+
+function placesOf(collections: Folder[]): Map<string, Place[]> {
+  const known = placesOfList.get(collections);
+  if (known) return known;
+  const places = new Map<string, Place[]>();
+  const todo: [Folder[], number[]][] = [[collections, []]];
+  while (todo.length > 0) {
+    const [folders, path] = todo.pop()!;
+    if (path.length >= MAX_FOLDER_DEPTH) continue;
+    folders.forEach((folder, index) => {
+      const at = [...path, index];
+      requestsOf(folder).forEach((request, position) => {
+        const id = request.id;
+        if (typeof id !== "string") return;
+        const list = places.get(id);
+        if (list) list.push({ folders: at, request: position });
+        else places.set(id, [{ folders: at, request: position }]);
+      });
+      todo.push([childrenOf(folder), at]);
+    });
+  }
+  placesOfList.set(collections, places);
+  return places;
+}
+
+// The list with the request at `place` changed, copying only the folders on
+// its way; the list itself when `change` answers the request unchanged.
+function changeAt(folders: Folder[], place: Place, depth: number, change: (request: Request) => Request): Folder[] {
+  const index = place.folders[depth];
+  const folder = folders[index];
+  let after: Folder;
+  if (depth + 1 < place.folders.length) {
+    const children = childrenOf(folder);
+    const childrenAfter = changeAt(children, place, depth + 1, change);
+    if (childrenAfter === children) return folders;
+    after = { ...folder, folders: childrenAfter };
+  } else {
+    const requests = requestsOf(folder);
+    const request = requests[place.request];
+    const requestAfter = change(request);
+    if (requestAfter === request) return folders;
+    const requestsAfter = requests.slice();
+    requestsAfter[place.request] = requestAfter;
+    after = { ...folder, requests: requestsAfter };
+  }
+  const next = folders.slice();
+  next[index] = after;
+  return next;
+}
+
+// mapAllRequests for the requests with one id, without a walk through every
+// folder: each keystroke in a saved request writes it back, and the walk grew
+// with the workspace. The list it answers keeps the places while `change`
+// keeps the id.
+export function mapRequestsWithId(
+  collections: Folder[],
+  id: string,
+  change: (request: Request) => Request,
+): Folder[] {
+  const places = placesOf(collections);
+  let next = collections;
+  let sameIds = true;
+  for (const place of places.get(id) ?? []) {
+    next = changeAt(next, place, 0, (request) => {
+      const after = change(request);
+      if (after.id !== id) sameIds = false;
+      return after;
+    });
+  }
+  if (next !== collections && sameIds) placesOfList.set(next, places);
+  return next;
+}
+
 export function renameRequest(collections: Folder[], id: string | undefined, name: string): Folder[] {
   if (!id) return collections;
   return mapAllRequests(collections, (r) => (r.id === id && r.name !== name ? { ...r, name } : r));

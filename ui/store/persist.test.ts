@@ -2,7 +2,7 @@ import { ENGINE_QUOTA, useEngineStorage, type EngineStorage } from "../test/engi
 import { entry, envMap, folder, plainEnvs, project, request } from "../test/builders";
 import { loadStoredState } from "./load";
 import { projectListText } from "./orderedJson";
-import { persistDefaultHeaders, persistState } from "./persist";
+import { persistDefaultHeaders, persistState, prepareProjectsWrite } from "./persist";
 import type { HistoryEntry, Project } from "./records";
 import { STORAGE_KEYS } from "./storage";
 
@@ -302,6 +302,27 @@ describe("persistState", () => {
     expect(storedIds()).toEqual([["e0", "e1"]]);
     // The first try, then at most three halvings of 0 to 4.
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBeLessThanOrEqual(4);
+  });
+
+  it("a write prepared ahead stores what an unprepared one stores, and preparing makes no text", () => {
+    const huge = entry("huge", {
+      response: { status: 200, body: "h".repeat(10_000_000), headers: {}, time: "1ms", size: "" },
+    });
+    const collections = [folder("0.1", { requests: [request({ id: "r1" })] }), folder("0.2")];
+    const projects = [project("p1", { collections, history: [huge, ...entries(3, 10)] })];
+    const stringify = vi.spyOn(JSON, "stringify");
+    let steps = 0;
+    for (const _ of prepareProjectsWrite(projects)) steps++;
+    // The environments, then each collection and each entry.
+    expect(steps).toBe(1 + 2 + 4);
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    const stored = localStorage.getItem(STORAGE_KEYS.projects);
+    localStorage.clear();
+    persistState({ projects: structuredClone(projects), methodCasing: "upper", sidebarWidth: 320 });
+    expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe(stored);
   });
 
   it("leaves out an entry too large on its own without making a text of it, and keeps the rest", () => {

@@ -92,6 +92,25 @@ function listLengthAtLeast(projects: readonly Project[], enough: number): number
   return total;
 }
 
+// Walks ahead, one record at each step, the records whose lengths a write of
+// `projects` measures and keeps, so that the first write after a load need
+// not walk them all at once: near the storage wall that walk takes most of a
+// hundred milliseconds. No text is made.
+export function* prepareProjectsWrite(projects: readonly Project[]): Generator<void, void, void> {
+  for (const project of projects) {
+    recordLengthAtLeast(project.environments, STORAGE_QUOTA_BYTES);
+    yield;
+    for (const folder of Array.isArray(project.collections) ? project.collections : []) {
+      recordLengthAtLeast(folder, STORAGE_QUOTA_BYTES);
+      yield;
+    }
+    for (const entry of Array.isArray(project.history) ? project.history : []) {
+      recordLengthAtLeast(entry, STORAGE_QUOTA_BYTES);
+      yield;
+    }
+  }
+}
+
 // Sizes as a user reads them: decimal megabytes to one place.
 export function megabytes(bytes: number): string {
   return `${(bytes / 1_000_000).toFixed(1)} MB`;

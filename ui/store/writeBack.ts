@@ -1,4 +1,4 @@
-import { mapAllRequests, mapChanged } from "./collections";
+import { mapChanged, mapRequestsWithId } from "./collections";
 import type { Request } from "./records";
 import { updateProject, type Workspace } from "./workspace";
 
@@ -19,12 +19,13 @@ export function writeBackRequest(
   request: Request,
   sourceProjectId: string | undefined,
 ): Workspace {
-  if (!sourceProjectId || typeof request.id !== "string" || request.id === "") return workspace;
+  const id = request.id;
+  if (!sourceProjectId || typeof id !== "string" || id === "") return workspace;
   return updateProject(workspace, sourceProjectId, (project) => {
     const history = Array.isArray(project.history) ? project.history : [];
-    const historyAfter = mapChanged(history, (entry) => (entry.id === request.id ? laidOver(entry, request) : entry));
+    const historyAfter = mapChanged(history, (entry) => (entry.id === id ? laidOver(entry, request) : entry));
     const collections = Array.isArray(project.collections) ? project.collections : [];
-    const collectionsAfter = mapAllRequests(collections, (r) => (r.id === request.id ? laidOver(r, request) : r));
+    const collectionsAfter = mapRequestsWithId(collections, id, (r) => laidOver(r, request));
     if (historyAfter === history && collectionsAfter === collections) return project;
     return {
       ...project,

@@ -64,4 +64,24 @@ describe("CollectionList drawing", () => {
     rerender(list([trees[0], grown, trees[2]], [{ id: "p", edited: true }]));
     expect(measure).toHaveBeenCalled();
   });
+
+  it("draws every tree of a long list in order, and again only the one whose collection changed", () => {
+    const trees = Array.from({ length: 40 }, (_, n) => collection(`c${n}`, [request(`c${n}r`)]));
+    const { rerender, container } = render(list(trees, [{ id: "p" }]));
+    const shown = () => [...container.querySelectorAll('[data-testid="request-row"]')].map((row) => row.textContent);
+    expect(shown()).toHaveLength(40);
+    expect(shown()[33]).toContain("c33r");
+    vi.mocked(lineSpan).mockClear();
+
+    const edited = [...trees];
+    edited[33] = { ...trees[33], requests: [request("c33r", "https://api.test/c33r?q")] };
+    rerender(list(edited, [{ id: "p", edited: true }]));
+    expect(lineSpan).toHaveBeenCalledTimes(1);
+    expect(shown()[33]).toContain("https://api.test/c33r?q");
+
+    // One collection fewer at the front moves every later tree up a place.
+    rerender(list(edited.slice(1), [{ id: "p" }]));
+    expect(shown()).toHaveLength(39);
+    expect(shown()[32]).toContain("https://api.test/c33r?q");
+  });
 });

@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import type { KeyboardEvent } from "react";
+import { memo, type KeyboardEvent } from "react";
 import type { Folder } from "../../store/records";
 import { Button } from "../../shell/Button";
 import { CollectionTree } from "./CollectionTree";
@@ -33,6 +33,31 @@ function treeCallbacks(props: TreeCallbacks): TreeCallbacks {
     getMethodClass: props.getMethodClass,
   };
 }
+
+// The trees go in groups of this many, each drawn again only when one of its
+// collections changed: a keystroke in a saved request replaces one
+// collection, and handing every tree its properties again grew with the
+// workspace.
+const GROUP = 16;
+
+interface TreeGroupProps {
+  items: Folder[];
+  start: number;
+  tree: TreeCallbacks;
+}
+
+function sameGroup(a: TreeGroupProps, b: TreeGroupProps): boolean {
+  if (a.start !== b.start || a.items.length !== b.items.length) return false;
+  if (a.items.some((item, index) => item !== b.items[index])) return false;
+  return (Object.keys(a.tree) as (keyof TreeCallbacks)[]).every((name) => a.tree[name] === b.tree[name]);
+}
+
+// Keyed by their place in the whole list, as the trees were before groups.
+const TreeGroup = memo(function TreeGroup({ items, start, tree }: TreeGroupProps) {
+  return items.map((collection, index) => (
+    <CollectionTree key={start + index} {...tree} item={collection} depth={0} />
+  ));
+}, sameGroup);
 
 export function CollectionList({
   collections,
@@ -68,8 +93,13 @@ export function CollectionList({
           </button>
         </div>
       ) : null}
-      {collections.map((collection, index) => (
-        <CollectionTree key={index} {...tree} item={collection} depth={0} />
+      {Array.from({ length: Math.ceil(collections.length / GROUP) }, (_, group) => (
+        <TreeGroup
+          key={group}
+          items={collections.slice(group * GROUP, (group + 1) * GROUP)}
+          start={group * GROUP}
+          tree={tree}
+        />
       ))}
       {isCreating ? (
         <div className="mt-2 flex flex-col gap-2 rounded-xl border border-border/50 bg-secondary/30 p-3 animate-slide-in">

@@ -1,6 +1,6 @@
 import { memo, useMemo } from "react";
 import { EnvironmentPicker } from "../nav/EnvironmentPicker";
-import { ProjectPicker, type ProjectPickerProps } from "../nav/ProjectPicker";
+import { ProjectPicker, type PickerProject, type ProjectPickerProps } from "../nav/ProjectPicker";
 import type { Environments, Request } from "../../store/records";
 import type { MethodCasing } from "./methods";
 import { SendButton } from "./SendButton";
@@ -23,11 +23,21 @@ export interface RequestBarProps {
   onImportCurl: () => void;
 }
 
+// The list handed the project picker last time while nothing it shows (ids,
+// names, counts of collections) has changed: every keystroke in a saved
+// request writes a new project list, whose rows read the same.
+function usePickerProjects(projects: PickerProject[]): PickerProject[] {
+  const shown = JSON.stringify(projects.map((p) => [p.id, p.name, p.collections.length]));
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by what the picker shows, not by the list's identity
+  return useMemo(() => projects, [shown]);
+}
+
 export const RequestBar = memo(function RequestBar(props: RequestBarProps) {
   const { request, setRequest, methodCasing, onImportCurl, environments } = props;
   // The same list while the environments stay, so the picker is not drawn
   // again for every keystroke in the URL box.
   const environmentNames = useMemo(() => [...environments.keys()], [environments]);
+  const pickerProjects = usePickerProjects(props.projects);
   return (
     // Beside an open side panel the bar can be narrower than its parts at
     // their least widths; the URL box and the Send button then move together
@@ -38,7 +48,7 @@ export const RequestBar = memo(function RequestBar(props: RequestBarProps) {
     <header className="glass-header @container/bar flex flex-wrap items-center gap-3 px-4 py-3">
       <div className="flex min-w-0 max-w-full items-center gap-3">
         <ProjectPicker
-          projects={props.projects}
+          projects={pickerProjects}
           activeProjectId={props.activeProjectId}
           onSelectProject={props.onSelectProject}
           onCreateProject={props.onCreateProject}

@@ -1,4 +1,5 @@
 import { Terminal, Upload } from "lucide-react";
+import { memo } from "react";
 import { joinClassNames } from "../../shell/classNames";
 import { copyAsCurl } from "../curl/curlActions";
 import type { Request } from "../../store/records";
@@ -28,6 +29,10 @@ export function AccessBadge({ method }: { method: string }) {
 
 const ICON_BUTTON =
   "shrink-0 items-center justify-center rounded-lg p-2 text-muted-foreground transition-colors hover:bg-secondary/60 hover:text-foreground";
+// Made once: React passes over the same element, so a keystroke does not
+// draw the icons again.
+const TERMINAL_ICON = <Terminal className="h-4 w-4" />;
+const UPLOAD_ICON = <Upload className="h-4 w-4" />;
 
 export interface UrlBoxProps {
   request: Request;
@@ -37,8 +42,9 @@ export interface UrlBoxProps {
 }
 
 // The field takes no key of its own: Enter sends nothing; only the Send
-// button does.
-export function UrlBox({ request, setRequest, methodCasing, onImportCurl }: UrlBoxProps) {
+// button does. Drawn again only when its own properties change, not when a
+// keystroke's write-back changes the project list around it.
+export const UrlBox = memo(function UrlBox({ request, setRequest, methodCasing, onImportCurl }: UrlBoxProps) {
   return (
     <div className="flex h-10 min-w-[300px] flex-1 items-center rounded-xl border border-border bg-secondary/20 pr-1 transition-all focus-within:border-primary focus-within:ring-2 focus-within:ring-primary/10">
       <MethodSelect
@@ -64,11 +70,11 @@ export function UrlBox({ request, setRequest, methodCasing, onImportCurl }: UrlB
         onClick={() => copyAsCurl(request)}
         className={joinClassNames("hidden md:flex", ICON_BUTTON)}
       >
-        <Terminal className="h-4 w-4" />
+        {TERMINAL_ICON}
       </button>
       <button type="button" title="Import cURL" onClick={onImportCurl} className={joinClassNames("flex", ICON_BUTTON)}>
-        <Upload className="h-4 w-4" />
+        {UPLOAD_ICON}
       </button>
     </div>
   );
-}
+});

@@ -71,7 +71,7 @@ describe("SidePanel", () => {
     const { rerender } = render(<SidePanel {...given} />);
     const panel = screen.getByTestId("side-panel");
     expect(panel.style.width).toBe("287.5px");
-    expect(panel).toHaveClass("animate-slide-in");
+    expect(panel).toHaveClass("animate-panel-in");
     rerender(<SidePanel {...given} sidebarOpen="themes" />);
     // The same element means the slide-in does not run again.
     expect(screen.getByTestId("side-panel")).toBe(panel);

@@ -76,7 +76,7 @@ export const SidePanel = memo(function SidePanel(props: SidePanelProps) {
   return (
     <aside
       data-testid="side-panel"
-      className="flex h-full shrink-0 grow-0 flex-col overflow-hidden border-r border-border/50 bg-card/30 animate-slide-in"
+      className="flex h-full shrink-0 grow-0 flex-col overflow-hidden border-r border-border/50 bg-card/30 animate-panel-in"
       style={{ width: `${width}px`, minWidth: `${width}px`, maxWidth: `${width}px` }}
     >
       <SidePanelHeader
