@@ -12,17 +12,30 @@
 # A start counts as painted when the screen first shows the content it then
 # holds (first_paint.c); window_ms is when the first window was shown. Not a
 # test: it prints figures.
-# Usage: bench/startup/run.sh [ROUNDS] [SCALES]   (SCALES: "10 18 50" by
-# default, 18 times being the largest that fits;
-# QUORVELL_BIN, QUORVELL_PAGE_DIR: by default the page that the program's
-# build folder built beside it)
+# Each case keeps its site data and cache folders from one start to the next,
+# as a user's do, and starts untimed first until its cache holds what a start
+# needs: without a GPU the engine's first frames wait on shaders that the
+# software renderer compiles (a second or more) and keeps in that cache, a
+# few more on each of the first starts. So each case starts at least WARMUP
+# times, and again while its last start still added shaders, up to
+# WARMUP_MAX times.
+# The cases take turns, each round in an order turned by one. Every figure is
+# a median over the rounds, its quartiles beside it; the ratios are also given
+# as the median of each round's own ratio, which a busy spell of the machine
+# that slows one whole round does not move.
+# Usage: bench/startup/run.sh [ROUNDS] [SCALES]   (ROUNDS: 10 by default;
+# SCALES: "10 18 50" by default, 18 times being the largest that fits;
+# WARMUP: 2, WARMUP_MAX: 8 by default; QUORVELL_BIN, QUORVELL_PAGE_DIR: by
+# default the page that the program's build folder built beside it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
-rounds="${1:-5}"
+rounds="${1:-10}"
+warmup="${WARMUP:-2}"
+warmup_max="${WARMUP_MAX:-8}"
 read -r -a scales <<<"${2:-10 18 50}"
 bin="${QUORVELL_BIN:-$root/build/quorvell}"
 dist="${QUORVELL_PAGE_DIR:-$(dirname "$bin")/page}"
@@ -68,10 +81,10 @@ PY
 }
 
 measure() { # case folder, command...: prints "ms kib anon_kib window_ms"
-  # Each case keeps its own site data and cache from one start to the next,
-  # as a user's do; its first start, untimed, has filled the cache.
   local home=$1; shift
   export XDG_DATA_HOME="$scratch/$home/data" XDG_CACHE_HOME="$scratch/$home/cache"
+  # The renderer keeps its shaders only in a cache folder that is there.
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   local out pid
   # A start that has not painted within the minute counts as "timeout" and is
   # left out of the medians; on a busy machine one such start must not end
@@ -107,23 +120,38 @@ cases=("quorvell 1x|quorvell-1x|$bin"
   "mini same page|mini-same|$minibrowser http://127.0.0.1:$port/index.html"
   "mini static page|mini-static|$minibrowser http://127.0.0.1:$port/bench-static.html")
 for s in "${measured[@]}"; do cases+=("quorvell ${s}x|quorvell-${s}x|$bin"); done
-# The seeds started the program on its folders; MiniBrowser starts once on its own.
+shaders() { # case folder: how many shaders its cache holds
+  { find "$scratch/$1/cache" -path '*mesa_shader_cache*' -type f 2>/dev/null || true; } | wc -l
+}
+# The seeds started the program on its folders under automation, which draws
+# less than a start does; every case starts untimed first.
+warm_list=""
 for c in "${cases[@]}"; do
   IFS='|' read -r name home cmd <<<"$c"
-  # shellcheck disable=SC2086 # the command's words split on purpose
-  if [[ $name == mini* ]]; then measure "$home" $cmd >/dev/null; fi
+  starts=0
+  while :; do
+    before=$(shaders "$home")
+    # shellcheck disable=SC2086 # the command's words split on purpose
+    measure "$home" $cmd >/dev/null
+    starts=$((starts + 1))
+    if ((starts >= warmup_max)) || { ((starts >= warmup)) && (($(shaders "$home") == before)); }; then break; fi
+  done
+  warm_list+="$name: $starts ($(shaders "$home") shaders); "
 done
+echo "untimed starts first: ${warm_list%; }"
 
 results="$scratch/results"
 : >"$results"
 printf '%-6s %-18s %10s %10s %10s %10s\n' round case ms MiB anon_MiB window_ms
 for ((i = 1; i <= rounds; i++)); do
-  for c in "${cases[@]}"; do
+  # No case always follows the same one.
+  for ((k = 0; k < ${#cases[@]}; k++)); do
+    c=${cases[$(((k + i - 1) % ${#cases[@]}))]}
     IFS='|' read -r name home cmd <<<"$c"
     # shellcheck disable=SC2086 # the command's words split on purpose
     read -r ms kib anon shown < <(measure "$home" $cmd)
     printf '%-6s %-18s %10s %10.1f %10.1f %10s\n' "$i" "$name" "$ms" "$(bc -l <<<"$kib/1024")" "$(bc -l <<<"$anon/1024")" "$shown"
-    echo "$name|$ms|$kib|$anon" >>"$results"
+    echo "$name|$ms|$kib|$anon|$i" >>"$results"
   done
 done
 
@@ -138,13 +166,34 @@ def med(name, col):
     return statistics.median(values) if values else float("nan")
 def figures(name):
     return med(name, 1), med(name, 2) / 1024, med(name, 3) / 1024
+def spread(name, col, scale=1):
+    values = [float(r[col]) / scale for r in rows if r[0] == name and r[1] != "timeout"]
+    if len(values) < 2:
+        return "n/a"
+    q1, q2, q3 = statistics.quantiles(values, n=4)
+    return f"{q2:.0f} ({q1:.0f}-{q3:.0f})"
+print("per case, median (first-third quartile) over the rounds:")
+for name in dict.fromkeys(r[0] for r in rows):
+    late = sum(1 for r in rows if r[0] == name and r[1] == "timeout")
+    print(f"  {name:18} ms {spread(name, 1):>16}   PSS MiB {spread(name, 2, 1024):>14}   anonymous MiB {spread(name, 3, 1024):>14}"
+          + (f"   ({late} not painted in time)" if late else ""))
 q_ms, q_mib, q_anon = figures("quorvell 1x")
 print("medians; PSS counts the libraries' pages shared with every other process on the machine, its anonymous part only the processes' own")
+def round_ratio(name, ref, col):
+    # The median of each round's own ratio, over the rounds where both painted.
+    by_round = {}
+    for r in rows:
+        if r[1] != "timeout":
+            by_round.setdefault(r[4], {})[r[0]] = float(r[col])
+    ratios = [v[name] / v[ref] for v in by_round.values() if name in v and ref in v]
+    return statistics.median(ratios) if ratios else float("nan")
 for ref in ("mini same page", "mini static page"):
     r_ms, r_mib, r_anon = figures(ref)
     print(f"against MiniBrowser, {ref[5:]}: start-up {q_ms:.0f} ms against {r_ms:.0f} ms, ratio {q_ms / r_ms:.2f}; "
           f"idle PSS {q_mib:.1f} MiB against {r_mib:.1f} MiB, ratio {q_mib / r_mib:.2f} "
           f"(anonymous {q_anon:.1f} against {r_anon:.1f} MiB, ratio {q_anon / r_anon:.2f})")
+    print(f"  median of the rounds' own ratios: start-up {round_ratio('quorvell 1x', ref, 1):.2f}, "
+          f"idle PSS {round_ratio('quorvell 1x', ref, 2):.2f}, anonymous {round_ratio('quorvell 1x', ref, 3):.2f}")
 base_text = int(stored["1"])
 for times, text in stored.items():
     if times == "1":

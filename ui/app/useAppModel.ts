@@ -21,11 +21,11 @@ import { useWorkbenchOps } from "./useWorkbenchOps";
 import { useWorkspace } from "./useWorkspace";
 
 // All state of the page and every operation on it, as one record that the
-// views receive their properties from. The hooks are called in the order in
-// which their effects must run after a display: default headers, the
-// write-back of the edited request, the interface mode, the start-up load,
-// the sign-in checks, the sync trigger, the notices feed, and last the
-// write-back of the project list.
+// views receive their properties from. The start-up load runs before the
+// first frame is painted; the other hooks are called in the order in which
+// their effects must run after a display: default headers, the write-back of
+// the edited request, the interface mode, the sign-in checks, the sync
+// trigger, the notices feed, and last the write-back of the project list.
 export function useAppModel() {
   const { toast, update: updateToast, dismiss: dismissToast } = useToast();
   const report = useStorageReport(toast, dismissToast);

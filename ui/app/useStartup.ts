@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { onWindowClose } from "../native/bridge";
 import { putThemeClass, type Theme } from "../shell/themes";
 import { loadStoredState } from "../store/load";
@@ -58,8 +58,8 @@ function crowded(write: ProjectsWrite): boolean {
   return write.status === "trimmed" || (write.status === "failed" && write.full);
 }
 
-// The start-up load after the first display, and the write-back of the
-// project list, casing and width after their changes.
+// The start-up load, and the write-back of the project list, casing and width
+// after their changes.
 export function useStartup({ space, settings, activeTheme, setUser, report }: StartupInputs) {
   const { setWorkspace, projects } = space;
   const { setSidebarWidth, setMethodCasing, methodCasing, sidebarWidth } = settings;
@@ -98,7 +98,10 @@ export function useStartup({ space, settings, activeTheme, setUser, report }: St
     writer.write(again.state);
   });
 
-  useEffect(() => {
+  // Before the first frame is painted: what the load sets is drawn in that
+  // frame, so the home screen shows the stored projects at once instead of an
+  // empty list one frame earlier.
+  useLayoutEffect(() => {
     const stored = loadStoredState();
     if (stored.sidebarWidth !== undefined) setSidebarWidth(stored.sidebarWidth);
     if (stored.methodCasing !== undefined) setMethodCasing(stored.methodCasing);
