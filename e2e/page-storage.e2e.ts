@@ -109,7 +109,9 @@ describe("a workspace larger than local storage", () => {
   it("tells the user, keeps everything in the window and saves all but the oldest history", async () => {
     // 45 answered requests of 100,000 characters each: about 4.5 MB of the
     // engine's 5 MiB, with a collection and two environments beside them.
+    // What the page still has to write goes first, so it cannot land over the seed.
     await page.execute(`
+      window.__quorvellFlush?.();
       const row = (key, value) => ({ key, value, enabled: true });
       const history = Array.from({ length: 45 }, (_, i) => ({
         method: "GET", url: "http://127.0.0.1/old/" + i, headers: [row("Accept", "*/*")], params: [row("", "")],
@@ -172,6 +174,7 @@ describe("a workspace larger than local storage", () => {
 
   it("with seven answers of 1 MiB keeps the newest four", async () => {
     await page.execute(`
+      window.__quorvellFlush?.();
       const history = Array.from({ length: 4 }, (_, i) => ({
         method: "GET", url: "http://127.0.0.1/seeded/" + i, headers: [], params: [], body: "", bodyType: "json",
         preRequestScript: "", postResponseScript: "", id: "seeded" + i, timestamp: 1700000000000 - i,
