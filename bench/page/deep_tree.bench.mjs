@@ -7,11 +7,10 @@
 // as a list stored by an older build may be. Not a test: it prints figures.
 //
 //   node bench/page/deep_tree.bench.mjs [depth ...]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -62,13 +61,7 @@ const OPEN = `
 `;
 
 async function measure(label, stored) {
-  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(scratch, "data"),
-    XDG_CACHE_HOME: join(scratch, "cache"),
-    XDG_CONFIG_HOME: join(scratch, "config"),
-  };
+  const { path: scratch, env } = scratchFolders();
   const { session, end } = await startSession(binary, [], env);
   const exec = (script, args = []) => session("POST", "/execute/sync", { script, args });
   try {
@@ -111,7 +104,7 @@ async function measure(label, stored) {
     // The program may still be writing its caches while it exits.
     await pause(500);
     try {
-      rmSync(scratch, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      removeScratch(scratch);
     } catch {
       // left in the temporary folder
     }

@@ -2,9 +2,27 @@
 // through WebKitWebDriver, keys and pixels through the X server, and the
 // memory and processor time of a process tree.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+
+/** A folder of a run's own, and an environment whose data, cache and config folders lie in it. */
+export function scratchFolders(prefix = "qv-bench-") {
+  const path = mkdtempSync(join(tmpdir(), prefix));
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(path, "data"),
+    XDG_CACHE_HOME: join(path, "cache"),
+    XDG_CONFIG_HOME: join(path, "config"),
+  };
+  return { path, env };
+}
+
+/** Removes a scratch folder; the engine's processes may still write their caches there for a moment after a session ends. */
+export function removeScratch(path) {
+  rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
 
 /** Runs this script again under Xvfb and a session bus when there is no display. */
 export function ensureDisplay() {

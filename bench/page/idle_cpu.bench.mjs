@@ -12,11 +12,19 @@
 // Not a test: it prints figures.
 //
 //   node bench/page/idle_cpu.bench.mjs [seconds]   (QUORVELL_BIN)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { cpuSeconds, descendants, ensureDisplay, findElement, startSession, xkeysTool } from "./engine.mjs";
+import {
+  cpuSeconds,
+  descendants,
+  ensureDisplay,
+  findElement,
+  removeScratch,
+  startSession,
+  xkeysTool,
+} from "./engine.mjs";
 import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
@@ -113,7 +121,7 @@ try {
   results.push(["workspace, just pressed, reduced motion", await still.cores()]);
 } finally {
   await still.end();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch(scratch);
 }
 
 console.log(`processor time of the program's process tree while idle, over ${seconds} s each, in cores:`);

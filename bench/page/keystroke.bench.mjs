@@ -27,12 +27,20 @@
 // turns, a round of each after the other, and the figures pool the rounds.
 //
 //   node bench/page/keystroke.bench.mjs [keystrokes per round] [rounds]   (QUORVELL_BIN)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, screenRect, startSession, xkeysTool } from "./engine.mjs";
+import {
+  ensureDisplay,
+  findElement,
+  removeScratch,
+  scratchFolders,
+  screenRect,
+  startSession,
+  xkeysTool,
+} from "./engine.mjs";
 import { seededProject, seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
@@ -132,13 +140,7 @@ async function typeInto(session, css) {
 
 // Both sides alike: no blinking caret, whose own changes would count as a key's.
 function scratchEnv() {
-  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(scratch, "data"),
-    XDG_CACHE_HOME: join(scratch, "cache"),
-    XDG_CONFIG_HOME: join(scratch, "config"),
-  };
+  const { path: scratch, env } = scratchFolders();
   mkdirSync(join(scratch, "config", "gtk-3.0"), { recursive: true });
   writeFileSync(join(scratch, "config", "gtk-3.0", "settings.ini"), "[Settings]\ngtk-cursor-blink = false\n");
   return { scratch, env };
@@ -162,7 +164,7 @@ async function bareInput() {
   } finally {
     await end();
     server.close();
-    rmSync(scratch, { recursive: true, force: true });
+    removeScratch(scratch);
   }
 }
 
@@ -195,7 +197,7 @@ async function program({ scale = 0, blur = true, alone = false }) {
     return await typeInto(session, 'input[placeholder="URL..."]');
   } finally {
     await end();
-    rmSync(scratch, { recursive: true, force: true });
+    removeScratch(scratch);
   }
 }
 
@@ -219,7 +221,7 @@ try {
     }
   }
 } finally {
-  rmSync(tools, { recursive: true, force: true });
+  removeScratch(tools);
 }
 const results = pooled.map((pool) => ({
   screen: figures(pool.screen),

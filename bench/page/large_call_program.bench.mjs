@@ -8,12 +8,11 @@
 // process). Not a test: it prints figures.
 //
 //   node bench/page/large_call_program.bench.mjs [megabytes]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
+
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, startSession } from "./engine.mjs";
+import { ensureDisplay, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -81,13 +80,7 @@ const MEASURE = `
   })().catch((e) => done({ failed: String(e) }));
 `;
 
-const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const env = {
-  ...process.env,
-  XDG_DATA_HOME: join(scratch, "data"),
-  XDG_CACHE_HOME: join(scratch, "cache"),
-  XDG_CONFIG_HOME: join(scratch, "config"),
-};
+const { path: scratch, env } = scratchFolders();
 const { session, end } = await startSession(binary, [], env);
 
 const summary = (times) => {
@@ -137,5 +130,5 @@ try {
 } finally {
   await end();
   server.close();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch(scratch);
 }

@@ -5,11 +5,9 @@
 // the median time of each and their ratio.
 //
 //   node bench/page/reindent.bench.mjs [megabytes] [rounds]
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { ensureDisplay, startSession } from "./engine.mjs";
+import { ensureDisplay, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -71,13 +69,7 @@ async function inEngine() {
     res.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>bench</title>"),
   );
   await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
-  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(scratch, "data"),
-    XDG_CACHE_HOME: join(scratch, "cache"),
-    XDG_CONFIG_HOME: join(scratch, "config"),
-  };
+  const { path: scratch, env } = scratchFolders();
   const { session, end } = await startSession("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", [], env);
   try {
     await session("POST", "/timeouts", { script: 600000 });
@@ -90,7 +82,7 @@ async function inEngine() {
   } finally {
     await end();
     server.close();
-    rmSync(scratch, { recursive: true, force: true });
+    removeScratch(scratch);
   }
 }
 

@@ -10,12 +10,12 @@
 //
 //   node bench/page/response_20mb.bench.mjs [megabytes]
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, pssTree, startSession } from "./engine.mjs";
+import { ensureDisplay, pssTree, removeScratch, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -88,5 +88,5 @@ try {
   );
 } finally {
   server.close();
-  rmSync(out, { recursive: true, force: true });
+  removeScratch(out);
 }

@@ -13,12 +13,11 @@
 // Not a test: it prints figures.
 //
 //   node bench/page/response_20mb_program.bench.mjs [megabytes] [sends]   (QUORVELL_BIN)
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, pssTree, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, pssTree, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
@@ -86,13 +85,7 @@ const WATCH = `
   requestAnimationFrame(loop);
 `;
 
-const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const env = {
-  ...process.env,
-  XDG_DATA_HOME: join(scratch, "data"),
-  XDG_CACHE_HOME: join(scratch, "cache"),
-  XDG_CONFIG_HOME: join(scratch, "config"),
-};
+const { path: scratch, env } = scratchFolders();
 const { session, driverPid, end } = await startSession(binary, [], env);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const element = (css) => findElement(session, css);
@@ -186,5 +179,5 @@ try {
 } finally {
   await end();
   server.close();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch(scratch);
 }

@@ -20,12 +20,11 @@
 // Not a test: it prints figures.
 //
 //   node bench/page/send_program.bench.mjs [sends per round] [rounds]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
+
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 import { seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
@@ -131,13 +130,7 @@ const MEASURE = `
 const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
 
 async function program(scale) {
-  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(scratch, "data"),
-    XDG_CACHE_HOME: join(scratch, "cache"),
-    XDG_CONFIG_HOME: join(scratch, "config"),
-  };
+  const { path: scratch, env } = scratchFolders();
   const { session, end } = await startSession(binary, [], env);
   const element = (css) => findElement(session, css);
   const click = async (css) => session("POST", `/element/${await element(css)}/click`, {});
@@ -164,7 +157,7 @@ async function program(scale) {
     return { ...alone, rows };
   } finally {
     await end();
-    rmSync(scratch, { recursive: true, force: true });
+    removeScratch(scratch);
   }
 }
 

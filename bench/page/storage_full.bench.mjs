@@ -9,11 +9,10 @@
 // refused are counted. Not a test: it prints figures.
 //
 //   node bench/page/storage_full.bench.mjs [bursts]   (QUORVELL_BIN)
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ensureDisplay, findElement, startSession } from "./engine.mjs";
+import { ensureDisplay, findElement, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 import { seededProject } from "./seed.mjs";
 
 ensureDisplay();
@@ -72,13 +71,7 @@ const WATCH = `
 `;
 
 async function run(full) {
-  const scratch = mkdtempSync(join(tmpdir(), "qv-bench-"));
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(scratch, "data"),
-    XDG_CACHE_HOME: join(scratch, "cache"),
-    XDG_CONFIG_HOME: join(scratch, "config"),
-  };
+  const { path: scratch, env } = scratchFolders();
   const { session, end } = await startSession(binary, [], env);
   const exec = (script, args = []) => session("POST", "/execute/sync", { script, args });
   const element = (css) => findElement(session, css);
@@ -118,7 +111,7 @@ async function run(full) {
     return { ...(await exec("return window.__gaps;")), filled };
   } finally {
     await end();
-    rmSync(scratch, { recursive: true, force: true });
+    removeScratch(scratch);
   }
 }
 
