@@ -81,7 +81,7 @@ function SignedIn({ email, onLogout }: { email: string; onLogout: () => void }) 
             Your local workspace data is automatically encrypted before syncing.
           </p>
           <span className="flex items-center gap-2 rounded-full bg-emerald-500/10 px-4 py-1 text-xs font-bold text-emerald-500">
-            <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-500" aria-hidden="true" />
+            <span className="h-2 w-2 pulse-steps rounded-full bg-emerald-500" aria-hidden="true" />
             Encrypted
           </span>
         </div>

@@ -44,7 +44,7 @@ export function BodyTab({
       <div className="flex items-center gap-3">
         <SectionHeading>Request Body</SectionHeading>
         {request.method === "GET" && (
-          <span className="flex animate-pulse items-center gap-1 font-heading text-[10px] font-bold uppercase tracking-widest text-orange-400">
+          <span className="flex pulse-steps items-center gap-1 font-heading text-[10px] font-bold uppercase tracking-widest text-orange-400">
             <AlertCircle className="h-3 w-3" />
             Note: Body is usually ignored for GET
           </span>

@@ -31,7 +31,7 @@ function Divider() {
 function NoResponse() {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-4 text-muted-foreground/50">
-      <div className="flex h-16 w-16 animate-wait items-center justify-center rounded-full border-2 border-dashed border-muted-foreground/30">
+      <div className="flex h-16 w-16 wait-steps items-center justify-center rounded-full border-2 border-dashed border-muted-foreground/30">
         <Send className="h-6 w-6" />
       </div>
       <p className="text-sm">No response yet</p>

@@ -47,11 +47,11 @@ describe("last answer", () => {
   it("hides while a send runs and the dot pulses in the primary colour, then comes back", () => {
     const { rerender } = renderBar({ response: answer(200), loading: true });
     expect(screen.queryByTestId("last-answer")).not.toBeInTheDocument();
-    expect(screen.getByTestId("readiness-dot")).toHaveClass("animate-pulse", "bg-primary");
+    expect(screen.getByTestId("readiness-dot")).toHaveClass("pulse-steps", "bg-primary");
 
     rerender(<StatusBar {...barProps({ response: answer(404), loading: false })} />);
     expect(screen.getByTestId("last-answer")).toHaveTextContent("404 Error");
-    expect(screen.getByTestId("readiness-dot")).not.toHaveClass("animate-pulse");
+    expect(screen.getByTestId("readiness-dot")).not.toHaveClass("pulse-steps");
     expect(screen.getByTestId("readiness-dot")).toHaveClass("bg-[#10B981]");
   });
 

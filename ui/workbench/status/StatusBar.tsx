@@ -40,7 +40,7 @@ function Readiness({ loading }: { loading: boolean }) {
         data-testid="readiness-dot"
         className={joinClassNames(
           "h-1.5 w-1.5 shrink-0 rounded-full",
-          loading ? "animate-pulse bg-primary" : "bg-[#10B981]",
+          loading ? "pulse-steps bg-primary" : "bg-[#10B981]",
         )}
       />
       <span className={joinClassNames(LABEL, "truncate")}>System Ready</span>
@@ -167,7 +167,7 @@ export const StatusBar = memo(function StatusBar({
       </div>
 
       {notice && (
-        <span className="pointer-events-none shrink-0 animate-pulse whitespace-nowrap rounded-full bg-primary/10 px-3 py-0.5 text-[9px] font-black uppercase tracking-widest text-primary">
+        <span className="pointer-events-none shrink-0 pulse-steps whitespace-nowrap rounded-full bg-primary/10 px-3 py-0.5 text-[9px] font-black uppercase tracking-widest text-primary">
           Launch Week 🎉
         </span>
       )}
