@@ -45,7 +45,9 @@ describe("a pre-request script", () => {
     await page.click(ENVIRONMENTS);
     await page.click(byTitle("New Environment", "button"));
     await page.type("//*[@role='dialog'][@aria-label='New Environment']//input", "Staging\uE007");
-    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.activeEnv === "Staging";`);
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.activeEnv === "Staging";`,
+    );
     await page.type(byPlaceholder("URL..."), `${server.origin}/echo`);
     // A header that takes the script's variable shows the set value in the same send.
     await page.click(byText("Headers", "button[@role='tab']"));
@@ -289,7 +291,9 @@ describe("a script that posts messages of its own", () => {
     await page.click(ENVIRONMENTS);
     await page.click(byTitle("New Environment", "button"));
     await page.type("//*[@role='dialog'][@aria-label='New Environment']//input", "Afterwards\uE007");
-    await page.waitFor(`return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.activeEnv === "Afterwards";`);
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.activeEnv === "Afterwards";`,
+    );
     await page.restart();
     await page.waitFor(
       `return JSON.parse(localStorage.getItem("quorvell-projects") || "[]")[0]?.environments?.Afterwards !== undefined;`,

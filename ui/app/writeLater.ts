@@ -63,8 +63,7 @@ export function writeLater<T>(write: (value: T) => void, options: WriteLaterOpti
       waiting = { value };
       if (timer !== null) timers.clear(timer);
       const longest = firstAt + options.maxWaitMs - now;
-      timer =
-        longest < options.quietMs ? timers.set(forced, Math.max(0, longest)) : timers.set(flush, options.quietMs);
+      timer = longest < options.quietMs ? timers.set(forced, Math.max(0, longest)) : timers.set(flush, options.quietMs);
     },
     flush,
     pending: () => waiting !== null,

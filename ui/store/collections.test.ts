@@ -225,9 +225,12 @@ describe("nesting", () => {
     const requestRenamed = renameRequest(start, "r100", "Shown");
     expect(levelOf(requestRenamed, 100).requests[0].name).toBe("Shown");
     expect(renameRequest(start, "r101", "Hidden")).toBe(start);
-    expect(levelOf(mapRequestsWithId(start, "r100", (r) => ({ ...r, name: "Shown" })), 100).requests[0].name).toBe(
-      "Shown",
-    );
+    expect(
+      levelOf(
+        mapRequestsWithId(start, "r100", (r) => ({ ...r, name: "Shown" })),
+        100,
+      ).requests[0].name,
+    ).toBe("Shown");
     expect(mapRequestsWithId(start, "r101", (r) => ({ ...r, name: "Hidden" }))).toBe(start);
 
     const cut = deleteFolder(start, "50");

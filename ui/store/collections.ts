@@ -213,11 +213,7 @@ function changeAt(folders: Folder[], place: Place, depth: number, change: (reque
 // folder: each keystroke in a saved request writes it back, and the walk grew
 // with the workspace. The list it answers keeps the places while `change`
 // keeps the id.
-export function mapRequestsWithId(
-  collections: Folder[],
-  id: string,
-  change: (request: Request) => Request,
-): Folder[] {
+export function mapRequestsWithId(collections: Folder[], id: string, change: (request: Request) => Request): Folder[] {
   const places = placesOf(collections);
   let next = collections;
   let sameIds = true;

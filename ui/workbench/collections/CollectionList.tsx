@@ -54,9 +54,7 @@ function sameGroup(a: TreeGroupProps, b: TreeGroupProps): boolean {
 
 // Keyed by their place in the whole list, as the trees were before groups.
 const TreeGroup = memo(function TreeGroup({ items, start, tree }: TreeGroupProps) {
-  return items.map((collection, index) => (
-    <CollectionTree key={start + index} {...tree} item={collection} depth={0} />
-  ));
+  return items.map((collection, index) => <CollectionTree key={start + index} {...tree} item={collection} depth={0} />);
 }, sameGroup);
 
 export function CollectionList({
