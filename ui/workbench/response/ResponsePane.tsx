@@ -63,6 +63,10 @@ function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeader
   );
 }
 
+// Made once, as the header is drawn again with each answer.
+const COPY_ICON = <Copy className="h-3 w-3 shrink-0" />;
+const CLEAR_ICON = <Trash2 className="h-3 w-3 shrink-0" />;
+
 const ACTION =
   "flex items-center gap-1.5 rounded-lg px-2 py-1 uppercase tracking-widest opacity-50 transition-opacity hover:bg-secondary/50 hover:opacity-100";
 
@@ -175,7 +179,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
               onClick={() => copyBody(answer.body)}
               className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
             >
-              <Copy className="h-3 w-3 shrink-0" />
+              {COPY_ICON}
               {layout.actionLabels && "Copy Body"}
             </button>
             <button
@@ -185,7 +189,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
               onClick={() => setResponse(null)}
               className={mergeClasses(ACTION, !layout.actionLabels && "px-1.5")}
             >
-              <Trash2 className="h-3 w-3 shrink-0" />
+              {CLEAR_ICON}
               {layout.actionLabels && "Clear Console"}
             </button>
           </div>

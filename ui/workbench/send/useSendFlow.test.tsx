@@ -53,4 +53,41 @@ describe("useSendFlow", () => {
     expect(p.setConfirmDialog).toHaveBeenCalledWith(expect.objectContaining({ title: "Confirm Delete", isOpen: true }));
     expect(p.invoke).not.toHaveBeenCalled();
   });
+
+  describe("the running state", () => {
+    // Frames come only when the test says so.
+    let frames: FrameRequestCallback[];
+    beforeEach(() => {
+      frames = [];
+      vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => frames.push(run));
+      vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => {
+        frames[id - 1] = () => {};
+      });
+    });
+    afterEach(() => vi.restoreAllMocks());
+    const nextFrame = () => act(() => frames.splice(0).forEach((run) => run(0)));
+
+    it("is not drawn for an answer that comes before the next frame", async () => {
+      const p = props();
+      const { result } = renderHook(() => useSendFlow(p));
+      await act(() => result.current.sendRequest());
+      nextFrame();
+      expect(vi.mocked(p.setLoading).mock.calls).toEqual([[false]]);
+    });
+
+    it("is drawn in the next frame while the send runs, and a press before it sends nothing more", async () => {
+      let answer = (_: unknown) => {};
+      const invoke = vi.fn(() => new Promise((resolve) => (answer = resolve)));
+      const p = props({ invoke });
+      const { result } = renderHook(() => useSendFlow(p));
+      act(() => result.current.handleSend());
+      act(() => result.current.handleSend());
+      expect(invoke).toHaveBeenCalledTimes(1);
+      expect(p.setLoading).not.toHaveBeenCalled();
+      nextFrame();
+      expect(vi.mocked(p.setLoading).mock.calls).toEqual([[true]]);
+      await act(async () => answer(reply({ body: "[1]" })));
+      await vi.waitFor(() => expect(vi.mocked(p.setLoading).mock.calls).toEqual([[true], [false]]));
+    });
+  });
 });

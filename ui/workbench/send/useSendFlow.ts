@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
+import { flushSync } from "react-dom";
 import type { Environment, Request } from "../../store/records";
 import { newId } from "../../store/ids";
 import { useLatest } from "../../shell/useLatest";
@@ -32,6 +33,11 @@ const REINDENTER_START_MS = 1000;
 
 export function useSendFlow(props: SendFlowProps): SendFlow {
   const latest = useLatest(props);
+  // A send's running state is drawn in the next frame, not in the press
+  // itself: an answer that comes before that frame is then drawn without
+  // first laying out and taking down a state no frame would have shown, and
+  // the call's reply does not wait behind that work.
+  const runningFrame = useRef<number | null>(null);
   const services = useMemo(() => ({ runScript: createScriptRunner(), reindent: createReindenter() }), []);
   useEffect(() => {
     const timer = setTimeout(() => services.reindent.prepare(), REINDENTER_START_MS);
@@ -45,7 +51,19 @@ export function useSendFlow(props: SendFlowProps): SendFlow {
       getActiveVariables: () => latest.current.activeVariables,
       getActiveEnv: () => latest.current.activeEnv,
       getActiveProjectId: () => latest.current.activeProjectId,
-      setLoading: (loading) => latest.current.setLoading(loading),
+      setLoading: (loading) => {
+        if (runningFrame.current !== null) cancelAnimationFrame(runningFrame.current);
+        runningFrame.current = null;
+        if (!loading) {
+          latest.current.setLoading(false);
+          return;
+        }
+        runningFrame.current = requestAnimationFrame(() => {
+          runningFrame.current = null;
+          // In place before this frame is laid out and painted.
+          flushSync(() => latest.current.setLoading(true));
+        });
+      },
       setResponse: (response) => latest.current.setResponse(response),
       setHistoryFor: (projectId, update) => latest.current.setHistoryFor(projectId, update),
       setEnvironmentsFor: (projectId, update) => latest.current.setEnvironmentsFor(projectId, update),
@@ -62,7 +80,12 @@ export function useSendFlow(props: SendFlowProps): SendFlow {
   );
 
   return {
-    handleSend: useCallback(() => handleSend(deps), [deps]),
+    handleSend: useCallback(() => {
+      // Until its running state is drawn, a send is under way behind a Send
+      // button that still looks pressable; it takes no second press then,
+      // as it takes none once drawn as disabled.
+      if (runningFrame.current === null) handleSend(deps);
+    }, [deps]),
     sendRequest: useCallback(() => sendRequest(deps), [deps]),
   };
 }

@@ -21,6 +21,15 @@ export interface StatusBarProps {
 
 const LABEL = "text-[8px] font-black uppercase tracking-widest";
 
+// Made once: the bar is drawn again with each answer, and its icons never change.
+const ERROR_ICON = <CircleAlert className="h-3 w-3" />;
+const OK_ICON = <CircleCheck className="h-3 w-3" />;
+const CLOCK_ICON = <Clock className="h-3 w-3 shrink-0" />;
+const SIZE_ICON = <Zap className="h-3 w-3 shrink-0" />;
+const ENVIRONMENT_ICON = <Globe className="h-3 w-3 shrink-0 group-hover:text-primary" />;
+const VERSION_ICON = <Cpu className="h-3 w-3" />;
+const ADDRESS_ICON = <Wifi className="h-3 w-3" />;
+
 // A divider travels with the item after it, so a hidden item leaves no
 // dangling line behind.
 function Item({ className, children }: { className?: string; children: ReactNode }) {
@@ -81,7 +90,7 @@ function LastAnswer({ response, detail }: { response: Answer; detail: boolean })
           error ? "bg-[#EF4444]/10 text-[#F87171]" : "bg-[#10B981]/10 text-[#34D399]",
         )}
       >
-        {error ? <CircleAlert className="h-3 w-3" /> : <CircleCheck className="h-3 w-3" />}
+        {error ? ERROR_ICON : OK_ICON}
         <span>
           {response.status}
           <span className="hidden sm:inline">{error ? " Error" : " OK"}</span>
@@ -93,11 +102,11 @@ function LastAnswer({ response, detail }: { response: Answer; detail: boolean })
           className="hidden min-w-0 items-center gap-3 whitespace-nowrap opacity-60 md:flex"
         >
           <span className="flex min-w-0 items-center gap-1">
-            <Clock className="h-3 w-3 shrink-0" />
+            {CLOCK_ICON}
             <span className="truncate">{response.time}</span>
           </span>
           <span className="flex min-w-0 items-center gap-1">
-            <Zap className="h-3 w-3 shrink-0" />
+            {SIZE_ICON}
             <span className="truncate">{response.size}</span>
           </span>
         </div>
@@ -150,7 +159,7 @@ export const StatusBar = memo(function StatusBar({
         <Readiness loading={loading} />
         {shown.has("environment") && (
           <Item className="group min-w-0 shrink">
-            <Globe className="h-3 w-3 shrink-0 group-hover:text-primary" />
+            {ENVIRONMENT_ICON}
             <span className={joinClassNames(LABEL, "max-w-[60px] truncate md:max-w-none")}>{activeEnv}</span>
           </Item>
         )}
@@ -175,13 +184,13 @@ export const StatusBar = memo(function StatusBar({
       <div className={joinClassNames("flex items-center justify-end gap-4", group)}>
         {shown.has("version") && (
           <span className="hidden shrink-0 items-center gap-1.5 hover:text-foreground lg:flex">
-            <Cpu className="h-3 w-3" />
+            {VERSION_ICON}
             <span className={joinClassNames(LABEL, "whitespace-nowrap")}>Quorvell v{PAGE_VERSION}</span>
           </span>
         )}
         {shown.has("address") && (
           <span className="hidden shrink-0 items-center gap-1.5 hover:text-foreground md:flex">
-            <Wifi className="h-3 w-3" />
+            {ADDRESS_ICON}
             <span className={joinClassNames(LABEL, "whitespace-nowrap")}>Localhost: 1420</span>
           </span>
         )}
