@@ -1,0 +1,14 @@
+#pragma once
+// How the engine paints on a machine without a GPU.
+
+namespace quorvell::detail {
+
+// Without a GPU the engine's GL runs in software, where painting through it
+// costs the processor several times what painting on the processor does, on
+// every frame. Where the machine has no render node, the engine is asked to
+// paint on the processor; its compositing, backdrop filters among it, stays
+// as it was. A value the user set is kept. Called before the display is
+// opened, so the engine's processes start with it.
+void paint_on_processor_without_gpu();
+
+} // namespace quorvell::detail
