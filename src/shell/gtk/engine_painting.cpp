@@ -1,31 +1,25 @@
 #include "shell/gtk/engine_painting.hpp"
 
-#include <filesystem>
 #include <glib.h>
 #include <string>
 #include <system_error>
 
 namespace quorvell::detail {
 
-namespace {
-
-// A GPU that GL can use shows as a render node of the kernel's DRM.
-bool has_render_node() {
+bool has_render_node(const std::filesystem::path& devices) {
   std::error_code error;
-  std::filesystem::directory_iterator it("/dev/dri", error);
+  std::filesystem::directory_iterator it(devices, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (it->path().filename().string().starts_with("renderD")) return true;
   }
   return false;
 }
 
-} // namespace
-
-void paint_on_processor_without_gpu() {
+void paint_on_processor_without_gpu(const std::filesystem::path& devices) {
   // The engine reads this in its web process, which inherits the environment.
   // It is the engine's own switch; remove this once the engine chooses
   // processor painting by itself when GL is not backed by a GPU.
-  if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  if (!has_render_node(devices)) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 } // namespace quorvell::detail
