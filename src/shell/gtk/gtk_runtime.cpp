@@ -7,6 +7,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/engine_painting.hpp"
 #include "shell/gtk/gtk_runtime_impl.hpp"
 #include "shell/gtk/main_loop.hpp"
 
@@ -27,6 +28,7 @@ std::unique_ptr<Runtime> make_gtk_runtime(GtkRuntimeOptions options) {
 namespace detail {
 
 Result<void> GtkRuntime::create_event_loop() {
+  paint_on_processor_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display for the window");
   own_main_context();
   return {};

@@ -5,9 +5,12 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
+#include "shell/gtk/engine_painting.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/gtk/main_loop.hpp"
@@ -117,6 +120,51 @@ TEST_F(MainLoop, AnAsyncCallbackIsCalledOnceAndThenFreed) {
   g_object_unref(task);
   ASSERT_TRUE(iterate_until([&] { return *calls == 1; }));
   EXPECT_EQ(calls.use_count(), 1);
+}
+
+using detail::has_render_node;
+using detail::paint_on_processor_without_gpu;
+
+// A DRM folder holding the given device files, in a fresh scratch folder.
+std::filesystem::path devices_with(std::initializer_list<const char*> names) {
+  GCharPtr made(g_dir_make_tmp("qv-dri-XXXXXX", nullptr));
+  std::filesystem::path folder(made.get());
+  for (const char* name : names) std::ofstream(folder / name).put('\n');
+  return folder;
+}
+
+TEST(EnginePainting, ARenderNodeIsWhatCountsAsAGpu) {
+  struct Case {
+    const char* what = "";
+    std::initializer_list<const char*> files;
+    bool gpu = false;
+  };
+  const Case cases[] = {
+      {"a render node", {"card0", "renderD128"}, true},
+      {"a display card alone", {"card0"}, false},
+      {"an empty folder", {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto folder = devices_with(c.files);
+    EXPECT_EQ(has_render_node(folder), c.gpu) << c.what;
+    std::filesystem::remove_all(folder);
+  }
+  EXPECT_FALSE(has_render_node("/nonexistent/dri"));
+}
+
+TEST(EnginePainting, AskedForOnlyWithoutAGpuAndNeverOverTheUsersValue) {
+  constexpr const char* kName = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  const auto with_gpu = devices_with({"renderD128"});
+  g_unsetenv(kName);
+  paint_on_processor_without_gpu(with_gpu);
+  EXPECT_EQ(g_getenv(kName), nullptr);
+  paint_on_processor_without_gpu("/nonexistent/dri");
+  EXPECT_STREQ(g_getenv(kName), "1");
+  g_setenv(kName, "0", TRUE);
+  paint_on_processor_without_gpu("/nonexistent/dri");
+  EXPECT_STREQ(g_getenv(kName), "0");
+  g_unsetenv(kName);
+  std::filesystem::remove_all(with_gpu);
 }
 
 } // namespace
