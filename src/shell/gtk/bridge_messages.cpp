@@ -35,6 +35,7 @@ void return_bridge_reply(WebWindow& w, const PendingReply& pending, bool ok, std
   if (text.size() < kBridgePieceBytes) {
     answer.reset(jsc_value_new_string(ctx, text.c_str()));
   } else {
+    if (text.size() >= kLargeAnswerBytes) w.garbage.large_answer();
     const auto added = w.large_answers.add(std::move(text));
     answer.reset(jsc_value_new_object(ctx, nullptr, nullptr));
     GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx, static_cast<double>(added.answer)));

@@ -1,13 +1,16 @@
 #include "shell/gtk/web_context.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/process.hpp"
 #include "platform/user_dirs.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/bridge.hpp"
+#include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 
 namespace quorvell::detail {
@@ -65,6 +68,15 @@ void register_page_scheme(WebKitWebContext* context, Shell& shell) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
+// Before the first web process starts. Without the folder the page runs as
+// well; only its garbage is left to the engine's own timing.
+void load_web_process_extension(WebKitWebContext* context) {
+  std::error_code error;
+  const auto folder = web_process_folder(executable_path());
+  if (std::filesystem::is_directory(folder, error))
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+}
+
 // The engine takes the version as three numbers, each at most a guint.
 guint version_number(std::uint64_t n) {
   return n > std::numeric_limits<guint>::max() ? std::numeric_limits<guint>::max()
@@ -77,6 +89,7 @@ WebContext::WebContext(Shell& shell, std::function<WebKitWebView*()> automation_
     : app_(shell.context()), automation_view_(std::move(automation_view)),
       context_(make_persistent_context()) {
   register_page_scheme(context_.get(), shell);
+  load_web_process_extension(context_.get());
   if (!automation_view_) return;
   webkit_web_context_set_automation_allowed(context_.get(), TRUE);
   automation_started_ = connect_function<void(WebKitWebContext*, WebKitAutomationSession*)>(

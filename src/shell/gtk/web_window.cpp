@@ -4,6 +4,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/gtk_runtime_impl.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/page_messages.hpp"
 #include "shell/gtk/window_visual.hpp"
 
 namespace quorvell::detail {
@@ -105,6 +106,13 @@ void destroy_if_alive(const std::weak_ptr<bool>& alive, GtkWidget* window) {
 
 } // namespace
 
+void ask_page_to_collect_garbage(WebKitWebView* view) {
+  // The message is floating; the call takes it.
+  if (view)
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(kCollectGarbageMessage, nullptr), nullptr, nullptr, nullptr);
+}
+
 void close_web_window(WebWindow& w) {
   if (w.closing) return;
   w.closing = true;
@@ -131,6 +139,22 @@ void on_view_close(WebWindow* w, WebKitWebView*) {
   flush_page(*w, [done] { *done = true; });
   while (!*done) g_main_context_iteration(nullptr, TRUE);
   destroy_if_alive(w->alive, GTK_WIDGET(w->window));
+}
+
+// Input postpones the collection after a large answer; the event goes on.
+gboolean on_view_event(WebWindow* w, GtkWidget*, GdkEvent* event) {
+  constexpr auto kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+  switch (event->type) {
+  case GDK_KEY_PRESS:
+  case GDK_BUTTON_PRESS:
+  case GDK_SCROLL: w->garbage.input(); break;
+  case GDK_MOTION_NOTIFY:
+    // A drag, not a pointer passing over.
+    if (event->motion.state & kButtons) w->garbage.input();
+    break;
+  default: break;
+  }
+  return FALSE;
 }
 
 void on_window_destroy(WebWindow* w, GtkWidget*) {
@@ -214,6 +238,8 @@ void connect_window_signals(WebWindow& w, const WindowConfig& config) {
     c.push_back(connect_function<DragDataReceived>(w.view, "drag-data-received",
                                                    std::bind_front(&on_drag_data_received, &w)));
   }
+  c.push_back(connect_function<gboolean(GtkWidget*, GdkEvent*)>(
+      w.view, "event", std::bind_front(&on_view_event, &w)));
   // Both closes let the page store what waits first.
   c.push_back(
       connect_function<void(WebKitWebView*)>(w.view, "close", std::bind_front(&on_view_close, &w)));

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "shell/bridge.hpp"
+#include "shell/gtk/garbage_after_answers.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 
 namespace quorvell::detail {
 
 class GtkRuntime;
+
+// Asks the web process extension to collect the page's garbage.
+void ask_page_to_collect_garbage(WebKitWebView* view);
 
 // Lives until GTK destroys the window; its handlers go with it.
 struct WebWindow {
@@ -35,6 +39,8 @@ struct WebWindow {
   LargeAnswers large_answers;
   // Long calls whose parts are still arriving.
   CallParts call_parts;
+  // Has the page's garbage collected once quiet after large answers.
+  GarbageAfterAnswers garbage{[this] { ask_page_to_collect_garbage(view); }};
   // Declared last, so they are disconnected before anything they reach goes.
   std::vector<SignalConnection> connections;
 };

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "shell/gtk/engine_painting.hpp"
+#include "shell/gtk/garbage_after_answers.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/gtk/main_loop.hpp"
@@ -165,6 +167,74 @@ TEST(EnginePainting, AskedForOnlyWithoutAGpuAndNeverOverTheUsersValue) {
   EXPECT_STREQ(g_getenv(kName), "0");
   g_unsetenv(kName);
   std::filesystem::remove_all(with_gpu);
+}
+
+using detail::CollectionQuiet;
+using detail::GarbageAfterAnswers;
+using detail::UncollectedAnswers;
+using detail::wait_before_collecting;
+using std::chrono::milliseconds;
+
+TEST(GarbageAfterAnswers, WaitsForTheAnswerAndTheUsersPause) {
+  const auto t0 = detail::CollectionClock::now();
+  const auto at = [t0](int ms) { return t0 + milliseconds(ms); };
+  const CollectionQuiet quiet{milliseconds(3500), milliseconds(1000), milliseconds(10000)};
+  struct Case {
+    const char* what = "";
+    int first = 0;
+    int last = 0;
+    std::optional<int> input;
+    int now = 0;
+    int wait = 0;
+  };
+  const Case cases[] = {
+      {"an answer just came", 0, 0, {}, 0, 3500},
+      {"quiet since the answer", 0, 0, {}, 3500, 0},
+      {"a later answer starts the wait again", 0, 3000, {}, 3500, 3000},
+      {"answers that keep coming wait at most so long", 0, 9000, {}, 9500, 500},
+      {"input just now postpones", 0, 0, 3400, 3500, 900},
+      {"even past the longest wait", 0, 9000, 10500, 11000, 500},
+      {"old input does not", 0, 0, 1000, 3600, 0},
+  };
+  for (const auto& c : cases) {
+    const std::optional<detail::CollectionClock::time_point> input =
+        c.input ? std::optional(at(*c.input)) : std::nullopt;
+    EXPECT_EQ(wait_before_collecting(at(c.now), UncollectedAnswers{at(c.first), at(c.last)}, input,
+                                     quiet),
+              milliseconds(c.wait))
+        << c.what;
+  }
+  // Part of a millisecond left counts as a whole one.
+  EXPECT_EQ(wait_before_collecting(t0 + std::chrono::microseconds(10), {t0, t0}, {}, quiet),
+            milliseconds(3500));
+}
+
+TEST_F(MainLoop, AnswersInOneQuietStretchShareOneCollection) {
+  auto runs = std::make_shared<int>(0);
+  GarbageAfterAnswers garbage([runs] { ++*runs; },
+                              {milliseconds(5), milliseconds(5), milliseconds(50)});
+  garbage.large_answer();
+  garbage.large_answer();
+  garbage.input();
+  ASSERT_TRUE(iterate_until([&] { return *runs == 1; }));
+  garbage.large_answer();
+  ASSERT_TRUE(iterate_until([&] { return *runs == 2; }));
+  // Nothing more to collect after.
+  const auto until = std::chrono::steady_clock::now() + milliseconds(30);
+  while (std::chrono::steady_clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(*runs, 2);
+}
+
+TEST_F(MainLoop, ACollectionDroppedBeforeItsTimeNeverRuns) {
+  auto runs = std::make_shared<int>(0);
+  {
+    GarbageAfterAnswers garbage([runs] { ++*runs; },
+                                {milliseconds(0), milliseconds(0), milliseconds(0)});
+    garbage.large_answer();
+  }
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(*runs, 0);
+  EXPECT_EQ(runs.use_count(), 1);
 }
 
 } // namespace
