@@ -13,9 +13,12 @@ const ICONS: Record<string, ReactNode> = {
 function NoticeCard({ notice, onDismiss }: { notice: Notice; onDismiss: (id: string) => void }) {
   const icon = notice.type !== undefined ? ICONS[notice.type] : undefined;
   return (
+    // No backdrop blur: the card lets a twentieth through, where a blur shows
+    // at most a few levels, and painting one in software over the editor froze
+    // the window for a second while it laid out a large answer.
     <div
       role="status"
-      className="pointer-events-auto flex gap-3 rounded-xl border border-border/50 bg-card/95 p-4 shadow-lg backdrop-blur-xl"
+      className="pointer-events-auto flex gap-3 rounded-xl border border-border/50 bg-card/95 p-4 shadow-lg"
     >
       {icon}
       <div className="min-w-0 flex-1">
