@@ -5,11 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "engine_calls.hpp"
 #include "scratch_data.hpp"
 #include "shell/gtk/page_messages.hpp"
 
@@ -18,39 +17,8 @@ namespace {
 
 [[maybe_unused]] const bool kScratchData = test::use_scratch_data();
 
-bool iterate_until(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < until)
-    g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
-
-std::string evaluate(WebKitWebView* view, const char* script) {
-  struct Wait {
-    std::string result = "(no answer)";
-    bool done = false;
-  } wait;
-  webkit_web_view_evaluate_javascript(
-      view, script, -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
-          char* text = jsc_value_to_string(value);
-          w->result = text;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          w->result = error ? error->message : "(failed)";
-          g_clear_error(&error);
-        }
-        w->done = true;
-      },
-      &wait);
-  iterate_until([&] { return wait.done; });
-  return wait.result;
-}
+using test::evaluate;
+using test::iterate_until;
 
 // The name of the page's answer to a message, or what went wrong.
 std::string send_to_page(WebKitWebView* view, const char* name) {

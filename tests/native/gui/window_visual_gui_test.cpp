@@ -9,11 +9,10 @@
 // After the test's headers: the X headers define names such as None.
 #include <gdk/gdkx.h>
 
-#include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
 
+#include "engine_calls.hpp"
 #include "scratch_data.hpp"
 #include "shell/gtk/window_visual.hpp"
 
@@ -22,13 +21,8 @@ namespace {
 
 [[maybe_unused]] const bool kScratchData = test::use_scratch_data();
 
-// Runs the main loop until `done` holds, for a bounded while.
-bool iterate_until(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < until)
-    g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
+using test::evaluate;
+using test::iterate_until;
 
 // The engine keeps eight bits a channel.
 bool same_colour(const GdkRGBA& a, const GdkRGBA& b) {
@@ -41,37 +35,6 @@ GdkRGBA background_of(WebKitWebView* view) {
   GdkRGBA colour{};
   webkit_web_view_get_background_color(view, &colour);
   return colour;
-}
-
-// What the page computes, as a check that the view still draws and runs
-// after its window was made again.
-std::string evaluate(WebKitWebView* view, const char* script) {
-  std::string result = "(no answer)";
-  bool done = false;
-  struct Wait {
-    std::string* result;
-    bool* done;
-  } wait{&result, &done};
-  webkit_web_view_evaluate_javascript(
-      view, script, -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
-          char* text = jsc_value_to_string(value);
-          *w->result = text;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          *w->result = error ? error->message : "(failed)";
-          g_clear_error(&error);
-        }
-        *w->done = true;
-      },
-      &wait);
-  iterate_until([&] { return done; });
-  return result;
 }
 
 class WindowVisual : public testing::Test {
