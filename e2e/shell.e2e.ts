@@ -27,6 +27,18 @@ describe("the program's page", () => {
         .then(done, (e) => done(String(e)));`);
     expect(statuses).toEqual([404, 200]);
   });
+
+  // The code editor parses long documents in idle time; without idle
+  // callbacks it parses in long timer slices that stall the window.
+  it("has idle callbacks whose deadline ends within a frame's idle period", async () => {
+    const idle = await session.executeAsync<{ type: string; remaining: number }>(`
+      const done = arguments[0];
+      if (typeof requestIdleCallback !== "function") done({ type: typeof requestIdleCallback, remaining: -1 });
+      else requestIdleCallback((deadline) => done({ type: "function", remaining: deadline.timeRemaining() }));`);
+    expect(idle.type).toBe("function");
+    expect(idle.remaining).toBeGreaterThanOrEqual(0);
+    expect(idle.remaining).toBeLessThanOrEqual(50);
+  });
 });
 
 describe("the bridge", () => {

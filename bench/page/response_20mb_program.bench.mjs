@@ -69,7 +69,7 @@ const WATCH = `
   const loop = (now) => {
     if (w.pressedAt) {
       const gap = now - Math.max(last, w.pressedAt);
-      if (gap > 100) w.gaps.push([Math.round(Math.max(last, w.pressedAt) - w.pressedAt), Math.round(gap)]);
+      if (gap > 50) w.gaps.push([Math.round(Math.max(last, w.pressedAt) - w.pressedAt), Math.round(gap)]);
       if (!w.firstScreen) {
         w.longest = Math.max(w.longest, gap);
         if (w.shownAt) w.firstScreen = now - w.pressedAt;
@@ -162,9 +162,11 @@ try {
   );
   for (const [index, result] of results.entries()) {
     const list = result.gaps.map(([at, length]) => `${length} at ${at}`).join(", ");
-    console.log(`stalls over 100 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
+    console.log(`stalls over 50 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
   }
-  console.log("budgets: stall at most 100 ms, first screen within 2500 ms, web process growth at most 400 MB");
+  console.log(
+    "goals: no stall over 50 ms up to the first screen and in the 2 s after, first screen within 1500 ms, growth at most 300 MB",
+  );
   const mb = (value) => `${value.toFixed(0)} MB`;
   console.log(
     `program memory ${SETTLE_MS / 1000} s after an answer: after 1 send ${mb(afterOne.at)}, ` +

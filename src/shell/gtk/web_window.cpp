@@ -2,6 +2,7 @@
 
 #include "shell/gtk/bridge_messages.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/engine_features.hpp"
 #include "shell/gtk/gtk_runtime_impl.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/page_messages.hpp"
@@ -178,6 +179,7 @@ void apply_view_settings(WebKitWebView* view, const WindowConfig& config) {
   webkit_settings_set_enable_javascript(settings, config.javascript_disabled ? FALSE : TRUE);
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  enable_page_features(settings);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 }
 

@@ -4,10 +4,13 @@ import { configured, editing } from "./setup";
 
 // The first editors of a page's life pay for compiling the editor's code and
 // adding its styles: the first takes a few hundred milliseconds in this
-// engine, the third a tenth of that. A few hidden editors, made one after the
+// engine, the third a tenth of that. A few unseen editors, made one after the
 // other once the page is idle, move that cost out of the way of the first
-// answer. They lie inside the window, only invisible, since an editor out of
-// view skips measuring and drawing, which are the costly first runs.
+// answer. They lie inside the window, since an editor out of view skips
+// measuring and drawing, which are the costly first runs. They are drawn
+// too, under a cover of the page's own background and beneath the page: the
+// first drawing of highlighted text costs the frame that shows it about
+// twice what later ones do.
 
 const WARM_UP_DELAY_MS = 1500;
 const ROUNDS = 3;
@@ -29,8 +32,10 @@ export function warmUpCodeEditor(later: (run: () => void) => void = (run) => set
 function warmUp(rounds: number): void {
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
-  host.style.cssText =
-    "position:fixed;left:0;top:0;width:800px;height:400px;visibility:hidden;pointer-events:none;z-index:-1";
+  host.style.cssText = "position:fixed;left:0;top:0;width:800px;height:400px;pointer-events:none;z-index:-1";
+  const cover = document.createElement("div");
+  cover.style.cssText = "position:absolute;inset:0;z-index:1;background-color:hsl(var(--background))";
+  host.appendChild(cover);
   document.body.appendChild(host);
   const parts = configured({ mode: "json", readOnly: true, fontSize: 13, verticalPadding: 20 }, false);
   const view = new EditorView({
