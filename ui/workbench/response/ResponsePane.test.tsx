@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { editorIn } from "../code/testing";
+import { withTextPieces } from "../code/textPieces";
 import { measureBoxesAs } from "../layout/testing";
 import type { ShownResponse } from "../types";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
@@ -288,6 +289,21 @@ describe("large bodies", () => {
   it("shows a large promotional body as the card once it is read", async () => {
     drawPane(answer({ body: `{"marketing": true, "technologies": ["A"], "pad": "${padding}"}` }));
     expect(await screen.findByText("Project Optimized")).toBeInTheDocument();
+  });
+
+  it("reads a large body in pieces for the card after drawing it, and only one that names it", async () => {
+    const promotional = [`{"marketing": true, "technologies": ["A"],\n`, `"pad": "${padding}"}`];
+    drawPane(withTextPieces(answer({ body: promotional.join("") }), promotional));
+    expect(screen.queryByText("Project Optimized")).not.toBeInTheDocument();
+    expect(await screen.findByText("Project Optimized")).toBeInTheDocument();
+
+    const parse = vi.spyOn(JSON, "parse");
+    const plain = [`{"items": [1, 2],\n`, `"pad": "${padding}"}`];
+    const { container } = drawPane(withTextPieces(answer({ body: plain.join("") }), plain));
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(bodyEditor(container).state.doc.length).toBe(plain.join("").length);
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
   });
 
   it("shows a large list in the editor without reading it for the card", () => {

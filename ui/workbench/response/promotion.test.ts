@@ -1,5 +1,13 @@
 import { nodeWorkerFactory } from "../send/testing/nodeWorker";
-import { findPromotion, PAGE_PARSE_LIMIT, PROMOTION_WORKER_SOURCE, quickPromotion, readPromotion } from "./promotion";
+import {
+  findPromotion,
+  PAGE_PARSE_LIMIT,
+  piecesMayHoldPromotion,
+  PROMOTION_WORKER_SOURCE,
+  quickPromotion,
+  quickPromotionOfPieces,
+  readPromotion,
+} from "./promotion";
 
 // A JSON object padded past the size parsed on the page's thread.
 function large(members: string): string {
@@ -32,6 +40,25 @@ describe("quickPromotion", () => {
     ["may name it through an escape", large('"\\u006darketing": true, "technologies": []')],
   ])("leaves a large object that %s to the worker", (_name, body) => {
     expect(quickPromotion(body)).toBeUndefined();
+  });
+});
+
+describe("a body in pieces", () => {
+  const pad = `"padding": "${"x".repeat(PAGE_PARSE_LIMIT)}"`;
+
+  it("is answered at once when short or no object, and left to a search otherwise", () => {
+    expect(quickPromotionOfPieces([`{${cardBody},\n`, `"more": 1}`])).toEqual(card);
+    expect(quickPromotionOfPieces(["\n", `  [${pad},\n`, "1]"])).toBeNull();
+    expect(quickPromotionOfPieces(["\n", `  {${pad},\n`, '"a": 1}'])).toBeUndefined();
+  });
+
+  it.each([
+    ["names it in a piece", [`{${pad},\n`, '"marketing": true}'], true],
+    ["names it through an escape", [`{${pad},\n`, '"\\u006darketing": true}'], true],
+    ["names it across two pieces cut inside a line", [`{${pad}, "mark`, 'eting": true}'], true],
+    ["never names it", [`{${pad},\n`, '"market": true}'], false],
+  ])("may hold the card when it %s", (_name, pieces, may) => {
+    expect(piecesMayHoldPromotion(pieces)).toBe(may);
   });
 });
 

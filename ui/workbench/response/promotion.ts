@@ -64,21 +64,27 @@ self.onmessage = function (event) { self.postMessage(readPromotion(event.data));
 const defaultWorkers = blobWorkerFactory(PROMOTION_WORKER_SOURCE);
 
 /**
- * quickPromotion of a body given as pieces each ending after a line break,
- * read without joining them: a name cannot hold a line break, so no name
- * is cut between two pieces that end so.
+ * quickPromotion of a body given as pieces each ending after a line break:
+ * the result at once for a short body and for one that is no object, else
+ * undefined, and `piecesMayHoldPromotion` tells whether a parse must run.
  */
 export function quickPromotionOfPieces(pieces: readonly string[]): Promotion | null | undefined {
   const length = pieces.reduce((sum, piece) => sum + piece.length, 0);
   if (length <= PAGE_PARSE_LIMIT) return readPromotion(pieces.join(""));
   const first = pieces.find((piece) => piece.trim() !== "") ?? "";
-  if (first.trimStart()[0] !== "{") return null;
+  return first.trimStart()[0] === "{" ? undefined : null;
+}
+
+/**
+ * Whether a body given as pieces may name "marketing", read without joining
+ * them: a name cannot hold a line break, so no name is cut between two
+ * pieces that end after one.
+ */
+export function piecesMayHoldPromotion(pieces: readonly string[]): boolean {
   return pieces.some((piece, i) => {
     const joint = i > 0 && !pieces[i - 1].endsWith("\n") ? pieces[i - 1].slice(-8) + piece.slice(0, 8) : "";
     return piece.includes("keting") || piece.includes("\\u") || joint.includes("keting") || joint.includes("\\u");
-  })
-    ? undefined
-    : null;
+  });
 }
 
 /** The result at once when it is cheap, or undefined when a parse must run apart. */

@@ -1,5 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
-import { findPromotion, quickPromotion, quickPromotionOfPieces, type Promotion } from "./promotion";
+import { afterNextFrame } from "../code/pieces";
+import {
+  findPromotion,
+  piecesMayHoldPromotion,
+  quickPromotion,
+  quickPromotionOfPieces,
+  type Promotion,
+} from "./promotion";
 
 /**
  * The promotional content of a body, or null. A large body is shown as text
@@ -17,10 +24,25 @@ export function usePromotion(body: string, pieces?: readonly string[]): Promotio
   useEffect(() => {
     if (quick !== undefined) return;
     const abort = new AbortController();
-    void findPromotion(body, undefined, abort.signal).then((promotion) => {
-      if (!abort.signal.aborted) setFound({ key, promotion });
+    const find = () => {
+      void findPromotion(body, undefined, abort.signal).then((promotion) => {
+        if (!abort.signal.aborted) setFound({ key, promotion });
+      });
+    };
+    if (!pieces) {
+      find();
+      return () => abort.abort();
+    }
+    // A long text in pieces is searched once the frame that shows it is
+    // drawn, not while it is drawn: the search reads all of it.
+    const stop = afterNextFrame(() => {
+      if (piecesMayHoldPromotion(pieces)) find();
+      else setFound({ key, promotion: null });
     });
-    return () => abort.abort();
+    return () => {
+      stop();
+      abort.abort();
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the body
   }, [key, quick]);
 
