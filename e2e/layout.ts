@@ -16,7 +16,9 @@ export interface LayoutReport {
 // each: what they draw inside scrolls in their own area.
 const SCRIPT = `
 const inner = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+// The code editor's warm-up is drawn beneath the page, under a cover.
 const opaque = (el) => {
+  if (el.closest('[data-testid="editor-warm-up"]')) return false;
   for (let a = el; a; a = a.parentElement) {
     const s = getComputedStyle(a);
     if (s.display === "none" || s.visibility === "hidden" || Number(s.opacity) === 0) return false;

@@ -92,6 +92,10 @@ export function CodeEditor({
   // Whether anything has added to the editor's setup since its state was
   // made (the search and go-to-line panels do), which a new state would drop.
   const extended = useRef(false);
+  // Whether the editor was just made, with the settings of this render: the
+  // settings' effect has nothing to change then, and a reconfiguration would
+  // make the editor set up its language and draw itself again.
+  const justMade = useRef(false);
 
   const makeState = (doc: string, loading: boolean) => {
     const parts = configured(latestSettings.current, loading);
@@ -161,24 +165,38 @@ export function CodeEditor({
       if (!replaceInPlace(editor, text, wasLoading)) replaceState(editor, makeState(text, false));
       return;
     }
+    const { state, rest } = headState(text, textPieces);
+    replaceState(editor, state);
+    rest(editor);
+  };
+
+  // The state a long text is first shown with, its head, and what builds
+  // the rest into the editor afterwards.
+  const headState = (text: string, textPieces: readonly string[] | undefined) => {
     const parts = textPieces ?? [text];
     const head = pieceEnd(parts[0], 0, HEAD_CHARS);
-    replaceState(editor, makeState(parts[0].slice(0, head), true));
-    stopLoading.current = buildRest(parts, head, (rest) => {
-      stopLoading.current = null;
-      const parts = configured(latestSettings.current, false);
-      editor.dispatch({
-        changes: { from: editor.state.doc.length, insert: rest },
-        effects: compartments.current.readOnly.reconfigure(parts.readOnly),
-        annotations: [fromOutside.of(true), Transaction.addToHistory.of(false)],
+    const rest = (editor: EditorView) => {
+      stopLoading.current = buildRest(parts, head, (rest) => {
+        stopLoading.current = null;
+        const parts = configured(latestSettings.current, false);
+        editor.dispatch({
+          changes: { from: editor.state.doc.length, insert: rest },
+          effects: compartments.current.readOnly.reconfigure(parts.readOnly),
+          annotations: [fromOutside.of(true), Transaction.addToHistory.of(false)],
+        });
       });
-    });
+    };
+    return { state: makeState(parts[0].slice(0, head), true), rest };
   };
 
   useEffect(() => {
-    const editor = new EditorView({ parent: host.current! });
+    // Made with its first state, not given it afterwards: a state given to a
+    // made editor has it draw itself twice.
+    const long = value.length > HEAD_CHARS ? headState(value, pieces) : null;
+    const editor = new EditorView({ parent: host.current!, state: long?.state ?? makeState(value, false) });
     view.current = editor;
-    show(editor, value, pieces);
+    justMade.current = true;
+    long?.rest(editor);
     editor.requestMeasure({
       read: (measured) =>
         measured.scrollDOM.scrollTop === 0 && measured.scrollDOM.scrollLeft === 0 ? measured.scrollSnapshot() : null,
@@ -203,7 +221,10 @@ export function CodeEditor({
 
   useEffect(() => {
     const editor = view.current;
-    if (!editor) return;
+    if (!editor || justMade.current) {
+      justMade.current = false;
+      return;
+    }
     const parts = configured(latestSettings.current, stopLoading.current !== null);
     const c = compartments.current;
     editor.dispatch({

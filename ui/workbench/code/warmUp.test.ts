@@ -13,6 +13,7 @@ it("makes unseen editors once, and leaves nothing behind", async () => {
   const host = document.body.lastElementChild as HTMLElement;
   expect(host.getAttribute("aria-hidden")).toBe("true");
   expect(host.style.zIndex).toBe("-1");
+  expect(host.hasAttribute("inert")).toBe(true);
   // Drawn, under a cover of the page's background.
   expect(host.style.visibility).toBe("");
   const cover = host.firstElementChild as HTMLElement;

@@ -32,6 +32,9 @@ export function warmUpCodeEditor(later: (run: () => void) => void = (run) => set
 function warmUp(rounds: number): void {
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
+  // Drawn but never used: out of the focus order and of the layout checks.
+  host.setAttribute("inert", "");
+  host.dataset.testid = "editor-warm-up";
   host.style.cssText = "position:fixed;left:0;top:0;width:800px;height:400px;pointer-events:none;z-index:-1";
   const cover = document.createElement("div");
   cover.style.cssText = "position:absolute;inset:0;z-index:1;background-color:hsl(var(--background))";
