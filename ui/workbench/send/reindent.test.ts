@@ -200,4 +200,34 @@ describe("decodeInPieces", () => {
     expect(pieces.length).toBeGreaterThan(1);
     for (const piece of pieces.slice(0, -1)) expect(piece.endsWith("\n") || !piece.includes("\n")).toBe(true);
   });
+
+  it("hands a text decoded over several frames on a frame after its last slice", async () => {
+    const frames: (() => void)[] = [];
+    // Each piece uses up a slice's time.
+    let clock = 0;
+    const slow = { later: (run: () => void) => (frames.push(run), () => {}), now: () => (clock += 20) };
+    let done = false;
+    const decoding = decodeInPieces(new TextEncoder().encode("a\nb\nc\n"), slow, 2).then((result) => {
+      done = true;
+      return result;
+    });
+    let slices = 1;
+    while (frames.length > 0) {
+      const next = frames.shift()!;
+      await Promise.resolve();
+      expect(done).toBe(false);
+      next();
+      slices++;
+    }
+    expect((await decoding).text).toBe("a\nb\nc\n");
+    // Three slices, then the frame that hands the text on.
+    expect(slices).toBe(4);
+  });
+
+  it("hands a text decoded in one slice on at once", async () => {
+    const later = vi.fn();
+    const { text } = await decodeInPieces(new TextEncoder().encode("a\nb\n"), { later, now: () => 0 }, 2);
+    expect(text).toBe("a\nb\n");
+    expect(later).not.toHaveBeenCalled();
+  });
 });

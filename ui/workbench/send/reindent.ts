@@ -158,8 +158,11 @@ export function decodeInPieces(
   const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const pieces: string[] = [];
   let at = 0;
+  let runs = 0;
   return new Promise((resolve) => {
+    const finish = () => resolve({ text: pieces.reduce((text, piece) => text + piece, ""), pieces });
     const run = () => {
+      runs++;
       const stop = scheduler.now() + SLICE_BUDGET_MS;
       do {
         let end = Math.min(bytes.length, at + pieceBytes);
@@ -173,7 +176,10 @@ export function decodeInPieces(
         at = end;
       } while (at < bytes.length && scheduler.now() < stop);
       if (at < bytes.length) scheduler.later(run);
-      else resolve({ text: pieces.reduce((text, piece) => text + piece, ""), pieces });
+      // A text decoded over several frames is handed on after one more, so
+      // that drawing it does not follow the last slice without a frame.
+      else if (runs > 1) scheduler.later(finish);
+      else finish();
     };
     run();
   });
