@@ -21,7 +21,25 @@ const cardBody =
 describe("quickPromotion", () => {
   it("answers small bodies at once", () => {
     expect(quickPromotion(`{${cardBody}}`)).toEqual(card);
+    expect(quickPromotion(`  {"\\u006darketing": 1, "technologies": []}`)).toEqual({
+      ...card,
+      message: "",
+      latency: "",
+      region: "",
+      info: "",
+      technologies: [],
+    });
     expect(quickPromotion('{"marketing": false, "technologies": []}')).toBeNull();
+  });
+
+  it.each([
+    ["an object that never names marketing", '{"a": 1, "items": [1, 2, 3]}'],
+    ["a list", '[{"marketing": true, "technologies": []}]'],
+  ])("rules out a small body, %s, without parsing", (_name, body) => {
+    const parse = vi.spyOn(JSON, "parse");
+    expect(quickPromotion(body)).toBeNull();
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
   });
 
   it.each([

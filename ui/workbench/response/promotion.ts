@@ -89,8 +89,9 @@ export function piecesMayHoldPromotion(pieces: readonly string[]): boolean {
 
 /** The result at once when it is cheap, or undefined when a parse must run apart. */
 export function quickPromotion(body: string): Promotion | null | undefined {
-  if (body.length <= PAGE_PARSE_LIMIT) return readPromotion(body);
-  return mayBePromotion(body) ? undefined : null;
+  // The search is much quicker than a parse, which most answers never need.
+  if (!mayBePromotion(body)) return null;
+  return body.length <= PAGE_PARSE_LIMIT ? readPromotion(body) : undefined;
 }
 
 /**
