@@ -18,7 +18,8 @@ inline constexpr GdkRGBA kPageBackground{9.0 / 255, 9.0 / 255, 11.0 / 255, 1};
 
 // While the window's screen is composited: its RGBA visual, and a clear
 // background for the view, so what shows is what the page paints. Otherwise:
-// the system visual and kPageBackground. The window follows its screen as a
+// the system visual and kPageBackground, with the view drawn straight onto
+// the screen, not through a double buffer. The window follows its screen as a
 // compositing manager starts or stops, for as long as the connection is kept.
 SignalConnection follow_compositing(GtkWindow* window, WebKitWebView* view);
 
