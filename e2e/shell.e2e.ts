@@ -8,7 +8,7 @@ let session: Session;
 
 setUpProgram("shell", {}, (started) => (session = started.page.session));
 
-type Settled = { ok: boolean; value?: unknown; error?: unknown; type?: string };
+type Settled = { ok: boolean; value?: unknown; error?: unknown; type?: string; rest?: unknown };
 
 describe("the program's page", () => {
   it("is the embedded page with its title, in a secure context", async () => {
@@ -95,11 +95,14 @@ describe("the bridge", () => {
         `const [urls, done] = arguments;
         Promise.all(urls.map((url) => window.__QUORVELL__.invoke("handle_api_request", { req: { method: "GET", url, headers: {}, body: null } })
           .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))))
-          .then((all) => done(all.map((a) => a.ok ? { ok: true, value: a.value.body } : a)));`,
+          .then((all) => done(all.map((a) => a.ok ? { ok: true, value: a.value.body, rest: [a.value.status, a.value.headers["content-type"], Object.keys(a.value)] } : a)));`,
         [bodies.map((_, i) => `http://127.0.0.1:${port}/${i}`)],
       );
       expect(answers.map((a) => a.ok)).toEqual([true, true, true]);
       for (const [i, body] of bodies.entries()) expect(answers[i]!.value === body).toBe(true);
+      // The rest of each answer is there too, its members in their order.
+      for (const answer of answers)
+        expect(answer.rest).toEqual([200, "text/plain; charset=utf-8", ["status", "body", "headers", "time", "size"]]);
     } finally {
       server.close();
     }

@@ -13,6 +13,7 @@
 #include "net/redirect.hpp"
 #include "net/url.hpp"
 #include "util/ascii.hpp"
+#include "util/large_buffer.hpp"
 
 // As POSIX asks, declared where it is read.
 extern char** environ;
@@ -217,7 +218,7 @@ void finish_head(Hop& hop) {
   constexpr std::uint64_t kReserveFrom = 64 << 10;
   if (hop.expected_length && *hop.expected_length >= kReserveFrom &&
       *hop.expected_length <= hop.max_body_bytes) {
-    hop.body.reserve(static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
+    reserve_large(hop.body, static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
   }
   if (hop.request->on_head) hop.request->on_head(hop.status, hop.headers);
   if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
@@ -271,6 +272,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       hop.body_too_large = true;
       return 0;
     }
+    make_room(hop.body, total);
     hop.body.append(data, total);
     if (hop.request->on_progress) hop.request->on_progress(hop.body.size(), hop.expected_length);
     return total;

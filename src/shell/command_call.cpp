@@ -5,6 +5,7 @@
 
 #include "shell/call_message.hpp"
 #include "util/json_describe.hpp"
+#include "util/json_text.hpp"
 
 namespace quorvell {
 
@@ -12,6 +13,7 @@ Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
     if (sink_) answer(false, kDroppedMessage);
     sink_ = std::exchange(other.sink_, nullptr);
+    member_sink_ = std::exchange(other.member_sink_, nullptr);
   }
   return *this;
 }
@@ -32,9 +34,20 @@ void Responder::resolve(const nlohmann::json& value) {
 
 void Responder::resolve_json_text(std::string json_text) { answer(true, std::move(json_text)); }
 
+void Responder::resolve_with_text_member(TextMemberAnswer reply) {
+  auto member_sink = std::exchange(member_sink_, nullptr);
+  if (member_sink && sink_) {
+    sink_ = nullptr;
+    member_sink(std::move(reply));
+    return;
+  }
+  answer(true, json_string_in_place(std::move(reply.text), reply.before, reply.after));
+}
+
 void Responder::reject(std::string message) { answer(false, std::move(message)); }
 
 void Responder::answer(bool ok, std::string text) {
+  member_sink_ = nullptr;
   auto sink = std::exchange(sink_, nullptr);
   if (sink) sink(ok, std::move(text));
 }
@@ -145,16 +158,21 @@ void guard_call(CommandCall call, const CallStep& step) {
   // Answers pass on at once, under the lock, since a task's thread may answer
   // while the step is still on its own. A drop during the step waits: the
   // step's outcome says what the page hears instead.
-  call.responder = Responder([gate](bool ok, std::string text) {
-    std::lock_guard lock(gate->mutex);
-    if (gate->stepping && !ok && text == Responder::kDroppedMessage) {
-      gate->dropped = true;
-    } else if (ok) {
-      gate->page.resolve_json_text(std::move(text));
-    } else {
-      gate->page.reject(std::move(text));
-    }
-  });
+  call.responder = Responder(
+      [gate](bool ok, std::string text) {
+        std::lock_guard lock(gate->mutex);
+        if (gate->stepping && !ok && text == Responder::kDroppedMessage) {
+          gate->dropped = true;
+        } else if (ok) {
+          gate->page.resolve_json_text(std::move(text));
+        } else {
+          gate->page.reject(std::move(text));
+        }
+      },
+      [gate](TextMemberAnswer answer) {
+        std::lock_guard lock(gate->mutex);
+        gate->page.resolve_with_text_member(std::move(answer));
+      });
   CallOutcome refusal;
   try {
     refusal = step(std::move(call));

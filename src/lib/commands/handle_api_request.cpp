@@ -278,10 +278,15 @@ std::string serialize_api_response(const ApiResponse& response) {
   return out;
 }
 
+TextMemberAnswer api_response_answer(ApiResponse&& response) {
+  return {std::string(AnswerHead(response).view()), std::move(response.body), answer_tail(response),
+          "body"};
+}
+
 std::string serialize_api_response(ApiResponse&& response) {
   // The answer takes the body's buffer instead of a second one.
-  return json_string_in_place(std::move(response.body), AnswerHead(response).view(),
-                              answer_tail(response));
+  auto answer = api_response_answer(std::move(response));
+  return json_string_in_place(std::move(answer.text), answer.before, answer.after);
 }
 
 std::string format_size(std::size_t utf8_bytes) {
@@ -305,17 +310,18 @@ void run_handle_api_request(CommandCall& call) {
     call.responder.reject(req.error().message);
     return;
   }
-  std::string text;
+  TextMemberAnswer reply;
   {
     auto answer = handle_api_request(std::move(*req), {}, read_proxy_environment());
     if (!answer) {
       call.responder.reject(answer.error().message);
       return;
     }
-    text = serialize_api_response(std::move(*answer));
+    reply = api_response_answer(std::move(*answer));
   }
-  // The decoded body is gone before the answer is handed on.
-  call.responder.resolve_json_text(std::move(text));
+  // The body is the answer's one long text: the window may hand it on as
+  // it is, beside the rest of the answer.
+  call.responder.resolve_with_text_member(std::move(reply));
 }
 
 } // namespace quorvell

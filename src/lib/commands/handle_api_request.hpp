@@ -55,6 +55,8 @@ Result<ApiResponse> handle_api_request(HttpRequest req, const ApiRequestLimits& 
 std::string serialize_api_response(const ApiResponse& response);
 // The same text, written in the body's own buffer, which it takes.
 std::string serialize_api_response(ApiResponse&& response);
+// The same answer with its body apart, as the member "body".
+TextMemberAnswer api_response_answer(ApiResponse&& response);
 
 // "0.45 KB" for 461 bytes: the single-precision value of bytes / 1024,
 // with two decimals, ties to even.

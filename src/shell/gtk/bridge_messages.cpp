@@ -6,6 +6,8 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
+#include "util/json_text.hpp"
+#include "util/utf8.hpp"
 
 namespace quorvell::detail {
 
@@ -46,6 +48,34 @@ void return_bridge_reply(WebWindow& w, const PendingReply& pending, bool ok, std
   webkit_script_message_reply_return_value(reply, answer.get());
 }
 
+// Answers a call whose long text member goes apart: the text stays here as
+// it is and goes in pieces, beside the rest of the answer with null in the
+// member's place, which the page reads and then sets the member in. The
+// text is not escaped for JSON here, nor read back as JSON there.
+void return_bridge_text_member(WebWindow& w, const PendingReply& pending, TextMemberAnswer reply) {
+  JSCContext* ctx = pending.context.get();
+  if (reply.text.size() >= kLargeAnswerBytes) w.garbage.large_answer();
+  const auto added = w.large_answers.add(std::move(reply.text));
+  const std::string rest = reply.before + "null" + reply.after;
+  GObjectPtr<JSCValue> answer(jsc_value_new_object(ctx, nullptr, nullptr));
+  GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx, static_cast<double>(added.answer)));
+  GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx, static_cast<double>(added.pieces)));
+  GObjectPtr<JSCValue> around(jsc_value_new_string(ctx, rest.c_str()));
+  GObjectPtr<JSCValue> member(jsc_value_new_string(ctx, reply.member.c_str()));
+  jsc_value_object_set_property(answer.get(), "answer", handle.get());
+  jsc_value_object_set_property(answer.get(), "pieces", pieces.get());
+  jsc_value_object_set_property(answer.get(), "rest", around.get());
+  jsc_value_object_set_property(answer.get(), "member", member.get());
+  webkit_script_message_reply_return_value(pending.reply.get(), answer.get());
+}
+
+// A text member shorter than a piece goes in its answer's whole text, as
+// any answer; so does one that is not UTF-8, which the engine could not
+// take as it is.
+bool goes_apart(const TextMemberAnswer& reply) {
+  return reply.text.size() >= kBridgePieceBytes && is_utf8(reply.text);
+}
+
 // Hands one whole call to the shell; the reply goes back when it is answered.
 void deliver_call(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply,
                   std::string text) {
@@ -55,16 +85,34 @@ void deliver_call(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply
   auto pending = std::make_shared<PendingReply>(
       PendingReply{ScriptMessageReplyPtr(webkit_script_message_reply_ref(reply)),
                    take_ref(jsc_value_get_context(value))});
-  // The answer moves the reply on to the main thread, which alone lets it go.
-  Responder responder([window = &w, alive = std::weak_ptr<bool>(w.alive),
-                       pending](bool ok, std::string answer_text) mutable {
-    post_to_main([window, alive, pending = std::move(pending), ok,
-                  answer_text = std::move(answer_text)]() mutable {
+  // The answer moves the reply on to the main thread, which alone lets it go;
+  // what can be done before, on the thread that answers, is done there.
+  const std::weak_ptr<bool> alive = w.alive;
+  auto on_main = [window = &w, alive, pending](auto give) {
+    post_to_main([window, alive, pending, give = std::move(give)]() mutable {
       // The window lives as long as `alive` holds.
-      if (const auto live = alive.lock(); live && *live)
-        return_bridge_reply(*window, *pending, ok, std::move(answer_text));
+      if (const auto live = alive.lock(); live && *live) give(*window, *pending);
     });
-  });
+  };
+  Responder responder(
+      [on_main](bool ok, std::string answer_text) {
+        on_main([ok, answer_text = std::move(answer_text)](WebWindow& w,
+                                                           const PendingReply& p) mutable {
+          return_bridge_reply(w, p, ok, std::move(answer_text));
+        });
+      },
+      [on_main](TextMemberAnswer reply) {
+        if (!goes_apart(reply)) {
+          on_main([text = json_string_in_place(std::move(reply.text), reply.before, reply.after)](
+                      WebWindow& w, const PendingReply& p) mutable {
+            return_bridge_reply(w, p, true, std::move(text));
+          });
+          return;
+        }
+        on_main([reply = std::move(reply)](WebWindow& w, const PendingReply& p) mutable {
+          return_bridge_text_member(w, p, std::move(reply));
+        });
+      });
   const CallOrigin origin{w.label, w.label, is_own_page(uri), uri};
   w.shell->receive(std::move(text), origin, std::move(responder));
 }

@@ -209,6 +209,60 @@ describe("a large answer", () => {
   });
 });
 
+describe("a large answer whose long text comes apart", () => {
+  // The text in pieces as they are, one cut inside a character beyond the
+  // basic plane, which the native side never does, so that a join that is
+  // not the plain one shows.
+  const PIECES = ['{"a":"x\\', '"y é', "😀", "z"];
+  const TEXT = PIECES.join("");
+  const REST = '{"status":200,"body":null,"headers":{"k":"v"},"size":"1 KB"}';
+
+  async function memberCall(rest = REST, member = "body") {
+    const page = openPage({ workers: "threads" });
+    const call = page.bridge.invoke("handle_api_request");
+    (await page.call.take(0)).resolve({ answer: 7, pieces: PIECES.length, rest, member });
+    return { page, call };
+  }
+
+  it("takes the text as it is into the member's place, without a worker", async () => {
+    const { page, call } = await memberCall();
+    for (const i of [1, 0, 3, 2]) (await page.piece.take(i)).resolve(PIECES[i]);
+    const value = (await call) as Record<string, unknown>;
+    expect(value).toEqual({ status: 200, body: TEXT, headers: { k: "v" }, size: "1 KB" });
+    // The member keeps its place among the others.
+    expect(Object.keys(value)).toEqual(["status", "body", "headers", "size"]);
+    expect(page.replies[0]).toBe("1:3" + JSON.stringify([REST, "body"]));
+    expect(page.liveWorkers()).toBe(0);
+  });
+
+  it("is refused with the message of a piece that fails, and the next call is read as usual", async () => {
+    const { page, call } = await memberCall();
+    (await page.piece.take(1)).reject(new Error("the answer was dropped"));
+    await expect(call).rejects.toBe("the answer was dropped");
+    const next = page.bridge.invoke("plugin:app|version");
+    (await page.call.take(1)).resolve('"0.1.0"');
+    await expect(next).resolves.toBe("0.1.0");
+  });
+
+  it.each([
+    ["a rest that is not JSON", "{", "body", /^SyntaxError: /],
+    ["a rest without the member", '{"status":200}', "body", /^the answer could not be read$/],
+    ["a rest that is no object", "null", "body", /^the answer could not be read$/],
+  ])("is refused for %s", async (_label, rest, member, message) => {
+    const { page, call } = await memberCall(rest, member);
+    for (const i of PIECES.keys()) (await page.piece.take(i)).resolve(PIECES[i]);
+    await expect(call).rejects.toMatch(message);
+  });
+
+  it("sets a member of any name as a member, never the object's prototype", async () => {
+    const { page, call } = await memberCall('{"__proto__":null}', "__proto__");
+    for (const i of PIECES.keys()) (await page.piece.take(i)).resolve(PIECES[i]);
+    const value = (await call) as object;
+    expect(Object.getOwnPropertyDescriptor(value, "__proto__")?.value).toBe(TEXT);
+    expect(Object.keys(value)).toEqual(["__proto__"]);
+  });
+});
+
 describe("events", () => {
   it("reach the listener of their name until it stops listening", async () => {
     const page = openPage();

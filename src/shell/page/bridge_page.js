@@ -5,7 +5,9 @@
 //
 // A large answer comes in pieces, which go on to a worker as they arrive;
 // it joins and parses them there, since parsing a long answer here would
-// hold up drawing for a noticeable while.
+// hold up drawing for a noticeable while. An answer whose bulk is one text
+// member sends that text apart, as it is: it is only joined here, and the
+// small rest parsed.
 (() => {
   const page = /** @type {import("./types").PageWindow} */ (/** @type {unknown} */ (window));
   if (page.__QUORVELL__) return;
@@ -71,6 +73,59 @@
     };
     joiner.onerror = joinerFailed;
   };
+  // Large answers whose long text member comes in pieces on its own, with
+  // the rest of the answer's JSON text, which holds null in its place.
+  /** @type {Map<number, { rest: string, member: string, pieces: string[] }>} */
+  const members = new Map();
+  /** @param {{ rest: string, member: string, pieces: string[] }} entry */
+  const withMember = ({ rest, member, pieces }) => {
+    const value = JSON.parse(rest);
+    if (value === null || typeof value !== "object" || !Object.prototype.hasOwnProperty.call(value, member))
+      throw "the answer could not be read";
+    // The engine's join of the pieces, made flat only where something reads
+    // across them: read a piece at a time, the text is never copied whole.
+    const text = pieces.reduce((joined, piece) => joined + piece, "");
+    // Defined, not assigned: the member keeps its place, whatever its name.
+    Object.defineProperty(value, member, {
+      value: text,
+      writable: true,
+      enumerable: true,
+      configurable: true,
+    });
+    return value;
+  };
+  /**
+   * @param {number} id
+   * @param {Call} call
+   * @param {string} text
+   * @param {string} flag
+   * @returns {boolean} whether the reply was one of a text member's
+   */
+  const memberReply = (id, call, text, flag) => {
+    if (flag === "3") {
+      try {
+        const [rest, member] = JSON.parse(text);
+        members.set(id, { rest: String(rest), member: String(member), pieces: [] });
+      } catch (e) {
+        pending.delete(id);
+        call.reject(String(e));
+      }
+      return true;
+    }
+    const entry = members.get(id);
+    if (!entry) return false;
+    if (flag === "0") {
+      members.delete(id);
+      call.reject(text);
+    } else {
+      entry.pieces.push(text);
+      if (flag === "1") {
+        members.delete(id);
+        settle(call, () => withMember(entry));
+      }
+    }
+    return true;
+  };
   /**
    * @param {number} id
    * @param {Call} call
@@ -109,7 +164,8 @@
     if (!call) return;
     const flag = detail[colon + 1];
     const text = detail.slice(colon + 2);
-    if (flag !== "2") pending.delete(id);
+    if (flag !== "2" && flag !== "3") pending.delete(id);
+    if (memberReply(id, call, text, flag)) return;
     if (flag === "0") {
       const entry = joining.get(id);
       if (entry) {

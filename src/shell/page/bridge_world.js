@@ -5,8 +5,11 @@
 // A call arrives as "<id>:<message text>". Its reply leaves as
 // "<id>:1<answer text>" or "<id>:0<error message>"; a large answer, which
 // comes as the number of its pieces, leaves piece by piece in order as
-// "<id>:2<piece>" and "<id>:1<last piece>". Texts cross between the worlds
-// as they are, so an answer is handed on without being encoded again.
+// "<id>:2<piece>" and "<id>:1<last piece>". A large answer whose one long
+// text member comes apart is first announced as "<id>:3[rest, member]", the
+// rest being the answer's JSON text with null in the member's place; its
+// pieces are then the member's text. Texts cross between the worlds as they
+// are, so an answer is handed on without being encoded again.
 (() => {
   const world = /** @type {import("./types").WorldWindow} */ (/** @type {unknown} */ (window));
   const handler = world.webkit.messageHandlers.quorvell;
@@ -46,9 +49,10 @@
   const PIECES_IN_FLIGHT = 2;
   /**
    * @param {string} id
-   * @param {{ answer: number, pieces: number }} large
+   * @param {import("./types").LargeAnswer} large
    */
-  const fetchPieces = (id, { answer, pieces }) => {
+  const fetchPieces = (id, { answer, pieces, rest, member }) => {
+    if (typeof rest === "string") reply(id + ":3" + JSON.stringify([rest, member]));
     /** @type {(string | null)[]} */
     const arrived = [];
     let asked = 0;

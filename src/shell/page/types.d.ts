@@ -1,10 +1,19 @@
 // What the shell's page scripts see besides the DOM. Kept to these scripts,
 // so the page's own code is not told of globals it cannot reach.
 
+// A large answer: the number it is kept under and the count of its pieces.
+// With `rest`, the pieces are the text of the member `member` and `rest` is
+// the answer's JSON text with null in its place.
+export interface LargeAnswer {
+  answer: number;
+  pieces: number;
+  rest?: string;
+  member?: string;
+}
+
 // What the bridge's isolated world hands back for a call: the answer's text,
-// or for a large answer the number it is kept under and the count of its
-// pieces.
-export type CallAnswer = string | { answer: number; pieces: number };
+// or a large answer.
+export type CallAnswer = string | LargeAnswer;
 
 // A script message handler that answers, as the engine's reply-capable ones do.
 export interface ReplyHandler<Answer> {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "shell/task.hpp"
 
@@ -114,6 +115,78 @@ TEST(Responder, RejectsAnAnswerThatCannotBeWrittenAsJson) {
   EXPECT_EQ(c.calls, 1);
   EXPECT_FALSE(c.ok);
   EXPECT_TRUE(c.text.starts_with("the answer cannot be written as JSON: ")) << c.text;
+}
+
+TextMemberAnswer body_answer() {
+  return {R"({"a":1,"body":)", "x\"y\xC3\xA9", R"(,"z":2})", "body"};
+}
+
+TEST(Responder, AnswersATextMemberInItsWholeTextWhereNoOneTakesItApart) {
+  Captured c;
+  {
+    Responder r = capture(c);
+    r.resolve_with_text_member(body_answer());
+  }
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_TRUE(c.ok);
+  EXPECT_EQ(c.text, "{\"a\":1,\"body\":\"x\\\"y\xC3\xA9\",\"z\":2}");
+}
+
+TEST(Responder, HandsATextMemberOnApartOnceToTheSinkThatTakesIt) {
+  Captured c;
+  std::vector<TextMemberAnswer> apart;
+  {
+    Responder r(
+        [&c](bool ok, std::string text) {
+          ++c.calls;
+          c.ok = ok;
+          c.text = std::move(text);
+        },
+        [&apart](TextMemberAnswer answer) { apart.push_back(std::move(answer)); });
+    Responder moved = std::move(r);
+    moved.resolve_with_text_member(body_answer());
+    moved.reject("late");
+    moved.resolve_with_text_member(body_answer());
+  }
+  ASSERT_EQ(apart.size(), 1u);
+  EXPECT_EQ(apart[0].text, body_answer().text);
+  EXPECT_EQ(apart[0].before + "null" + apart[0].after, R"({"a":1,"body":null,"z":2})");
+  EXPECT_EQ(apart[0].member, "body");
+  EXPECT_EQ(c.calls, 0); // not rejected as dropped either
+}
+
+TEST(Responder, ATextMemberSinkTakesNothingOnceTheCallIsAnswered) {
+  Captured c;
+  int apart = 0;
+  {
+    Responder r(
+        [&c](bool ok, std::string text) {
+          c = {c.calls + 1, ok, std::move(text)};
+        },
+        [&apart](const TextMemberAnswer&) { ++apart; });
+    r.reject("refused");
+    r.resolve_with_text_member(body_answer());
+  }
+  EXPECT_EQ(apart, 0);
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_EQ(c.text, "refused");
+}
+
+TEST(CommandTask, PassesATextMemberOnApartFromItsThread) {
+  auto done = std::make_shared<std::promise<TextMemberAnswer>>();
+  auto answered = done->get_future();
+  CommandCall call{"probe", nlohmann::json::object(), "main",
+                   Responder(
+                       [done](bool, std::string text) {
+                         done->set_value({"", std::move(text), "", "whole"});
+                       },
+                       [done](TextMemberAnswer answer) { done->set_value(std::move(answer)); })};
+  spawn_command_task(std::move(call),
+                     [](CommandCall& c) { c.responder.resolve_with_text_member(body_answer()); });
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const auto answer = answered.get();
+  EXPECT_EQ(answer.member, "body");
+  EXPECT_EQ(answer.text, body_answer().text);
 }
 
 // A thread for the task that the system refuses, as it does when the

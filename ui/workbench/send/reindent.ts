@@ -311,10 +311,16 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
       try {
         do {
           let end = Math.min(body.length, at + POST_PIECE_CHARS);
-          const unit = body.charCodeAt(end - 1);
+          // Read from the piece, not the body: a body joined from the pieces
+          // it came in is made flat, a copy of the whole, by reading a
+          // character of it, and not by taking a piece that lies in one.
+          let piece = body.slice(at, end);
+          const unit = piece.charCodeAt(piece.length - 1);
           // Both halves of a character beyond the basic plane go together.
-          if (end < body.length && unit >= 0xd800 && unit <= 0xdbff) end--;
-          const piece = body.slice(at, end);
+          if (end < body.length && unit >= 0xd800 && unit <= 0xdbff) {
+            end--;
+            piece = piece.slice(0, -1);
+          }
           running.postMessage(end === body.length ? [id, piece, packFrom] : [id, piece]);
           at = end;
         } while (at < body.length && scheduler.now() < stop);
