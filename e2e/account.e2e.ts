@@ -10,6 +10,7 @@ let page: Page;
 
 const storedUser = async () => (await page.storage())["quorvell-user"] ?? null;
 const signInLink = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
+const settingsButton = byText("Settings", "button");
 
 describe.skipIf(!hasServicePort)("account against the fake service", () => {
   setUpServiceProgram("account", (started) => (page = started));
@@ -96,4 +97,59 @@ describe.skipIf(!hasServicePort)("account against the fake service", () => {
     await new Promise((r) => setTimeout(r, 1000));
     expect(await page.all(byText("<i>Maintenance</i>"))).toEqual([]);
   });
+
+  it("refuses a 25 MB notice, shows a long one cut to what a notice holds, and stays responsive", async () => {
+    const huge = { active: true, id: "huge", title: "H".repeat(5_000_000), message: "M".repeat(20_000_000) };
+    await control("/__script", { route: "broadcasts", reply: { status: 200, json: huge } });
+    await page.restart();
+    await eventually(
+      () => received("broadcasts"),
+      (seen) => seen[0]?.answeredAt !== undefined,
+      "the notice is sent",
+    );
+    // Once it is sent the page still answers a click, and nothing of the
+    // notice shows.
+    await page.click(settingsButton);
+    await page.find(byText("Security", "button"));
+    expect(await page.all("//*[starts-with(text(), 'HHHH')]")).toEqual([]);
+    expect((await page.storage())["last_broadcast_id"]).not.toBe("huge");
+
+    const long = { active: true, id: "long", title: "T".repeat(10_000), message: "word ".repeat(20_000) };
+    await control("/__script", { route: "broadcasts", reply: { status: 200, json: long } });
+    await page.restart();
+    const title = await page.text("//*[starts-with(text(), 'TTTT')]");
+    expect(title).toBe(`${"T".repeat(119)}\u2026`);
+    // It wraps inside the notice rather than running past its edge.
+    const overflow = await page.execute<number>(
+      `const title = [...document.querySelectorAll("[role=status] div")].find((e) => e.textContent.startsWith("TTTT"));
+       return title.getBoundingClientRect().right - title.closest("[role=status]").getBoundingClientRect().right;`,
+    );
+    expect(overflow).toBeLessThan(0);
+    const message = await page.text("//*[starts-with(text(), 'word word')]");
+    expect(message).toHaveLength(600);
+    expect(message.endsWith("\u2026")).toBe(true);
+    await page.screenshot("account-long-notice.png");
+  });
+
+  it("ends a check of a feed that never answers, and starts no other meanwhile", async () => {
+    await control("/__script", { route: "broadcasts", reply: { hang: true } });
+    await page.restart();
+    const [hung] = await eventually(
+      () => received("broadcasts"),
+      (seen) => seen.length >= 1,
+      "the feed is fetched",
+    );
+    await page.click(settingsButton);
+    await page.find(byText("Security", "button"));
+    // The page gives up on it within its time limit, well before the next
+    // check falls due two minutes after the first.
+    const [ended] = await eventually(
+      () => received("broadcasts"),
+      (seen) => seen[0]?.abandonedAt !== undefined,
+      "the page ends the hanging check",
+      90_000,
+    );
+    expect(ended!.abandonedAt! - hung!.at).toBeLessThan(120_000);
+    expect(await received("broadcasts")).toHaveLength(1);
+  }, 150_000);
 });

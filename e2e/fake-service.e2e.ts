@@ -1,7 +1,7 @@
 // The fake web service itself: the scripted replies, what it keeps, the
 // decryption of an upload and its sign-in page. No program runs here.
 import { webcrypto } from "node:crypto";
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { afterAll, beforeAll, expect, it, vi } from "vitest";
 import { createFakeService, listen } from "../tools/fake-service/server.mjs";
 
 let service: ReturnType<typeof createFakeService>;
@@ -76,4 +76,17 @@ it("serves a sign-in page whose link carries the address, escaped", async () => 
 
 it("answers no update unless one is scripted", async () => {
   expect((await fetch(`${base}/api/updates/linux/0.1.0`)).status).toBe(204);
+});
+
+it("holds a hanging reply open and notes when the client gives up on it", async () => {
+  await post("/__reset", {});
+  await post("/__script", { route: "broadcasts", reply: { hang: true } });
+  const stop = new AbortController();
+  const asked = fetch(`${base}/api/broadcasts`, { signal: stop.signal }).catch((error: Error) => error.name);
+  const seen = async () => (await (await fetch(`${base}/__received`)).json()).broadcasts;
+  await vi.waitFor(async () => expect(await seen()).toHaveLength(1), { timeout: 10_000 });
+  expect((await seen())[0].abandonedAt).toBeUndefined();
+  stop.abort();
+  expect(await asked).toBe("AbortError");
+  await vi.waitFor(async () => expect((await seen())[0].abandonedAt).toBeGreaterThan(0), { timeout: 10_000 });
 });

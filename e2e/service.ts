@@ -17,6 +17,8 @@ export interface Seen {
   headers: Record<string, string>;
   body: string;
   at: number;
+  answeredAt?: number;
+  abandonedAt?: number;
 }
 
 export async function control<T = unknown>(path: string, body?: unknown): Promise<T> {
@@ -35,9 +37,10 @@ export async function eventually<T>(
   probe: () => T | Promise<T>,
   holds: (value: T) => boolean,
   what: string,
+  limitMs = 30_000,
 ): Promise<T> {
   let value = await probe();
-  for (let i = 0; i < 300 && !holds(value); i++) {
+  for (let i = 0; i < limitMs / 100 && !holds(value); i++) {
     await new Promise((r) => setTimeout(r, 100));
     value = await probe();
   }

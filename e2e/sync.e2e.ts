@@ -2,6 +2,7 @@
 // loopback and the real keyring of the run's own session bus (e2e/run.sh).
 // The program must be a test build whose base address is the fake's.
 import { execFileSync } from "node:child_process";
+import { webcrypto } from "node:crypto";
 import os from "node:os";
 import { describe, expect, it } from "vitest";
 import { byPlaceholder, byTestId, byText, type Page } from "./page";
@@ -128,5 +129,30 @@ describe.skipIf(!hasServicePort)("sync against the fake service and the real key
       "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('refused: ' + e));",
     );
     expect(copied).toBe(keyringKey());
+  });
+
+  it("imports a key into the keyring, and the next upload is sealed with it", async () => {
+    const generated = await webcrypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, true, [
+      "encrypt",
+      "decrypt",
+    ]);
+    const imported = JSON.stringify(await webcrypto.subtle.exportKey("jwk", generated));
+    await page.click(byText("Import Key", "button"));
+    await page.type(byPlaceholder('e.g. {"key":"..."}'), `${imported}\uE007`);
+    await page.find(byText("Key Imported"));
+    await page.gone("//*[@role='dialog'][@aria-label='Import Master Key']");
+    expect(keyringKey()).toBe(imported);
+
+    await page.click("//button[@aria-label='Close settings']");
+    const afterImport = Date.now();
+    await page.type(byPlaceholder("URL..."), "?after-import");
+    const uploads = await eventually(
+      () => received("sync"),
+      (seen) => seen.some((upload) => upload.at >= afterImport),
+      "the upload after the import arrives",
+    );
+    const index = uploads.findIndex((upload) => upload.at >= afterImport);
+    expect(JSON.parse(await decrypted(index)).collections[0].requests[0].url).toContain("?after-import");
+    expect(keyringKey()).toBe(imported);
   });
 });

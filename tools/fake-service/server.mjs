@@ -23,11 +23,16 @@
 //                   or {"route": ..., "reply": Reply}. Replies are used in order;
 //                   the last one stays for every later request. Each Reply:
 //                   {"status": 200, "json": any} or {"status": 200, "text": "raw body"},
-//                   optional "contentType", "headers" {name: value} and "delayMs".
-//   POST /__reset   forgets every script and everything received.
+//                   optional "contentType", "headers" {name: value} and "delayMs";
+//                   {"hang": true} never answers and holds the connection open.
+//   POST /__reset   forgets every script and everything received, and drops the
+//                   connections that hang.
 //   GET  /__received  {"verify": [Seen], "sync": [Seen], "broadcasts": [Seen], "updates": [Seen]},
-//                   each Seen {"method", "url", "headers", "body"} as it arrived, and
-//                   "at", the milliseconds since 1970 when its body had arrived.
+//                   each Seen {"method", "url", "headers", "body"} as it arrived,
+//                   "at", the milliseconds since 1970 when its body had arrived,
+//                   "answeredAt", when the whole reply was handed to the connection,
+//                   and "abandonedAt", when the client closed the connection before
+//                   that (each absent until it happens).
 //   POST /__decrypt {"key": JWK of an AES-GCM key, "payload": Base64 of IV (12 bytes),
 //                   cipher text and tag} answers {"plaintext": the UTF-8 text}, or 400
 //                   {"error": ...}. With "sync": N instead of "payload", it decrypts the
@@ -63,6 +68,7 @@ function readBody(request) {
 
 export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
   const scripts = new Map();
+  const hanging = new Set();
   /** @type {Record<string, object[]>} */
   let received = Object.fromEntries(ROUTES.map((r) => [r, []]));
 
@@ -88,6 +94,11 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
   }
 
   function send(response, reply, extraHeaders = {}) {
+    if (reply.hang) {
+      hanging.add(response);
+      response.once("close", () => hanging.delete(response));
+      return;
+    }
     const headers = { ...extraHeaders, ...(reply.headers ?? {}) };
     let body = "";
     if (reply.json !== undefined) {
@@ -112,6 +123,7 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
     if (url.pathname === "/__received" && request.method === "GET") return sendJson(response, 200, received);
     if (url.pathname === "/__reset" && request.method === "POST") {
       scripts.clear();
+      for (const response of hanging) response.destroy();
       received = Object.fromEntries(ROUTES.map((r) => [r, []]));
       return sendJson(response, 200, { ok: true });
     }
@@ -178,12 +190,11 @@ export function createFakeService({ pageOrigin = "app://localhost" } = {}) {
       }
       const route = routeOf(request, url);
       if (!route) return sendJson(response, 404, { error: "not found" });
-      received[route].push({
-        method: request.method,
-        url: request.url,
-        headers: request.headers,
-        body,
-        at: Date.now(),
+      const seen = { method: request.method, url: request.url, headers: request.headers, body, at: Date.now() };
+      received[route].push(seen);
+      response.once("finish", () => (seen.answeredAt = Date.now()));
+      response.once("close", () => {
+        if (!response.writableFinished) seen.abandonedAt = Date.now();
       });
       send(response, nextReply(route, url), route === "broadcasts" ? cors : {});
     } catch (error) {

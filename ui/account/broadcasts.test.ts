@@ -1,5 +1,15 @@
+import { NETWORK_JSON_DEPTH_LIMIT } from "../store/networkJson";
 import { STORAGE_KEYS } from "../store/storage";
-import { BROADCAST_DURATION_MS, checkBroadcasts } from "./broadcasts";
+import {
+  BROADCAST_DURATION_MS,
+  BROADCAST_MESSAGE_SHOWN,
+  BROADCAST_REPLY_LIMIT,
+  BROADCAST_TIME_LIMIT_MS,
+  BROADCAST_TITLE_SHOWN,
+  checkBroadcasts,
+  clipText,
+  oneAtATime,
+} from "./broadcasts";
 import { broadcastsUrl } from "./urls";
 
 function reply(body: string, status = 200) {
@@ -10,7 +20,7 @@ function reply(body: string, status = 200) {
 }
 
 function feed(...answers: Array<() => Response | Promise<Response>>) {
-  const fetch = vi.fn(async (_url: string) => {
+  const fetch = vi.fn(async (_url: string, _init?: RequestInit) => {
     const next = answers.shift();
     if (!next) throw new Error("no more answers");
     return next();
@@ -33,7 +43,8 @@ describe("checkBroadcasts", () => {
     const deps = feed(notice({}), notice({}));
     await checkBroadcasts(deps);
     await checkBroadcasts(deps);
-    expect(deps.calls).toHaveBeenCalledWith(broadcastsUrl);
+    // A plain GET: nothing but the signal that ends it.
+    expect(deps.calls).toHaveBeenCalledWith(broadcastsUrl, { signal: expect.any(AbortSignal) });
     expect(deps.toast.mock.calls).toEqual([
       [{ title: "T", description: "M", type: "info", duration: BROADCAST_DURATION_MS }],
     ]);
@@ -120,4 +131,118 @@ describe("checkBroadcasts", () => {
     await first;
     expect(deps.toast).toHaveBeenCalledTimes(1);
   });
+
+  it("cuts a long title and message to what a notice holds", async () => {
+    const title = "T".repeat(10_000);
+    const message = "\u{1F600}".repeat(50_000);
+    const deps = feed(notice({ title, message }));
+    await checkBroadcasts(deps);
+    const shown = deps.toast.mock.calls[0]![0] as { title: string; description: string };
+    expect(shown.title).toBe(`${"T".repeat(BROADCAST_TITLE_SHOWN - 1)}\u2026`);
+    expect(shown.description).toBe(`${"\u{1F600}".repeat(BROADCAST_MESSAGE_SHOWN - 1)}\u2026`);
+  });
+});
+
+describe("a reply past a bound", () => {
+  // A body that the test writes in pieces, noting how much was asked of it
+  // and whether the reader gave up on it.
+  function streamed(pieces: string[], status = 200, headers: Record<string, string> = {}) {
+    const seen = { pulled: 0, cancelled: false };
+    const bytes = pieces.map((piece) => new TextEncoder().encode(piece));
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        const next = bytes[seen.pulled++];
+        if (next) controller.enqueue(next);
+        else if (seen.pulled > bytes.length + 1000) controller.close();
+        // Past the pieces it stays open, as a service that stalls.
+      },
+      cancel() {
+        seen.cancelled = true;
+      },
+    });
+    return { seen, answer: () => new Response(body, { status, headers }) };
+  }
+
+  const failure = () => (console.error as unknown as { mock: { calls: unknown[][] } }).mock.calls[0]?.[1];
+
+  it("refuses a body larger than the bound and stops reading it", async () => {
+    const piece = " ".repeat(64 * 1024);
+    const body = streamed(['{"active":true,"id":"big","message":"', ...Array(64).fill(piece)]);
+    const deps = feed(body.answer);
+    await checkBroadcasts(deps);
+    expect(String(failure())).toContain(`larger than ${BROADCAST_REPLY_LIMIT} bytes`);
+    expect(body.seen.pulled).toBeLessThan(10);
+    expect(body.seen.cancelled).toBe(true);
+    expect(deps.toast).not.toHaveBeenCalled();
+  });
+
+  it("refuses a declared length past the bound without reading", async () => {
+    const body = streamed(["{}"], 200, { "Content-Length": String(BROADCAST_REPLY_LIMIT + 1) });
+    const deps = feed(body.answer);
+    await checkBroadcasts(deps);
+    expect(String(failure())).toContain("larger than");
+    expect(body.seen.cancelled).toBe(true);
+  });
+
+  it.each([
+    [NETWORK_JSON_DEPTH_LIMIT, true],
+    [NETWORK_JSON_DEPTH_LIMIT + 1, false],
+    [80_000, false],
+  ])("a reply nested %i deep is shown: %s", async (depth, shown) => {
+    const extra = "[".repeat(depth - 1) + "]".repeat(depth - 1);
+    const deps = feed(() => reply(`{"active":true,"id":"d","title":"[{","extra":${extra}}`));
+    await checkBroadcasts(deps);
+    expect(deps.toast).toHaveBeenCalledTimes(shown ? 1 : 0);
+    if (!shown) expect(String(failure())).toContain(`deeper than ${NETWORK_JSON_DEPTH_LIMIT} levels`);
+  });
+
+  describe("in time", () => {
+    beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+    afterEach(() => vi.useRealTimers());
+
+    it.each([
+      ["never answers", () => ({ answer: () => new Promise<Response>(() => {}), seen: null })],
+      ["stalls in the body", () => streamed(['{"active":true,"id":"slow",'])],
+    ])("ends a check whose service %s at the time limit, and the transfer with it", async (_, service) => {
+      const { answer, seen } = service();
+      const deps = feed(answer);
+      let ended = false;
+      void checkBroadcasts(deps).then(() => (ended = true));
+      await vi.advanceTimersByTimeAsync(BROADCAST_TIME_LIMIT_MS - 1);
+      expect(ended).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(ended).toBe(true);
+      expect(String(failure())).toContain("did not answer within 30 seconds");
+      const init = deps.calls.mock.calls[0]![1] as RequestInit;
+      expect(init.signal!.aborted).toBe(true);
+      if (seen) expect(seen.cancelled).toBe(true);
+      expect(deps.toast).not.toHaveBeenCalled();
+    });
+  });
+});
+
+describe("clipText", () => {
+  it.each([
+    ["a short text", "abc", 3, "abc"],
+    ["one character too many", "abcd", 3, "ab\u2026"],
+    ["a pair kept whole", "a\u{1F600}\u{1F600}", 3, "a\u{1F600}\u{1F600}"],
+    ["a pair never split", "\u{1F600}\u{1F600}\u{1F600}\u{1F600}", 3, "\u{1F600}\u{1F600}\u2026"],
+    ["an empty text", "", 3, ""],
+  ])("%s", (_, text, limit, shown) => {
+    expect(clipText(text, limit)).toBe(shown);
+  });
+});
+
+it("skips a check that falls due while the last one runs", async () => {
+  const ends: Array<() => void> = [];
+  const run = vi.fn(() => new Promise<void>((end) => ends.push(end)));
+  const check = oneAtATime(run);
+  check();
+  check();
+  expect(run).toHaveBeenCalledTimes(1);
+  ends[0]!();
+  await Promise.resolve();
+  await Promise.resolve();
+  check();
+  expect(run).toHaveBeenCalledTimes(2);
 });

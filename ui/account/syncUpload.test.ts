@@ -1,4 +1,5 @@
 import type { ProjectUploadArgs } from "../native/sync";
+import { serialSteps } from "../store/serialSteps";
 import { project } from "../test/builders";
 import { exportKeyText, generateMasterKey, INVALID_KEY } from "./syncCrypto";
 import {
@@ -9,6 +10,7 @@ import {
   type SyncServices,
   type UploadState,
 } from "./syncUpload";
+import { importMasterKeyText } from "./useMasterKeyImport";
 
 interface Script {
   stored?: string | null;
@@ -36,6 +38,7 @@ function services(script: Script = {}) {
       return "reply" in script ? script.reply : { success: true, lastSync: "2026-12-16T10:20:30Z" };
     },
     encrypt: async (p) => `sealed ${p.id}`,
+    keySteps: serialSteps(),
   };
   return { services: s, saved, uploads };
 }
@@ -84,6 +87,79 @@ describe("getting the key", () => {
     const s = services({ stored });
     await expect(getMasterKey(s.services)).rejects.toThrow(INVALID_KEY);
     expect(s.saved).toEqual([]);
+  });
+});
+
+describe("making and importing a key, one at a time", () => {
+  // A secret store whose every read and save waits until the test lets the
+  // oldest one through, and a key queue that counts the steps asked of it.
+  function heldStore() {
+    let stored: string | null = null;
+    const held: Array<{ what: string; go: () => void }> = [];
+    const hold = (what: string) => new Promise<void>((go) => held.push({ what, go }));
+    const queue = serialSteps();
+    let asked = 0;
+    const services = {
+      readKey: async () => {
+        await hold("read");
+        return stored;
+      },
+      saveKey: async (key: string) => {
+        await hold("save");
+        stored = key;
+      },
+      keySteps: <T>(step: () => Promise<T>) => {
+        asked++;
+        return queue(step);
+      },
+    };
+    const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+    return {
+      services,
+      stored: () => stored,
+      asked: () => asked,
+      held: () => held.map((h) => h.what),
+      letThrough: () => held.shift()!.go(),
+      waitFor,
+    };
+  }
+
+  it("an import confirmed while a key is being made waits, then replaces it", async () => {
+    const store = heldStore();
+    const imported = await exportKeyText(await generateMasterKey());
+    const made = getMasterKey(store.services);
+    await store.waitFor(() => expect(store.held()).toEqual(["read"]));
+    store.letThrough();
+    await store.waitFor(() => expect(store.held()).toEqual(["save"]));
+
+    const outcome = importMasterKeyText(imported, () => true, store.services);
+    await store.waitFor(() => expect(store.asked()).toBe(2));
+    expect(store.held()).toEqual(["save"]);
+    store.letThrough();
+    const madeText = await exportKeyText(await made);
+    expect(store.stored()).toBe(madeText);
+
+    await store.waitFor(() => expect(store.held()).toEqual(["save"]));
+    store.letThrough();
+    expect(await outcome).toBe("imported");
+    expect(store.stored()).toBe(imported);
+  });
+
+  it("a key wanted after an import reads the imported key and makes none", async () => {
+    const store = heldStore();
+    const imported = await exportKeyText(await generateMasterKey());
+    const outcome = importMasterKeyText(imported, () => true, store.services);
+    await store.waitFor(() => expect(store.held()).toEqual(["save"]));
+
+    const key = getMasterKey(store.services);
+    await store.waitFor(() => expect(store.asked()).toBe(2));
+    expect(store.held()).toEqual(["save"]);
+    store.letThrough();
+    expect(await outcome).toBe("imported");
+    await store.waitFor(() => expect(store.held()).toEqual(["read"]));
+    store.letThrough();
+    expect(await exportKeyText(await key)).toBe(imported);
+    expect(store.held()).toEqual([]);
   });
 });
 

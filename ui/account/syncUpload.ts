@@ -1,6 +1,7 @@
-import { readStoredMasterKey, saveMasterKeyCommand, type MasterKeyStore } from "../native/masterKey";
+import { masterKeySteps, readStoredMasterKey, saveMasterKeyCommand, type MasterKeyStore } from "../native/masterKey";
 import { syncProjectCommand, type ProjectUploadArgs } from "../native/sync";
 import type { Project, User } from "../store/records";
+import type { SerialSteps } from "../store/serialSteps";
 import { encryptProject, exportKeyText, generateMasterKey, importKeyText } from "./syncCrypto";
 
 export interface SyncServices {
@@ -8,6 +9,8 @@ export interface SyncServices {
   saveKey: (key: string) => Promise<void>;
   upload: (args: ProjectUploadArgs) => Promise<unknown>;
   encrypt: (project: Project, key: CryptoKey) => Promise<string>;
+  // The queue that the key's reading, making and importing share.
+  keySteps: SerialSteps;
 }
 
 export function secretStoreServices(store?: MasterKeyStore): SyncServices {
@@ -16,17 +19,22 @@ export function secretStoreServices(store?: MasterKeyStore): SyncServices {
     saveKey: store ? store.save : saveMasterKeyCommand,
     upload: syncProjectCommand,
     encrypt: (project, key) => encryptProject(project, key),
+    keySteps: masterKeySteps,
   };
 }
 
 // The key for an upload, made and stored at the first one. A key that could
 // not be read never leads to a new one, so it is never replaced by accident.
-export async function getMasterKey(services: Pick<SyncServices, "readKey" | "saveKey">): Promise<CryptoKey> {
-  const text = await services.readKey();
-  if (text !== null) return importKeyText(text);
-  const key = await generateMasterKey();
-  await services.saveKey(await exportKeyText(key));
-  return key;
+// Reading, making and saving are one step of the key's queue: an import
+// confirmed meanwhile waits and then replaces the new key.
+export function getMasterKey(services: Pick<SyncServices, "readKey" | "saveKey" | "keySteps">): Promise<CryptoKey> {
+  return services.keySteps(async () => {
+    const text = await services.readKey();
+    if (text !== null) return importKeyText(text);
+    const key = await generateMasterKey();
+    await services.saveKey(await exportKeyText(key));
+    return key;
+  });
 }
 
 // The service's "lastSync" as the local time of day, or null when it does

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { autoUpdateCheck, type UpdateNotices } from "../shell/update/updateFlow";
 import type { ToastOptions } from "../store/toastOptions";
-import { BROADCAST_INTERVAL_MS, checkBroadcasts } from "./broadcasts";
+import { BROADCAST_INTERVAL_MS, checkBroadcasts, oneAtATime } from "./broadcasts";
 
 // The automatic update check at start, beside the first notices fetch. It
 // reports its own failures, so nothing here waits for it.
@@ -17,19 +17,20 @@ interface BroadcastInputs {
 }
 
 // The start-up effect: the notices feed at once and every two minutes, and
-// the automatic update check once. Each check runs by itself, so a slow one
-// does not hold up the next.
+// the automatic update check once. A check ends by its time limit, well
+// within the interval; one that falls due while the last still runs is
+// skipped, so checks never pile up.
 export function useBroadcasts({ toast, startUpdateCheck }: BroadcastInputs) {
   const latest = useRef({ toast, startUpdateCheck });
   latest.current = { toast, startUpdateCheck };
 
   useEffect(() => {
-    const check = () => {
-      void checkBroadcasts({
+    const check = oneAtATime(() =>
+      checkBroadcasts({
         fetch: (...args) => window.fetch(...args),
         toast: (options) => latest.current.toast(options),
-      });
-    };
+      }),
+    );
     check();
     latest.current.startUpdateCheck();
     const timer = setInterval(check, BROADCAST_INTERVAL_MS);

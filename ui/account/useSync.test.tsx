@@ -1,6 +1,7 @@
 import { renderHook } from "@testing-library/react";
 import type { ProjectUploadArgs } from "../native/sync";
 import type { Project, User } from "../store/records";
+import { serialSteps } from "../store/serialSteps";
 import { project } from "../test/builders";
 import { exportKeyText, generateMasterKey } from "./syncCrypto";
 import type { SyncServices } from "./syncUpload";
@@ -18,6 +19,7 @@ function heldUploads() {
   const services: SyncServices = {
     readKey: async () => keyText,
     saveKey: async () => {},
+    keySteps: serialSteps(),
     encrypt: async (p) => `sealed ${p.name}`,
     upload: (args) => {
       seen.push(args);

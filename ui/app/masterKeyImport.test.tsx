@@ -2,15 +2,19 @@ import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { model, startAppModel } from "./testing";
 import type { NativeBridge } from "../native/bridge";
+import { masterKeySteps } from "../native/masterKey";
 import { exportKeyText, generateMasterKey } from "../account/syncCrypto";
 import { IMPORT_KEY_PROMPT } from "../account/useMasterKeyImport";
 
-function keyring(saveError?: string) {
+// A keyring whose saves answer at once, or, with `held`, only when the test
+// releases them (each release answers the oldest save that waits).
+function keyring(saveError?: string, held?: Array<() => void>) {
   const saved: string[] = [];
   window.__QUORVELL__ = {
     invoke: async (cmd: string, args?: object) => {
       if (cmd === "save_master_key") {
         if (saveError) throw saveError;
+        if (held) await new Promise<void>((release) => held.push(release));
         saved.push((args as { key: string }).key);
         return null;
       }
@@ -28,14 +32,25 @@ afterEach(() => {
   window.__QUORVELL__ = undefined;
 });
 
-async function importText(text: string) {
-  startAppModel();
+const user = () => userEvent.setup({ delay: null });
+
+async function importText(text: string, started = false) {
+  if (!started) startAppModel();
   act(() => model.importMasterKey());
   const input = screen.getByPlaceholderText(IMPORT_KEY_PROMPT.placeholder);
   expect(screen.getByRole("dialog", { name: "Import Master Key" })).toHaveTextContent(IMPORT_KEY_PROMPT.message);
   expect(input).toHaveValue("");
-  await userEvent.setup({ delay: null }).type(input, text.replace(/[{[]/g, (c) => c + c) + "{Enter}");
+  await user().type(input, text.replace(/[{[]/g, (c) => c + c) + "{Enter}");
 }
+
+// Cancels the import prompt and opens "New Project" with a name typed in.
+async function cancelAndStartNewProject() {
+  await user().click(screen.getByRole("button", { name: "Cancel" }));
+  act(() => model.createProject());
+  await user().type(screen.getByPlaceholderText("e.g. API Docs"), "Billing");
+}
+
+const newProjectPrompt = () => screen.getByRole("dialog", { name: "New Project" });
 
 describe("importing a key", () => {
   it("stores a usable key as confirmed, trimmed, and says so", async () => {
@@ -71,8 +86,46 @@ describe("importing a key", () => {
     const saved = keyring();
     startAppModel();
     act(() => model.importMasterKey());
-    await userEvent.setup({ delay: null }).click(screen.getByRole("button", { name: "Cancel" }));
+    await user().click(screen.getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(saved).toEqual([]);
+  });
+
+  it("leaves a prompt opened since alone when a save that had begun answers, and says what it stored", async () => {
+    const held: Array<() => void> = [];
+    const saved = keyring(undefined, held);
+    const text = await exportKeyText(await generateMasterKey());
+    await importText(text);
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    await cancelAndStartNewProject();
+
+    act(() => held[0]!());
+    await screen.findByText("Key Imported");
+    expect(saved).toEqual([text]);
+    expect(newProjectPrompt()).toBeInTheDocument();
+    expect(screen.getByPlaceholderText("e.g. API Docs")).toHaveValue("Billing");
+  });
+
+  it("stores nothing when cancelled before its turn came", async () => {
+    const saved = keyring();
+    let endEarlierStep!: () => void;
+    void masterKeySteps(() => new Promise<void>((end) => (endEarlierStep = end)));
+    const text = await exportKeyText(await generateMasterKey());
+    await importText(text);
+    await cancelAndStartNewProject();
+
+    await act(async () => endEarlierStep());
+    await act(() => masterKeySteps(async () => {}));
+    expect(saved).toEqual([]);
+    expect(screen.queryByText("Key Imported")).toBeNull();
+    expect(screen.queryByText("Invalid Format")).toBeNull();
+    expect(screen.getByPlaceholderText("e.g. API Docs")).toHaveValue("Billing");
+
+    // The prompt asked afterwards is not held back by the one withdrawn.
+    await user().type(screen.getByPlaceholderText("e.g. API Docs"), "{Enter}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await importText(text, true);
+    await screen.findByText("Key Imported");
+    expect(saved).toEqual([text]);
   });
 });

@@ -1,6 +1,7 @@
 import { useCallback, useState } from "react";
 import type { ConfirmDialogState } from "../shell/ConfirmDialog";
 import type { PromptDialogState } from "../shell/PromptDialog";
+import { useLatest } from "../shell/useLatest";
 
 // Each dialog's properties are one record: opening replaces it whole, closing
 // clears only "isOpen" and keeps the rest.
@@ -28,6 +29,19 @@ export function useDialogs() {
   const closeConfirmDialog = useCallback(() => setConfirmDialog(closed), []);
   const closePromptDialog = useCallback(() => setPromptDialog(closed), []);
   const closeSaveDialog = useCallback(() => setSaveDialog(closed), []);
+
+  // For a prompt whose confirmation answers later: by then the user may have
+  // cancelled it and opened another, which must stay as it is. Each opening
+  // is its own record, so the record tells which prompt is meant.
+  const shownPrompt = useLatest(promptDialog);
+  const isPromptOpen = useCallback(
+    (prompt: PromptDialogState) => prompt.isOpen && shownPrompt.current === prompt,
+    [shownPrompt],
+  );
+  const closePrompt = useCallback(
+    (prompt: PromptDialogState) => setPromptDialog((state) => (state === prompt ? closed(state) : state)),
+    [],
+  );
 
   // Open a dialog whose confirmation makes one change and then closes it.
   const confirmThen = useCallback(
@@ -72,6 +86,8 @@ export function useDialogs() {
     promptDialog,
     setPromptDialog,
     closePromptDialog,
+    isPromptOpen,
+    closePrompt,
     saveDialog,
     setSaveDialog,
     closeSaveDialog,

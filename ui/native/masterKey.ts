@@ -1,3 +1,4 @@
+import { serialSteps, type SerialSteps } from "../store/serialSteps";
 import { readStorage, removeStorage, STORAGE_KEYS } from "../store/storage";
 import { invoke } from "./bridge";
 
@@ -13,6 +14,12 @@ export async function loadMasterKeyCommand(): Promise<string | null> {
 export async function saveMasterKeyCommand(key: string): Promise<void> {
   await invoke("save_master_key", { key });
 }
+
+// Every step that reads the stored key and may write it, and every import,
+// goes through this one queue, so a key made because none was read never
+// replaces a key that was imported meanwhile, and a step that follows an
+// import reads the imported key.
+export const masterKeySteps: SerialSteps = serialSteps();
 
 function forgetLegacyKey(): void {
   const removed = removeStorage(STORAGE_KEYS.legacyMasterKey);

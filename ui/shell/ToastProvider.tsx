@@ -22,9 +22,9 @@ function NoticeCard({ notice, onDismiss }: { notice: Notice; onDismiss: (id: str
     >
       {icon}
       <div className="min-w-0 flex-1">
-        {notice.title ? <div className="text-sm font-semibold">{notice.title}</div> : null}
+        {/* Words stay whole; only a text longer than the line, as a file path, breaks inside. */}
+        {notice.title ? <div className="text-sm font-semibold wrap-anywhere">{notice.title}</div> : null}
         {notice.description ? (
-          // Words stay whole; only a text longer than the line, as a file path, breaks inside.
           <div className="text-xs leading-relaxed wrap-anywhere text-muted-foreground">{notice.description}</div>
         ) : null}
         {notice.action ? (

@@ -1,4 +1,4 @@
-import { readStoredMasterKey } from "../../native/masterKey";
+import { masterKeySteps, readStoredMasterKey } from "../../native/masterKey";
 import { errorText } from "../../store/errorText";
 import type { ToastOptions } from "../../store/toastOptions";
 
@@ -8,7 +8,8 @@ export interface CopyServices {
 }
 
 const SYSTEM: CopyServices = {
-  readKey: () => readStoredMasterKey(),
+  // Reading may move an old key into the secret store: one step with the rest.
+  readKey: () => masterKeySteps(() => readStoredMasterKey()),
   writeText: (text) => navigator.clipboard.writeText(text),
 };
 
