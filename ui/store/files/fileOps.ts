@@ -1,7 +1,8 @@
-import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
+import { MAX_FOLDER_DEPTH, nestedDeeperThan } from "../collections";
 import { errorText } from "../errorText";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
+import { projectIdsIn, withOwnIds, withProjectOwnIds } from "../ownIds";
 import { megabytes, projectListBytes, withoutHistory } from "../persist";
 import type { Folder, Project } from "../records";
 import type { ToastAction, ToastOptions } from "../toastOptions";
@@ -81,6 +82,8 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
     },
   });
 
+  const freshIds = { folder: deps.newFolderId, request: deps.newId };
+
   const shownCollections = () => {
     const { projects, activeProjectId } = deps.getWorkspace();
     return collectionsOf(activeProjectOf(projects, activeProjectId));
@@ -114,11 +117,7 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         for (const project of projects) refuseDeepNesting(project.collections);
         const shown = deps.getWorkspace();
         // Ids are given once, so the list measured is the list added.
-        const planned = addImportedProjects(
-          shown,
-          withProjectFolderIds(projects, deps.newFolderId, shown.projects),
-          deps.newId,
-        );
+        const planned = addImportedProjects(shown, withProjectOwnIds(projects, freshIds, shown.projects), deps.newId);
         const fit = fitOf(planned.projects, deps.storageRoom());
         if (fit.fits === "no") {
           deps.toast({ type: "error", title: "Import Failed", description: NOT_KEPT("The imported workspace", fit) });
@@ -196,11 +195,9 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       }
       // Fresh ids avoid those of every project, so none is shared after a
       // later duplicate or workspace import either.
-      deps.updateWorkspace((workspace) => {
-        const taken = folderIdsIn(folders);
-        for (const project of workspace.projects) folderIdsIn(collectionsOf(project), taken);
-        return setCollections(workspace, withFolderIds(folders, deps.newFolderId, taken));
-      });
+      deps.updateWorkspace((workspace) =>
+        setCollections(workspace, withOwnIds(folders, freshIds, projectIdsIn(workspace.projects))),
+      );
       deps.toast({ type: "success", title: "Collection Imported", description: "Your collections have been updated." });
     },
   };
