@@ -5,6 +5,7 @@
 // a value JSON cannot write (a BigInt, a value holding itself) would make
 // every later write of that list throw.
 import type { Request } from "../../store/records";
+import { shapedRequest, shapedResponse } from "../../store/recordShape";
 
 // Deeper than any reply body or variable anyone stores by hand, and shallow
 // enough for every recursive reader of the stored list.
@@ -159,7 +160,22 @@ export function readRealmMessage(data: unknown): ReadMessage {
       if (!req.ok) return { ok: false, text: `TypeError: req cannot be stored: it holds ${req.reason}` };
       const res = storableCopy(data.res);
       if (!res.ok) return { ok: false, text: `TypeError: res cannot be stored: it holds ${res.reason}` };
-      return { ok: true, message: { type, req: req.value as Request | null, res: res.value, error } };
+      // What the script left must have the records' shape, or the editor,
+      // the views and the stored request would take it as it is.
+      const request = req.value === null ? null : shapedRequest(req.value);
+      if (error !== null) {
+        // The script's own error is the failure; a request it left out of
+        // shape is not kept.
+        return { ok: true, message: { type, req: request?.ok ? request.record : null, res: res.value, error } };
+      }
+      if (request !== null && !request.ok) return { ok: false, text: `TypeError: ${request.fault}` };
+      let reply = res.value;
+      if (reply !== undefined) {
+        const response = shapedResponse(reply);
+        if (!response.ok) return { ok: false, text: `TypeError: ${response.fault}` };
+        reply = response.record;
+      }
+      return { ok: true, message: { type, req: request === null ? null : request.record, res: reply, error } };
     }
     return notUnderstood(typeof type === "string" ? `of the kind ${JSON.stringify(type.slice(0, 40))}` : "of no kind");
   } catch {
