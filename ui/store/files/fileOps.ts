@@ -4,6 +4,13 @@ import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
 import { projectIdsIn, withOwnIds, withProjectOwnIds } from "../ownIds";
 import { megabytes, projectListBytes, withoutHistory } from "../persist";
+import {
+  deepValueInCollections,
+  deepValueInProjects,
+  TEXT_DEPTH_LIMIT,
+  textDeeperThan,
+  VALUE_DEPTH_LIMIT,
+} from "../valueDepth";
 import type { Folder, Project } from "../records";
 import type { ToastAction, ToastOptions } from "../toastOptions";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
@@ -56,6 +63,37 @@ const TOO_DEEP_TO_EXPORT = `Folders nested more than ${MAX_FOLDER_DEPTH} levels 
 
 function refuseDeepNesting(collections: Folder[], message = TOO_DEEP): void {
   if (nestedDeeperThan(collections)) throw new NestedTooDeep(message);
+}
+
+// A value nested deeper than the limit would make the file form, which
+// indents every level, grow with the square of its depth.
+function refuseDeepValue(where: string | null): void {
+  if (where === null) return;
+  throw new NestedTooDeep(
+    `The selected file holds a value nested more than ${VALUE_DEPTH_LIMIT} levels deep (${where}); ` +
+      `Quorvell keeps values at most ${VALUE_DEPTH_LIMIT} levels deep.`,
+  );
+}
+
+const TOO_DEEP_TO_READ =
+  `The selected file is nested more than ${TEXT_DEPTH_LIMIT.toLocaleString("en-US")} levels deep; ` +
+  `Quorvell keeps folders and values at most ${MAX_FOLDER_DEPTH} levels deep.`;
+
+// Reads the records of a file whose text is not nested past what the
+// engine's reader takes; one that is, or that still runs the reader out of
+// stack, is refused for its depth.
+function readNestedRecords<T>(
+  text: string,
+  normalize: (input: unknown) => T | null,
+  parse?: (text: string) => unknown,
+) {
+  if (textDeeperThan(text)) throw new NestedTooDeep(TOO_DEEP_TO_READ);
+  try {
+    return readRecordList(text, normalize, parse);
+  } catch (error) {
+    if (error instanceof RangeError) throw new NestedTooDeep(TOO_DEEP_TO_READ);
+    throw error;
+  }
 }
 
 // How a project list that an import would make can be kept: whole, only
@@ -113,8 +151,9 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
-        const projects = readRecordList(await deps.loadTextFile(path), normalizeProject, parseProjectList);
+        const projects = readNestedRecords(await deps.loadTextFile(path), normalizeProject, parseProjectList);
         for (const project of projects) refuseDeepNesting(project.collections);
+        refuseDeepValue(deepValueInProjects(projects));
         const shown = deps.getWorkspace();
         // Ids are given once, so the list measured is the list added.
         const planned = addImportedProjects(shown, withProjectOwnIds(projects, freshIds, shown.projects), deps.newId);
@@ -164,8 +203,9 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
-        folders = readRecordList(await deps.loadTextFile(path), normalizeFolder);
+        folders = readNestedRecords(await deps.loadTextFile(path), normalizeFolder);
         refuseDeepNesting(folders);
+        refuseDeepValue(deepValueInCollections(folders));
       } catch (reason) {
         console.error("Collections import failed:", reason);
         const description = reason instanceof NestedTooDeep ? reason.message : "Invalid JSON file or read error.";

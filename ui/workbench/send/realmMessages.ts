@@ -6,10 +6,11 @@
 // every later write of that list throw.
 import type { Request } from "../../store/records";
 import { shapedRequest, shapedResponse } from "../../store/recordShape";
+import { VALUE_DEPTH_LIMIT } from "../../store/valueDepth";
 
-// Deeper than any reply body or variable anyone stores by hand, and shallow
-// enough for every recursive reader of the stored list.
-export const VALUE_DEPTH_LIMIT = 100;
+// The stored list's own limit: what a script hands back may nest as deep as
+// a value an import may hold.
+export { VALUE_DEPTH_LIMIT };
 
 // Counts every visit, so a small value that shares its parts many times
 // over cannot stand for a text too large to write.
