@@ -358,4 +358,19 @@ describe("a script that reshapes the request", () => {
     expect(sent.query.get("page")).toBe("1");
     expect(sent.headers["x-kept"]).toBe("yes");
   });
+
+  it("refuses a variable that local storage could never hold, and saving goes on", async () => {
+    await page.click(byText("Scripts", "button[@role='tab']"));
+    await setPreRequestScript('env.set("huge", "a".repeat(6e6));');
+    await page.click(byTestId("send-button"));
+    await page.waitFor(
+      `return document.body.innerText.includes("TypeError: The value for huge cannot be stored: it takes 6.0 MB, more than the 5.2 MB local storage holds in all");`,
+    );
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].requests[0].preRequestScript.includes("huge");`,
+    );
+    const stored = JSON.parse((await page.storage())["quorvell-projects"]!)[0];
+    expect(stored.environments?.["No Environment"]?.huge).toBeUndefined();
+    expect(await page.all("//*[@role='status'][.//*[normalize-space(.)='Could not save']]")).toEqual([]);
+  });
 });

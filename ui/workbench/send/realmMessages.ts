@@ -6,7 +6,10 @@
 // every later write of that list throw.
 import type { Request } from "../../store/records";
 import { shapedRequest, shapedResponse } from "../../store/recordShape";
+import { megabytes, STORAGE_QUOTA_BYTES } from "../../store/persist";
+import { storedBytes } from "../../store/storage";
 import { VALUE_DEPTH_LIMIT } from "../../store/valueDepth";
+import { jsonText } from "../../store/variableValues";
 
 // The stored list's own limit: what a script hands back may nest as deep as
 // a value an import may hold.
@@ -115,6 +118,16 @@ export function storableCopy(value: unknown, limits: ValueLimits = LIMITS): Copi
   }
 }
 
+// Why a variable could never be stored for its size, or null: alone it
+// would take more than local storage holds in all.
+function tooLargeToStore(name: string, value: unknown): string | null {
+  const text = jsonText(value);
+  if (text === undefined) return null;
+  const bytes = storedBytes(`${JSON.stringify(name)}:${text}`);
+  if (bytes <= STORAGE_QUOTA_BYTES) return null;
+  return `it takes ${megabytes(bytes)}, more than the ${megabytes(STORAGE_QUOTA_BYTES)} local storage holds in all`;
+}
+
 export type RealmMessage =
   | { type: "start" }
   | { type: "set"; name: string; value: unknown }
@@ -146,6 +159,8 @@ export function readRealmMessage(data: unknown): ReadMessage {
       if (!value.ok) {
         return { ok: false, text: `TypeError: The value for ${data.name} cannot be stored: it holds ${value.reason}` };
       }
+      const size = tooLargeToStore(data.name, value.value);
+      if (size !== null) return { ok: false, text: `TypeError: The value for ${data.name} cannot be stored: ${size}` };
       return { ok: true, message: { type, name: data.name, value: value.value } };
     }
     if (type === "done") {
