@@ -300,3 +300,77 @@ describe("a script that posts messages of its own", () => {
     );
   });
 });
+
+describe("a script that reshapes the request", () => {
+  const saved = {
+    id: "saved1",
+    name: "Saved",
+    method: "GET",
+    url: "",
+    headers: [{ key: "X-Kept", value: "yes", enabled: true }],
+    params: [{ key: "page", value: "1", enabled: true }],
+    body: "",
+    bodyType: "json",
+    formData: [{ key: "", value: "", enabled: true }],
+    urlEncoded: [{ key: "", value: "", enabled: true }],
+    preRequestScript: "",
+    postResponseScript: "",
+  };
+  const storedRequest = async () =>
+    JSON.parse((await page.storage())["quorvell-projects"]!)[0].collections[0].requests[0] as Record<string, unknown>;
+
+  it("fails the send with the field named, keeps the stored request, and its Headers tab still shows its rows", async () => {
+    saved.url = `${server.origin}/reshaped`;
+    const collections = [{ id: "0.1", name: "Shop", requests: [saved], folders: [], isOpen: true }];
+    await page.execute("window.__quorvellFlush?.(); localStorage.setItem('quorvell-projects', arguments[0]);", [
+      JSON.stringify([{ id: "shop", name: "Shop", collections, history: [] }]),
+    ]);
+    await page.reload();
+    await page.openProject("Shop");
+    await page.click("//nav//button[.//*[contains(@class,'lucide-folder')]]");
+    await page.click("//*[normalize-space(text())='Saved']/ancestor::*[contains(@class,'group')][1]");
+    expect(await page.value(byPlaceholder("URL..."))).toBe(saved.url);
+
+    for (const [line, text] of [
+      ['req.headers = "boom";', "TypeError: req.headers must be a list of rows, not text"],
+      ["req.params = 5;", "TypeError: req.params must be a list of rows, not a number"],
+      ["req.url = {};", "TypeError: req.url must be text, not an object"],
+    ] as const) {
+      await page.click(byText("Scripts", "button[@role='tab']"));
+      await setPreRequestScript(line);
+      await page.waitFor(
+        `return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].requests[0].preRequestScript === ${JSON.stringify(line)};`,
+      );
+      await page.click(byTestId("send-button"));
+      await page.waitFor(`return document.body.innerText.includes(${JSON.stringify(text)});`);
+      // Only the script the user typed changed in the stored request.
+      expect(await storedRequest()).toEqual({ ...saved, preRequestScript: line });
+      await page.click(byText("Headers", "button[@role='tab']"));
+      expect(await page.value("(//li//input[@placeholder='Key'])[1]")).toBe("X-Kept");
+    }
+    expect(server.hits("/reshaped")).toEqual([]);
+
+    // Once the line is gone the request goes out as it was.
+    await page.click(byText("Scripts", "button[@role='tab']"));
+    await setPreRequestScript("// nothing");
+    await page.click(byTestId("send-button"));
+    const sent = await server.waitFor("/reshaped");
+    expect(sent.query.get("page")).toBe("1");
+    expect(sent.headers["x-kept"]).toBe("yes");
+  });
+
+  it("refuses a variable that local storage could never hold, and saving goes on", async () => {
+    await page.click(byText("Scripts", "button[@role='tab']"));
+    await setPreRequestScript('env.set("huge", "a".repeat(6e6));');
+    await page.click(byTestId("send-button"));
+    await page.waitFor(
+      `return document.body.innerText.includes("TypeError: The value for huge cannot be stored: it takes 6.0 MB, more than the 5.2 MB local storage holds in all");`,
+    );
+    await page.waitFor(
+      `return JSON.parse(localStorage.getItem("quorvell-projects"))[0].collections[0].requests[0].preRequestScript.includes("huge");`,
+    );
+    const stored = JSON.parse((await page.storage())["quorvell-projects"]!)[0];
+    expect(stored.environments?.["No Environment"]?.huge).toBeUndefined();
+    expect(await page.all("//*[@role='status'][.//*[normalize-space(.)='Could not save']]")).toEqual([]);
+  });
+});

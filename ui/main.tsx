@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./index.css";
 import App from "./App";
 import { ToastProvider } from "./shell/ToastProvider";
+import { ViewBoundary } from "./shell/ViewBoundary";
 import { putStoredThemeClasses } from "./shell/themes";
 
 putStoredThemeClasses();
@@ -10,7 +11,10 @@ putStoredThemeClasses();
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <ToastProvider>
-      <App />
+      {/* The last stand: whatever fails below, the window says so. */}
+      <ViewBoundary what="Quorvell" className="flex h-screen w-full flex-col bg-background text-foreground">
+        <App />
+      </ViewBoundary>
     </ToastProvider>
   </StrictMode>,
 );

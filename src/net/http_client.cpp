@@ -57,8 +57,31 @@ std::string_view trim_blanks(std::string_view s) {
 // than mended behind the caller's back. A true Content-Length is sent as
 // given, and "Transfer-Encoding: chunked" has libcurl send the body in
 // chunks; no other coding is applied to the body, so none may be named.
+// Whether a name reads as `framing` (lower case, with hyphens) once each
+// underscore is read as a hyphen, as some servers and gateways read names.
+bool reads_as(std::string_view name, std::string_view framing) {
+  if (name.size() != framing.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] == '_' ? '-' : ascii_lower(name[i])) != framing[i]) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> framing_problem(const HttpHeaders& headers,
                                            const std::optional<std::string>& body) {
+  // A name such as Content_Length is sent beside the body's own framing, and
+  // a server that reads it as Content-Length then reads the body otherwise.
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kFraming{
+      {{"content-length", "Content-Length"}, {"transfer-encoding", "Transfer-Encoding"}}};
+  for (const auto& h : headers) {
+    if (h.name.find('_') == std::string::npos) continue;
+    for (const auto& [lower, shown] : kFraming) {
+      if (reads_as(h.name, lower)) {
+        return "\"" + h.name + "\" cannot be sent: a server may read it as " + std::string(shown) +
+               ", beside the body's own framing";
+      }
+    }
+  }
   // The first of each, and how many there are.
   std::optional<std::string_view> length;
   std::optional<std::string_view> coding;

@@ -6,6 +6,7 @@ import { ResizeHandle } from "../workbench/sidepanel/ResizeHandle";
 import { SidePanel } from "../workbench/sidepanel/SidePanel";
 import { StatusBar } from "../workbench/status/StatusBar";
 import { AccountPage } from "../account/AccountPage";
+import { ViewBoundary } from "../shell/ViewBoundary";
 import type { AppModel } from "./useAppModel";
 
 // The request workspace: request bar, request and response panel, status bar.
@@ -15,22 +16,28 @@ function RequestWorkspace({ model }: { model: AppModel }) {
   const shownProjectId = model.activeProject?.id ?? "";
   return (
     <>
-      <RequestBar
-        projects={model.projects}
-        activeProjectId={shownProjectId}
-        onSelectProject={model.selectProject}
-        onCreateProject={model.createProject}
-        onDeleteProject={model.deleteProject}
-        activeEnv={model.activeEnv}
-        setActiveEnv={model.setActiveEnv}
-        environments={model.environments}
-        request={model.request}
-        setRequest={model.setRequest}
-        handleSend={model.handleSend}
-        loading={model.loading}
-        methodCasing={model.methodCasing}
-        onImportCurl={model.onImportCurl}
-      />
+      <ViewBoundary
+        what="The request bar"
+        resetKey={model.request}
+        className="flex shrink-0 flex-col border-b border-border/50"
+      >
+        <RequestBar
+          projects={model.projects}
+          activeProjectId={shownProjectId}
+          onSelectProject={model.selectProject}
+          onCreateProject={model.createProject}
+          onDeleteProject={model.deleteProject}
+          activeEnv={model.activeEnv}
+          setActiveEnv={model.setActiveEnv}
+          environments={model.environments}
+          request={model.request}
+          setRequest={model.setRequest}
+          handleSend={model.handleSend}
+          loading={model.loading}
+          methodCasing={model.methodCasing}
+          onImportCurl={model.onImportCurl}
+        />
+      </ViewBoundary>
       <RequestResponsePanel
         request={model.request}
         setRequest={model.setRequest}
@@ -44,14 +51,16 @@ function RequestWorkspace({ model }: { model: AppModel }) {
         addKeyValuePair={model.addKeyValuePair}
         removeKeyValuePair={model.removeKeyValuePair}
       />
-      <StatusBar
-        activeEnv={model.activeEnv}
-        response={model.response}
-        loading={model.loading}
-        lastSynced={model.lastSynced}
-        syncing={model.syncing}
-        user={model.user}
-      />
+      <ViewBoundary what="The status bar" resetKey={model.response} className="flex shrink-0 flex-col">
+        <StatusBar
+          activeEnv={model.activeEnv}
+          response={model.response}
+          loading={model.loading}
+          lastSynced={model.lastSynced}
+          syncing={model.syncing}
+          user={model.user}
+        />
+      </ViewBoundary>
     </>
   );
 }
@@ -115,7 +124,9 @@ export function Workspace({ model }: { model: AppModel }) {
       {sidePage !== null ? <ResizeHandle isResizing={model.isResizing} startResize={model.startResize} /> : null}
       <main className="relative flex min-w-0 flex-1 flex-col overflow-hidden bg-background">
         {activePage === "user" ? (
-          <AccountPage user={model.user} onLogin={model.login} onLogout={model.logout} />
+          <ViewBoundary what="The account page">
+            <AccountPage user={model.user} onLogin={model.login} onLogout={model.logout} />
+          </ViewBoundary>
         ) : (
           <RequestWorkspace model={model} />
         )}

@@ -536,6 +536,28 @@ describe("when storage is full", () => {
       expect(localStorage.getItem(STORAGE_KEYS.casing)).toBe("upper");
     });
 
+    it("a notice that the list does not fit names its largest parts, and saving goes on once one is removed", () => {
+      startAppModel();
+      flushStoredState();
+      act(() => model.updateVariable("No Environment", "small", "s".repeat(100_000)));
+      act(() => model.updateVariable("No Environment", "huge", "a".repeat(6_000_000)));
+      flushStoredState();
+      expect(screen.getByText("Could not save")).toBeInTheDocument();
+      expect(
+        screen.getByText(
+          "Your projects could not be written to local storage (the list needs more than the 5.2 MB there is room for). " +
+            'The largest parts are the variable "huge" in the environment "No Environment" of "My First Project" (6.0 MB), ' +
+            'the variable "small" in the environment "No Environment" of "My First Project" (0.1 MB); ' +
+            "removing what you do not need lets saving go on. " +
+            "Changes stay in this window until it closes.",
+        ),
+      ).toBeInTheDocument();
+      act(() => model.deleteVariable("No Environment", "huge"));
+      flushStoredState();
+      expect(screen.queryByText("Could not save")).toBeNull();
+      expect(storedProjects()[0].environments["No Environment"]).toEqual({ small: "s".repeat(100_000) });
+    });
+
     it("a failure notice stays while the list cannot be written and closes once it can", () => {
       startAppModel();
       flushStoredState();

@@ -1,6 +1,7 @@
 import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { NativeBridge } from "../native/bridge";
+import type { Folder } from "../store/records";
 import { projectListText } from "../store/orderedJson";
 import { STORAGE_KEYS } from "../store/storage";
 import { folder, project } from "../test/builders";
@@ -116,5 +117,99 @@ describe("the file operations of the app model", () => {
     expect(model.collections).toEqual(imported);
     expect(storedProjects()[0].collections).toEqual(imported);
     expect(screen.getByText("Your collections have been updated.")).toBeInTheDocument();
+  });
+
+  describe("give records that share an id, or have none, ids of their own, so each operation reaches one", () => {
+    const answerPrompt = async (text: string) => {
+      const input = screen.getByRole("textbox");
+      await userEvent.clear(input);
+      await userEvent.type(input, `${text}{Enter}`);
+    };
+    const confirmDelete = () => userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    const shape = (folders: Folder[]): unknown =>
+      folders.map((f) => [f.name, f.isOpen, f.requests.map((r) => `${r.name} ${r.url}`), shape(f.folders)]);
+
+    // The same file imported, and the same list stored before a start.
+    const starts = {
+      "an imported collections file": async (file: unknown[]) => {
+        installShell(new Map([["/tmp/c.json", JSON.stringify(file)]]), ["/tmp/c.json"]);
+        start([project("p1")]);
+        await act(() => model.importCollections());
+      },
+      "an imported workspace file": async (file: unknown[]) => {
+        const workspaceFile = JSON.stringify([project("p2", { collections: file as Folder[] })]);
+        installShell(new Map([["/tmp/w.json", workspaceFile]]), ["/tmp/w.json"]);
+        // Into an empty list, which selects the imported project.
+        startAppModel({ [STORAGE_KEYS.projects]: "[]" });
+        await act(() => model.importWorkspace());
+      },
+      "a stored list": async (file: unknown[]) => {
+        installShell(new Map(), []);
+        startAppModel({ [STORAGE_KEYS.projects]: JSON.stringify([project("p1", { collections: file as Folder[] })]) });
+      },
+    };
+    const stored = () => {
+      const list = storedProjects();
+      return shape(list[list.length - 1].collections);
+    };
+
+    it.each(Object.keys(starts))("requests sharing an id: from %s", async (from) => {
+      const shared = (name: string) => ({ id: "rShared", name, method: "GET", url: `/${name}` });
+      await starts[from as keyof typeof starts]([
+        { id: "0.1", name: "A", requests: [shared("one")], folders: [] },
+        { id: "0.2", name: "B", requests: [shared("two")], folders: [] },
+      ]);
+      act(() => model.selectRequest(model.collections[1].requests[0]));
+      act(() => model.setRequest((r) => ({ ...r, url: "/typed" })));
+      expect(stored()).toEqual([
+        ["A", undefined, ["one /one"], []],
+        ["B", undefined, ["two /typed"], []],
+      ]);
+      act(() => model.renameRequest(model.collections[0].requests[0].id, "one"));
+      await answerPrompt("renamed");
+      expect(stored()).toEqual([
+        ["A", undefined, ["renamed /one"], []],
+        ["B", undefined, ["two /typed"], []],
+      ]);
+    });
+
+    it.each(Object.keys(starts))("folders sharing an id: from %s", async (from) => {
+      await starts[from as keyof typeof starts]([
+        { id: "0.5", name: "A", requests: [], folders: [] },
+        { id: "0.5", name: "B", requests: [], folders: [], isOpen: false },
+      ]);
+      const [, second] = model.collections;
+      act(() => model.toggleFolder(second.id));
+      act(() => model.renameCollection(second.id, "B"));
+      await answerPrompt("B2");
+      act(() => model.addSubfolder(second.id));
+      await answerPrompt("Sub");
+      expect(stored()).toEqual([
+        ["A", undefined, [], []],
+        ["B2", true, [], [["Sub", true, [], []]]],
+      ]);
+      act(() => model.deleteCollection(model.collections[0].id, "A"));
+      await confirmDelete();
+      expect(stored()).toEqual([["B2", true, [], [["Sub", true, [], []]]]]);
+    });
+
+    it.each(Object.keys(starts))("requests without an id or with an empty one: from %s", async (from) => {
+      await starts[from as keyof typeof starts]([
+        {
+          id: "0.1",
+          name: "A",
+          requests: [
+            { name: "none", method: "GET", url: "/none" },
+            { id: "", name: "empty", method: "GET", url: "/empty" },
+          ],
+          folders: [],
+        },
+      ]);
+      for (const index of [0, 1]) {
+        act(() => model.selectRequest(model.collections[0].requests[index]));
+        act(() => model.setRequest((r) => ({ ...r, url: `/edited${index}` })));
+      }
+      expect(stored()).toEqual([["A", undefined, ["none /edited0", "empty /edited1"], []]]);
+    });
   });
 });

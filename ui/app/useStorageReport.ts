@@ -1,5 +1,6 @@
 import { useCallback, useRef } from "react";
-import type { ProjectsWrite } from "../store/persist";
+import type { Part } from "../store/largestParts";
+import { megabytes, type ProjectsWrite } from "../store/persist";
 import { STORAGE_KEYS, type WriteResult } from "../store/storage";
 import type { KeptCopy, StorageReport, StoredThing } from "../store/storageReport";
 import type { ToastOptions } from "../store/toastOptions";
@@ -14,11 +15,14 @@ const WHAT: Record<StoredThing, string> = {
   "theme-mode": "The interface mode",
 };
 
-function failure(thing: StoredThing, error: string): ToastOptions {
+function failure(thing: StoredThing, error: string, largest: readonly Part[] = []): ToastOptions {
+  const parts = largest.map((part) => `${part.what} (${megabytes(part.bytes)})`).join(", ");
+  const remove =
+    parts === "" ? "" : ` The largest parts are ${parts}; removing what you do not need lets saving go on.`;
   return {
     type: "error",
     title: "Could not save",
-    description: `${WHAT[thing]} could not be written to local storage (${error}). Changes stay in this window until it closes.`,
+    description: `${WHAT[thing]} could not be written to local storage (${error}).${remove} Changes stay in this window until it closes.`,
     duration: 0,
   };
 }
@@ -83,7 +87,8 @@ function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCo
     case "waiting":
       return null;
     case "failed":
-      return told(failure(thing, result.error));
+      // Told again when the failure changes, not when the sizes of the parts do.
+      return told(failure(thing, result.error, result.largest), `failed\n${result.error}`);
     case "trimmed":
       // Told once while the history does not fit, not again with each new
       // count; the rest of the workspace is safe, so the notice goes by itself.

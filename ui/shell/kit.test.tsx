@@ -3,6 +3,7 @@ import { createRef } from "react";
 import { Button } from "./Button";
 import { DragStrip } from "./DragStrip";
 import { Logo } from "./Logo";
+import { ViewBoundary } from "./ViewBoundary";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn(() => Promise.resolve(null)) }));
 
@@ -62,5 +63,30 @@ describe("DragStrip", () => {
       ["plugin:window|start_dragging"],
       ["plugin:window|internal_toggle_maximize"],
     ]);
+  });
+});
+
+describe("ViewBoundary", () => {
+  it("stands in for a view that fails to draw, with its ways out, and draws it again on Try again", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let broken = true;
+    function View() {
+      if (broken) throw new Error("rows is not iterable");
+      return <p>drawn</p>;
+    }
+    render(
+      <>
+        <ViewBoundary what="The response" ways={() => <button>Clear</button>}>
+          <View />
+        </ViewBoundary>
+        <p>beside it</p>
+      </>,
+    );
+    expect(screen.getByRole("alert")).toHaveTextContent("The response could not be shown.rows is not iterable");
+    expect(screen.getByRole("button", { name: "Clear" })).toBeInTheDocument();
+    expect(screen.getByText("beside it")).toBeInTheDocument();
+    broken = false;
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(screen.getByText("drawn")).toBeInTheDocument();
   });
 });

@@ -1,14 +1,11 @@
-import { deepFreeze, folder, project, request } from "../test/builders";
+import { deepFreeze, folder, request } from "../test/builders";
 import {
   addSubfolder,
   deleteFolder,
-  folderIdsIn,
   mapAllRequests,
   mapRequestsWithId,
   MAX_FOLDER_DEPTH,
   nestedDeeperThan,
-  withFolderIds,
-  withProjectFolderIds,
   deleteRequest,
   newCollectionRequest,
   newFolder,
@@ -237,72 +234,6 @@ describe("nesting", () => {
     expect(depthOf(cut)).toBe(49);
     expect(deleteFolder(start, "3999")).toBe(start);
     expect(depthOf(start)).toBe(4000);
-  });
-});
-
-describe("fresh folder ids", () => {
-  const counter = () => {
-    let n = 0;
-    return () => `0.${++n}`;
-  };
-
-  it("give each folder without an id one that no folder holds, at any depth, and keep every id that is there", () => {
-    const start = deepFreeze([
-      {
-        name: "top without",
-        requests: [],
-        folders: [folder("0.1"), { id: "", name: "empty id", requests: [], folders: [] }],
-      },
-      folder("0.3", {
-        folders: [{ name: "inner without", requests: [request({ id: "r" })], folders: [], isOpen: true }],
-      }),
-    ]);
-    const taken = folderIdsIn(start);
-    const next = withFolderIds(start, counter(), taken);
-    // 0.1 and 0.3 are held already, so the first three fresh ids are 0.2, 0.4 and 0.5.
-    expect(next[0].id).toMatch(/^0\.[245]$/);
-    expect(next[0].folders.map((f) => f.id)).toEqual(["0.1", expect.stringMatching(/^0\.[245]$/)]);
-    expect(next[1].folders[0]).toEqual({
-      name: "inner without",
-      requests: [request({ id: "r" })],
-      folders: [],
-      isOpen: true,
-      id: expect.stringMatching(/^0\.[245]$/),
-    });
-    expect(next[0].folders[0]).toBe(start[0].folders[0]);
-    const ids = [...folderIdsIn(next)];
-    expect(new Set(ids).size).toBe(5);
-    expect(taken).toEqual(new Set(ids));
-  });
-
-  it("answer the list itself when every folder has an id", () => {
-    const start = deepFreeze([folder("a", { folders: [folder("b")] }), folder("c")]);
-    expect(withFolderIds(start, counter(), folderIdsIn(start))).toBe(start);
-  });
-
-  it("reach a folder without an id 4,000 levels down and change nothing above but the path to it", () => {
-    const start = chain(4000);
-    const bottom = levelOf(start, 4000);
-    delete bottom.id;
-    deepFreeze(start);
-    const next = withFolderIds(start, counter(), folderIdsIn(start));
-    expect(levelOf(next, 4000)).toEqual({ ...bottom, id: "0.1" });
-    expect(depthOf(next)).toBe(4000);
-    expect(levelOf(next, 1).requests).toBe(levelOf(start, 1).requests);
-  });
-
-  it("avoid the ids of other projects and give each project's folders their own", () => {
-    const others = [project("p0", { collections: [folder("0.1")] })];
-    const imported = deepFreeze([
-      project("p1", { collections: [{ name: "A", requests: [], folders: [] }] }),
-      project("p2", { collections: [{ name: "B", requests: [], folders: [] }] }),
-      project("p3"),
-    ]);
-    const next = withProjectFolderIds(imported, counter(), others);
-    expect(next.map((p) => p.collections.map((f) => f.id))).toEqual([["0.2"], ["0.3"], []]);
-    expect(next[2]).toBe(imported[2]);
-    const whole = deepFreeze([project("p1", { collections: [folder("x")] })]);
-    expect(withProjectFolderIds(whole, counter())).toBe(whole);
   });
 });
 

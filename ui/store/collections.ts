@@ -1,4 +1,4 @@
-import { createDefaultRequest, type Folder, type KeyValue, type Project, type Request } from "./records";
+import { createDefaultRequest, type Folder, type KeyValue, type Request } from "./records";
 
 // How deep folders may nest: a collection is level 1 and its folders level 2.
 // No tree built by hand comes near it, and it keeps the tree the side panel
@@ -276,93 +276,4 @@ export function nestedDeeperThan(collections: Folder[], limit = MAX_FOLDER_DEPTH
     for (const folder of folders) todo.push([childrenOf(folder), level + 1]);
   }
   return false;
-}
-
-// Rebuilds a folder list from the deepest folders up, without recursion, so
-// a stored list nested deeper than the tree shows is still handled whole.
-// `visit` gets each folder with its rebuilt folders (undefined when none of
-// them changed) and answers the folder itself to change nothing; a list in
-// which nothing changed is answered as it is.
-function rebuildFromBelow(
-  folders: Folder[],
-  visit: (folder: Folder, children: Folder[] | undefined) => Folder,
-): Folder[] {
-  interface Level {
-    list: Folder[];
-    index: number;
-    // A copy of `list` up to `index`, made at its first change.
-    changed: Folder[] | null;
-    owner: Folder | null;
-  }
-  const put = (level: Level, folder: Folder) => {
-    if (level.changed === null && folder !== level.list[level.index]) level.changed = level.list.slice(0, level.index);
-    level.changed?.push(folder);
-    level.index++;
-  };
-  const stack: Level[] = [{ list: folders, index: 0, changed: null, owner: null }];
-  for (;;) {
-    const level = stack[stack.length - 1];
-    if (level.index < level.list.length) {
-      const folder = level.list[level.index];
-      const children = childrenOf(folder);
-      if (children.length > 0) stack.push({ list: children, index: 0, changed: null, owner: folder });
-      else put(level, visit(folder, undefined));
-      continue;
-    }
-    stack.pop();
-    if (level.owner === null) return level.changed ?? level.list;
-    put(stack[stack.length - 1], visit(level.owner, level.changed ?? undefined));
-  }
-}
-
-function lacksId(folder: Folder): boolean {
-  return typeof folder.id !== "string" || folder.id === "";
-}
-
-// Every folder id in the collections, at any depth, added to `into`.
-export function folderIdsIn(collections: Folder[], into = new Set<string>()): Set<string> {
-  const todo = [collections];
-  while (todo.length > 0) {
-    for (const folder of todo.pop()!) {
-      if (!lacksId(folder)) into.add(folder.id as string);
-      todo.push(childrenOf(folder));
-    }
-  }
-  return into;
-}
-
-// Every operation finds a folder by its id, so a folder read without one
-// (an imported file may hold such folders) gets a fresh one that is not in
-// `taken`; ids that are there are never changed. Each fresh id is added to
-// `taken`, which must hold every id of the list the collections go into.
-export function withFolderIds(collections: Folder[], makeId: () => string, taken: Set<string>): Folder[] {
-  return rebuildFromBelow(collections, (folder, children) => {
-    if (!lacksId(folder)) return children === undefined ? folder : { ...folder, folders: children };
-    let id: string;
-    do id = makeId();
-    while (taken.has(id));
-    taken.add(id);
-    return children === undefined ? { ...folder, id } : { ...folder, id, folders: children };
-  });
-}
-
-// The same for whole projects, with fresh ids unlike any folder id in
-// `others` or in the projects themselves.
-export function withProjectFolderIds(
-  projects: Project[],
-  makeId: () => string,
-  others: readonly Project[] = [],
-): Project[] {
-  const taken = new Set<string>();
-  for (const project of [...others, ...projects])
-    if (Array.isArray(project.collections)) folderIdsIn(project.collections, taken);
-  let changed = false;
-  const next = projects.map((project) => {
-    if (!Array.isArray(project.collections)) return project;
-    const collections = withFolderIds(project.collections, makeId, taken);
-    if (collections === project.collections) return project;
-    changed = true;
-    return { ...project, collections };
-  });
-  return changed ? next : projects;
 }

@@ -1,5 +1,4 @@
-import { withProjectFolderIds } from "./collections";
-import { newFolderId } from "./ids";
+import { newFolderId, newId } from "./ids";
 import { parseProjectList } from "./orderedJson";
 import { normalizeDefaultHeaders, normalizeProjects, normalizeUser } from "./normalize";
 import {
@@ -10,6 +9,7 @@ import {
   type Project,
   type User,
 } from "./records";
+import { withProjectOwnIds } from "./ownIds";
 import { readStorage, STORAGE_KEYS } from "./storage";
 
 const UNREADABLE = Symbol("unreadable");
@@ -80,8 +80,9 @@ export function loadStoredState(): StoredState {
   const casing = readStorage(STORAGE_KEYS.casing);
   if (casing) state.methodCasing = casing;
   loadProjects(readStorage(STORAGE_KEYS.projects), state);
-  // Folders stored without an id get one, so every operation can reach them.
-  if (state.projects) state.projects = withProjectFolderIds(state.projects, newFolderId);
+  // Folders and requests stored without an id of their own get one, so every
+  // operation reaches exactly one record.
+  if (state.projects) state.projects = withProjectOwnIds(state.projects, { folder: newFolderId, request: newId });
   const user = readStorage(STORAGE_KEYS.user);
   if (user) {
     const value = parse(user);

@@ -1,4 +1,5 @@
 import {
+  type ApiResponse,
   blankRow,
   builtInDefaultHeaders,
   type Environment,
@@ -95,6 +96,29 @@ export function normalizeRequest(input: unknown, onDrop: DropReport = ignore): R
     request.bodyType = "json";
   }
   return request as Request;
+}
+
+// An answer as a post-response script may leave it: a number or text status,
+// text fields and a header map of texts. Fields it lacks stay absent.
+export function normalizeResponse(input: unknown, onDrop: DropReport = ignore): ApiResponse | null {
+  if (!isRecord(input)) return null;
+  const response: Json = { ...input };
+  if (typeof input.status !== "number") keepText(response, "status", "", onDrop);
+  keepText(response, "body", "", onDrop);
+  keepText(response, "time", "", onDrop);
+  keepText(response, "size", "", onDrop);
+  if ("headers" in input) {
+    const headers = input.headers;
+    if (isRecord(headers)) {
+      response.headers = Object.fromEntries(
+        Object.entries(headers).map(([name, value]) => [name, text(value, "", onDrop)]),
+      );
+    } else {
+      onDrop();
+      response.headers = {};
+    }
+  }
+  return response as ApiResponse;
 }
 
 // A folder's copy with everything but its folders made whole; "folders"

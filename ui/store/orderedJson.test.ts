@@ -181,6 +181,18 @@ describe("variables that are not text", () => {
     expect(projectListText(normalizeProjects(parseProjectList(file))!)).toBe(VALUES_TEXT);
   });
 
+  it.each([
+    ["negative zero", "-0"],
+    ["negative zero with a fraction and a power", "[-0.0,-0e3,0]"],
+    ["names like numbers inside a value, with no number anywhere", '{"b":"x","2":[{"10":"y","a":"z"}],"1":"w"}'],
+    ["names like numbers beside numbers", '{"z":1,"0":-0}'],
+  ])("keep %s as written, through a restart and through the file form", (_name, value) => {
+    const text = `[{"id":"p","name":"P","collections":[],"history":[],"environments":{"Dev":{"v":${value}}}}]`;
+    const projects = normalizeProjects(parseProjectList(text))!;
+    expect(projectListText(projects)).toBe(text);
+    expect(projectListText(normalizeProjects(parseProjectList(projectListText(projects, 2)))!)).toBe(text);
+  });
+
   it("take the engine's own reader when no variable holds a number", () => {
     const text = '[{"id":"p","environments":{"Dev":{"list":["a"],"nothing":null,"obj":{"k":"v"}}}}]';
     expect((parseProjectList(text) as { environments: unknown }[])[0].environments).not.toBeInstanceOf(Map);

@@ -6,7 +6,7 @@
 // slower road only when such a name is present, or a variable holds a number
 // that JSON.parse could have cut short.
 
-import { holdsExactNumber, holdsNumber, jsonText, readNumber } from "./variableValues";
+import { holdsIndexLikeName, holdsNumber, holdsOwnForm, isIndexLikeName, jsonText, readNumber } from "./variableValues";
 
 export type JsonPath = readonly (string | number)[];
 
@@ -36,9 +36,11 @@ const LITERALS: readonly (readonly [string, unknown])[] = [
 
 // A JSON reader that gives a Map, in the text's order, for every object at a
 // path that `ordered` accepts, and what JSON.parse gives elsewhere, except
-// that a number under a path that `exact` accepts keeps its text when a
-// double would lose digits (variableValues.ts). Duplicate names behave as in
-// JSON.parse: the last value wins, in the first one's place.
+// that under a path that `exact` accepts a number keeps its text when a
+// double would not write it back the same (variableValues.ts), and an object
+// with a name such as "2", which a plain object would move to the front, is
+// a Map as well. Duplicate names behave as in JSON.parse: the last value
+// wins, in the first one's place.
 export function parseJsonKeepingOrder(
   text: string,
   ordered: (path: JsonPath) => boolean,
@@ -112,6 +114,7 @@ export function parseJsonKeepingOrder(
     // Built from entries, so a name such as "__proto__" stays a plain member.
     const entries: [string, unknown][] = [];
     readMembers((name) => entries.push([name, readValue()]));
+    if (exact(path) && entries.some(([name]) => isIndexLikeName(name))) return new Map(entries);
     return Object.fromEntries(entries);
   };
 
@@ -175,17 +178,18 @@ function environmentsNeedOwnReader(environments: unknown): boolean {
     if (isIndexLike(name)) return true;
     const variables = environments[name];
     if (isRecord(variables) && Object.keys(variables).some(isIndexLike)) return true;
-    if (isRecord(variables) && holdsNumber(variables)) return true;
+    if (isRecord(variables) && (holdsNumber(variables) || holdsIndexLikeName(Object.values(variables)))) return true;
   }
   return false;
 }
 
 // Parses the JSON text of a project list; throws a SyntaxError for text that
-// is not JSON. Where a plain object would reorder a project's environments or
-// their variables, or a variable holds a number, the projects' environments
-// come back as Maps of Maps in the text's order, with numbers that a double
-// cannot hold kept as their text; elsewhere they stay plain objects. The
-// normaliser takes either.
+// is not JSON. Where a plain object would reorder a project's environments,
+// their variables or an object inside a variable, or a variable holds a
+// number, the projects' environments come back as Maps of Maps in the text's
+// order, with numbers that a double would not write back the same kept as
+// their text and reordered objects inside variables as Maps; elsewhere they
+// stay plain objects. The normaliser takes either.
 export function parseProjectList(text: string): unknown {
   const value: unknown = JSON.parse(text);
   if (!Array.isArray(value)) return value;
@@ -193,8 +197,8 @@ export function parseProjectList(text: string): unknown {
   return ownReader ? parseJsonKeepingOrder(text, atEnvironments, inVariable) : value;
 }
 
-function holdsExactMapValue(map: ReadonlyMap<unknown, unknown>): boolean {
-  for (const value of map.values()) if (holdsExactNumber(value)) return true;
+function holdsOwnFormValue(map: ReadonlyMap<unknown, unknown>): boolean {
+  for (const value of map.values()) if (holdsOwnForm(value)) return true;
   return false;
 }
 
@@ -242,10 +246,10 @@ function environmentsText(environments: ReadonlyMap<unknown, unknown>, indent: s
 }
 
 // Environments as plain objects of plain objects, where those write them in
-// the Maps' order and with every number as it is; else null.
+// the Maps' order and every value as it was read; else null.
 function asPlainObject(environments: ReadonlyMap<unknown, unknown>): object | null {
   const maps = [...environments.values()].filter((v): v is Map<unknown, unknown> => v instanceof Map);
-  if (!keepsOrderAsObject(environments) || !maps.every(keepsOrderAsObject) || maps.some(holdsExactMapValue)) {
+  if (!keepsOrderAsObject(environments) || !maps.every(keepsOrderAsObject) || maps.some(holdsOwnFormValue)) {
     return null;
   }
   return Object.fromEntries([...environments].map(([name, v]) => [name, v instanceof Map ? Object.fromEntries(v) : v]));

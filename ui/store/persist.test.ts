@@ -362,6 +362,12 @@ describe("persistState", () => {
       status: "failed",
       error: "the list needs more than the 5.2 MB there is room for",
       full: true,
+      largest: expect.any(Array),
+    });
+    // The collection is named by the request that is most of it.
+    expect(outcome.projects.status === "failed" && outcome.projects.largest?.[0]).toEqual({
+      what: 'a request without a name in the collection "folder 0.1" of "project p1"',
+      bytes: expect.closeTo(5_300_000, -3),
     });
     expect(localStorage.getItem(STORAGE_KEYS.projects)).toBe("[]");
     expect(outcome.casing).toEqual({ ok: true });

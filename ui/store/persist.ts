@@ -1,5 +1,6 @@
 import { errorText } from "./errorText";
 import { heldBodyLength } from "./heldBody";
+import { largestParts, type Part } from "./largestParts";
 import { projectListSize, projectListText, recordSize } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { readStorage, STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
@@ -15,8 +16,9 @@ export type ProjectsWrite =
   // the newest `historyKept` of each project, and any too large on their
   // own. `historyKept` is null when only the latter were left out.
   | { status: "trimmed"; historyKept: number | null; notStored: number }
-  // `full` when the list did not fit in local storage.
-  | { status: "failed"; error: string; full: boolean }
+  // `full` when the list did not fit in local storage; then `largest` names
+  // its largest parts, for the user to know what to remove.
+  | { status: "failed"; error: string; full: boolean; largest?: Part[] }
   // Not written while a copy of an unreadable stored list is being made.
   | { status: "held" }
   // Not tried: an earlier write found storage full and the next try waits.
@@ -149,6 +151,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
       status: "failed",
       error: `the list needs more than the ${megabytes(budget)} there is room for`,
       full: true,
+      largest: largestParts(projects),
     };
   }
   let tooLarge = 0;
@@ -216,6 +219,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     status: "failed",
     error: result.error,
     full: result.quota,
+    ...(result.quota ? { largest: largestParts(projects) } : {}),
   });
 
   // Even without history the list is tried: the engine decides.

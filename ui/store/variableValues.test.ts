@@ -8,7 +8,6 @@ describe("readNumber", () => {
     ["-1.5", -1.5],
     ["1.0", 1],
     ["1.50e2", 150],
-    ["-0", -0],
     ["0.1", 0.1],
     ["9007199254740992", 2 ** 53],
     ["1.7976931348623157e308", Number.MAX_VALUE],
@@ -27,6 +26,9 @@ describe("readNumber", () => {
     "1e400",
     "-1e400",
     "1e-400",
+    // A double writes negative zero back as 0.
+    "-0",
+    "-0.0e1",
   ])("%s keeps its text", (text) => {
     expect(readNumber(text)).toEqual(new ExactNumber(text));
   });
@@ -65,6 +67,28 @@ describe("jsonText", () => {
   });
 });
 
+describe("jsonText of values held as they were read", () => {
+  it("writes Maps as objects in their order, at any depth, in the engine's layout", () => {
+    const value = [
+      new Map<string, unknown>([
+        ["b", 1],
+        ["2", { c: new Map([["10", true]]) }],
+      ]),
+    ];
+    expect(jsonText(value)).toBe('[{"b":1,"2":{"c":{"10":true}}}]');
+    expect(jsonText(value, "", "  ")).toBe(
+      '[\n  {\n    "b": 1,\n    "2": {\n      "c": {\n        "10": true\n      }\n    }\n  }\n]',
+    );
+  });
+
+  it("writes a value 20,000 levels deep with an exact number at the bottom", () => {
+    let value: unknown = new ExactNumber("12345678901234567890");
+    for (let level = 0; level < 20_000; level++) value = { v: value };
+    const text = jsonText(value)!;
+    expect(text).toBe('{"v":'.repeat(20_000) + "12345678901234567890" + "}".repeat(20_000));
+  });
+});
+
 describe("variableText and scriptValue", () => {
   it.each<[string, unknown, string]>([
     ["text stays text", "fra1", "fra1"],
@@ -74,6 +98,15 @@ describe("variableText and scriptValue", () => {
     ["false", false, "false"],
     ["a list", ["a", 1], '["a",1]'],
     ["an exact number", new ExactNumber("12345678901234567890"), "12345678901234567890"],
+    ["negative zero as written", new ExactNumber("-0"), "-0"],
+    [
+      "an object in the order read",
+      new Map([
+        ["b", 1],
+        ["2", 2],
+      ]),
+      '{"b":1,"2":2}',
+    ],
     ["infinity, which JSON would write as null", Infinity, "Infinity"],
   ])("%s shows as its text", (_label, value, text) => {
     expect(variableText(value)).toBe(text);
@@ -84,5 +117,7 @@ describe("variableText and scriptValue", () => {
     expect(scriptValue(list)).toBe(list);
     expect(scriptValue(new ExactNumber("12345678901234567890"))).toBe("12345678901234567890");
     expect(scriptValue({ ids: [new ExactNumber("1e400"), 2], name: "n" })).toEqual({ ids: ["1e400", 2], name: "n" });
+    expect(scriptValue([new Map([["2", new ExactNumber("-0")]])])).toEqual([{ 2: -0 }]);
+    expect(Object.is((scriptValue([new ExactNumber("-0")]) as unknown[])[0], -0)).toBe(true);
   });
 });

@@ -286,7 +286,21 @@ INSTANTIATE_TEST_SUITE_P(
                        "GET",
                        {{"Transfer-Encoding", "chunked"}},
                        std::nullopt,
-                       "Transfer-Encoding chunked needs a body"}),
+                       "Transfer-Encoding chunked needs a body"},
+        // Read as the framing header by servers that take an underscore for
+        // a hyphen, beside the length libcurl sends.
+        FramingRefusal{"length_with_underscore",
+                       "POST",
+                       {{"Content_Length", "0"}},
+                       kSmuggled,
+                       "\"Content_Length\" cannot be sent: a server may read it as Content-Length, "
+                       "beside the body's own framing"},
+        FramingRefusal{"coding_with_underscore",
+                       "POST",
+                       {{"transfer_ENCODING", "chunked"}},
+                       "hello",
+                       "\"transfer_ENCODING\" cannot be sent: a server may read it as "
+                       "Transfer-Encoding, beside the body's own framing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The head and what followed it on the connection.

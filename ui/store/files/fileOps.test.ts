@@ -554,3 +554,83 @@ it.each(OPERATIONS)("%s ends silently when the dialog is cancelled", async (oper
   expect(shell.deps.saveTextFile).not.toHaveBeenCalled();
   expect(shell.workspace).toBe(before);
 });
+
+describe("values nested deeper than a file may hold", () => {
+  // A value of `levels` lists, written by hand: the test runner's
+  // JSON.stringify recurses and runs out of stack at such depths.
+  const nestedText = (levels: number) => "[".repeat(levels) + '"x"' + "]".repeat(levels);
+  const deepValue = (levels: number) => {
+    let value: unknown = "x";
+    for (let level = 0; level < levels; level++) value = [value];
+    return value;
+  };
+  const valueTooDeep = (where: string) =>
+    `The selected file holds a value nested more than 100 levels deep (${where}); Quorvell keeps values at most 100 levels deep.`;
+  const requestWith = (field: string) =>
+    `{"id":"r","name":"Deep","method":"GET","url":"","${field}":${nestedText(101)}}`;
+
+  it.each([
+    {
+      case: "a variable",
+      operation: "importWorkspace",
+      text: `[{"id":"w","name":"W","environments":{"Dev":{"deep":${nestedText(101)}}}}]`,
+      description: valueTooDeep('the variable "deep" of the environment "Dev" in the project "W"'),
+    },
+    {
+      case: "a request's field",
+      operation: "importWorkspace",
+      text: `[{"id":"w","name":"W","collections":[{"id":"0.1","name":"C","requests":[${requestWith("extra")}]}]}]`,
+      description: valueTooDeep('the field "extra" of the request "Deep" in the project "W"'),
+    },
+    {
+      case: "a history entry's answer",
+      operation: "importWorkspace",
+      text: `[{"id":"w","name":"W","history":[{"id":"h","method":"GET","url":"","response":${nestedText(101)}}]}]`,
+      description: valueTooDeep('the field "response" of a history entry in the project "W"'),
+    },
+    {
+      case: "a request's field in a collections file",
+      operation: "importCollections",
+      text: `[{"id":"0.1","name":"C","folders":[{"id":"0.2","name":"F","requests":[${requestWith("tests")}]}]}]`,
+      description: valueTooDeep('the field "tests" of the request "Deep"'),
+    },
+    {
+      case: "a text nested 100,000 levels deep",
+      operation: "importWorkspace",
+      text: `[{"id":"w","name":"W","environments":{"Dev":{"deep":${nestedText(100_000)}}}}]`,
+      description:
+        "The selected file is nested more than 10,000 levels deep; Quorvell keeps folders and values at most 100 levels deep.",
+    },
+  ] as const)("refuses $case, naming the limit, and changes nothing", async ({ operation, text, description }) => {
+    const shell = setup(workspace([project("a", { collections: [folder("old")] })]), { files: { [PATH]: text } });
+    const before = shell.workspace;
+    await shell.ops[operation]();
+    expect(shell.workspace).toBe(before);
+    expect(shown(shell.toasts)).toEqual([{ type: "error", title: "Import Failed", description, action: undefined }]);
+  });
+
+  it("takes a variable nested 100 levels deep", async () => {
+    const text = `[{"id":"w","name":"W","environments":{"Dev":{"deep":${nestedText(100)}}}}]`;
+    const shell = setup(workspace([project("a")]), { files: { [PATH]: text } });
+    await shell.ops.importWorkspace();
+    expect(shell.toasts.map((t) => t.type)).toEqual(["success"]);
+    expect(shell.workspace.projects[1].environments!.get("Dev")!.get("deep")).toEqual(deepValue(100));
+  });
+
+  it("exports a variable stored 20,000 levels deep in a file that grows with it, not with its square", async () => {
+    const shell = setup(
+      workspace([project("a", { environments: envMap({ Dev: { deep: deepValue(20_000), n: { b: 1 } } }) })]),
+    );
+    await shell.ops.exportWorkspace();
+    expect(shell.toasts.map((t) => t.title)).toEqual(["Workspace Exported"]);
+    const file = shell.files.get(PATH)!;
+    // The first thousand levels are laid out (about two million blanks, on
+    // the lines that open and those that close them), the rest written
+    // compactly; indenting all 20,000 would take 800 million.
+    expect(file.length).toBeLessThan(2_100_000);
+    expect(file).toContain(nestedText(19_000));
+    expect(file).toContain('"n": {\n          "b": 1\n        }');
+    // Without its layout it is the value as it is stored.
+    expect(file.replace(/\s+/g, "")).toContain(`"deep":${nestedText(20_000)},"n":{"b":1}`);
+  });
+});

@@ -1,8 +1,16 @@
-import { folderIdsIn, MAX_FOLDER_DEPTH, nestedDeeperThan, withFolderIds, withProjectFolderIds } from "../collections";
+import { MAX_FOLDER_DEPTH, nestedDeeperThan } from "../collections";
 import { errorText } from "../errorText";
 import { normalizeFolder, normalizeProject } from "../normalize";
 import { parseProjectList } from "../orderedJson";
+import { projectIdsIn, withOwnIds, withProjectOwnIds } from "../ownIds";
 import { megabytes, projectListBytes, withoutHistory } from "../persist";
+import {
+  deepValueInCollections,
+  deepValueInProjects,
+  TEXT_DEPTH_LIMIT,
+  textDeeperThan,
+  VALUE_DEPTH_LIMIT,
+} from "../valueDepth";
 import type { Folder, Project } from "../records";
 import type { ToastAction, ToastOptions } from "../toastOptions";
 import { activeProjectOf, collectionsOf, setCollections, type Workspace } from "../workspace";
@@ -57,6 +65,37 @@ function refuseDeepNesting(collections: Folder[], message = TOO_DEEP): void {
   if (nestedDeeperThan(collections)) throw new NestedTooDeep(message);
 }
 
+// A value nested deeper than the limit would make the file form, which
+// indents every level, grow with the square of its depth.
+function refuseDeepValue(where: string | null): void {
+  if (where === null) return;
+  throw new NestedTooDeep(
+    `The selected file holds a value nested more than ${VALUE_DEPTH_LIMIT} levels deep (${where}); ` +
+      `Quorvell keeps values at most ${VALUE_DEPTH_LIMIT} levels deep.`,
+  );
+}
+
+const TOO_DEEP_TO_READ =
+  `The selected file is nested more than ${TEXT_DEPTH_LIMIT.toLocaleString("en-US")} levels deep; ` +
+  `Quorvell keeps folders and values at most ${MAX_FOLDER_DEPTH} levels deep.`;
+
+// Reads the records of a file whose text is not nested past what the
+// engine's reader takes; one that is, or that still runs the reader out of
+// stack, is refused for its depth.
+function readNestedRecords<T>(
+  text: string,
+  normalize: (input: unknown) => T | null,
+  parse?: (text: string) => unknown,
+) {
+  if (textDeeperThan(text)) throw new NestedTooDeep(TOO_DEEP_TO_READ);
+  try {
+    return readRecordList(text, normalize, parse);
+  } catch (error) {
+    if (error instanceof RangeError) throw new NestedTooDeep(TOO_DEEP_TO_READ);
+    throw error;
+  }
+}
+
 // How a project list that an import would make can be kept: whole, only
 // without history, or not at all (with the bytes it would take bare). An
 // import that cannot be kept is refused, as it would be lost at the next start.
@@ -80,6 +119,8 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       deps.revealFile(path).catch((reason) => console.error("Could not show the file in its folder:", reason));
     },
   });
+
+  const freshIds = { folder: deps.newFolderId, request: deps.newId };
 
   const shownCollections = () => {
     const { projects, activeProjectId } = deps.getWorkspace();
@@ -110,15 +151,12 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
-        const projects = readRecordList(await deps.loadTextFile(path), normalizeProject, parseProjectList);
+        const projects = readNestedRecords(await deps.loadTextFile(path), normalizeProject, parseProjectList);
         for (const project of projects) refuseDeepNesting(project.collections);
+        refuseDeepValue(deepValueInProjects(projects));
         const shown = deps.getWorkspace();
         // Ids are given once, so the list measured is the list added.
-        const planned = addImportedProjects(
-          shown,
-          withProjectFolderIds(projects, deps.newFolderId, shown.projects),
-          deps.newId,
-        );
+        const planned = addImportedProjects(shown, withProjectOwnIds(projects, freshIds, shown.projects), deps.newId);
         const fit = fitOf(planned.projects, deps.storageRoom());
         if (fit.fits === "no") {
           deps.toast({ type: "error", title: "Import Failed", description: NOT_KEPT("The imported workspace", fit) });
@@ -165,8 +203,9 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       try {
         const path = await deps.pickFileToOpen(JSON_FILTERS);
         if (path === null) return;
-        folders = readRecordList(await deps.loadTextFile(path), normalizeFolder);
+        folders = readNestedRecords(await deps.loadTextFile(path), normalizeFolder);
         refuseDeepNesting(folders);
+        refuseDeepValue(deepValueInCollections(folders));
       } catch (reason) {
         console.error("Collections import failed:", reason);
         const description = reason instanceof NestedTooDeep ? reason.message : "Invalid JSON file or read error.";
@@ -196,11 +235,9 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
       }
       // Fresh ids avoid those of every project, so none is shared after a
       // later duplicate or workspace import either.
-      deps.updateWorkspace((workspace) => {
-        const taken = folderIdsIn(folders);
-        for (const project of workspace.projects) folderIdsIn(collectionsOf(project), taken);
-        return setCollections(workspace, withFolderIds(folders, deps.newFolderId, taken));
-      });
+      deps.updateWorkspace((workspace) =>
+        setCollections(workspace, withOwnIds(folders, freshIds, projectIdsIn(workspace.projects))),
+      );
       deps.toast({ type: "success", title: "Collection Imported", description: "Your collections have been updated." });
     },
   };

@@ -79,6 +79,18 @@ describe("request tabs", () => {
     expect(screen.getByRole("tab", { name: "Headers", selected: true })).toBeInTheDocument();
     expect(screen.getAllByPlaceholderText("Key").map((input) => (input as HTMLInputElement).value)).toEqual(["B", "C"]);
   });
+
+  it("show a tab that cannot be drawn as a failure in its place, and the other tabs go on working", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    drawPanel(makeRequest({ headers: "boom" as unknown as KeyValue[], params: [row("p")] }), "headers");
+    expect(screen.getByRole("alert")).toHaveTextContent("This tab could not be shown.");
+    expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
+    // The answer below is still drawn.
+    expect(screen.getByText("No response yet")).toBeInTheDocument();
+    await chooseTab("Parameters");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByText("Query Parameters")).toBeInTheDocument();
+  });
 });
 
 describe("KeyValueEditor", () => {

@@ -7,6 +7,8 @@ import type { RowList } from "../../store/keyValueRows";
 import type { RowOperations } from "./rowOperations";
 import { ScriptEditor } from "./ScriptEditor";
 import { TabButton } from "../../shell/TabButton";
+import { ViewBoundary } from "../../shell/ViewBoundary";
+import { Button } from "../../shell/Button";
 
 // Edits of the request leave the answer's properties as they were, so the
 // pane and its code editor are not drawn again while the user types.
@@ -94,15 +96,29 @@ export const RequestResponsePanel = memo(function RequestResponsePanel(props: Re
       <div data-testid="request-tab-content" className="min-h-[150px] flex-1 overflow-y-auto p-6">
         {/* Keyed by tab, so the slide-in plays each time a tab is shown. */}
         <div key={activeTab} className="max-w-[56rem] animate-slide-in">
-          {content()}
+          {/* Another tab or another request is drawn afresh. */}
+          <ViewBoundary what="This tab" resetKey={request}>
+            {content()}
+          </ViewBoundary>
         </div>
       </div>
-      <StableResponsePane
-        response={props.response}
-        setResponse={props.setResponse}
-        activeResponseTab={props.activeResponseTab}
-        setActiveResponseTab={props.setActiveResponseTab}
-      />
+      <ViewBoundary
+        what="The response"
+        resetKey={props.response}
+        className="flex min-h-[150px] shrink-0 flex-col border-t border-border/50"
+        ways={() => (
+          <Button size="sm" variant="outline" onClick={() => props.setResponse(null)}>
+            Clear response
+          </Button>
+        )}
+      >
+        <StableResponsePane
+          response={props.response}
+          setResponse={props.setResponse}
+          activeResponseTab={props.activeResponseTab}
+          setActiveResponseTab={props.setActiveResponseTab}
+        />
+      </ViewBoundary>
     </div>
   );
 });

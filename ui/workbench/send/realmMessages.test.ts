@@ -1,3 +1,4 @@
+import { normalizeRequest } from "../../store/normalize";
 import { readRealmMessage, storableCopy, VALUE_DEPTH_LIMIT } from "./realmMessages";
 
 function nested(levels: number): unknown {
@@ -136,9 +137,14 @@ describe("readRealmMessage", () => {
       { type: "set", name: "v", value: [null, {}] },
     ],
     [
-      "a done with the request and reply",
-      { type: "done", req: request, res: { status: 200 }, error: null },
-      { type: "done", req: request, res: { status: 200 }, error: null },
+      "a done with the request and reply, both as the store reads them",
+      { type: "done", req: { ...request, name: 7 }, res: { status: 200, time: 5 }, error: null },
+      { type: "done", req: normalizeRequest({ ...request, name: "7" }), res: { status: 200, time: "5" }, error: null },
+    ],
+    [
+      "a done with a failure and a request out of shape, which is not kept",
+      { type: "done", req: { ...request, headers: "boom" }, res: undefined, error: "Error: x" },
+      { type: "done", req: null, res: undefined, error: "Error: x" },
     ],
     [
       "a done with a failure and nothing to keep",
@@ -208,6 +214,40 @@ describe("readRealmMessage", () => {
       { type: "done", req: request, res: { status: 200n }, error: null },
       "TypeError: res cannot be stored: it holds a BigInt",
     ],
+    ...(
+      [
+        ["req.headers as text", { headers: "boom" }, "req.headers must be a list of rows, not text"],
+        ["req.params as a number", { params: 5 }, "req.params must be a list of rows, not a number"],
+        ["req.url as an object", { url: {} }, "req.url must be text, not an object"],
+        [
+          "a row that is not one",
+          { formData: [{ key: "a" }, "b"] },
+          "req.formData[1] must be a row with a key and a value, not text",
+        ],
+        [
+          "a row's key as a list",
+          { urlEncoded: [{ key: [], value: "" }] },
+          "req.urlEncoded[0].key must be text, not a list",
+        ],
+        ["req.bodyType as null", { bodyType: null }, "req.bodyType must be text, not null"],
+      ] as const
+    ).map(([name, fields, fault]): [string, unknown, string] => [
+      `a done whose ${name}`,
+      { type: "done", req: { ...request, ...fields }, res: undefined, error: null },
+      `TypeError: ${fault}`,
+    ]),
+    ...(
+      [
+        ["res.status as an object", { status: {} }, "res.status must be a number or text, not an object"],
+        ["res.body as a list", { body: [1] }, "res.body must be text, not a list"],
+        ["res.headers as text", { headers: "x" }, "res.headers must be an object of texts, not text"],
+        ["header value as null", { headers: { "x-a": null } }, 'res.headers["x-a"] must be text, not null'],
+      ] as const
+    ).map(([name, fields, fault]): [string, unknown, string] => [
+      `a done whose ${name}`,
+      { type: "done", req: request, res: { status: 200, ...fields }, error: null },
+      `TypeError: ${fault}`,
+    ]),
   ])("refuses %s with the text the run fails with", (_name, data, text) => {
     expect(readRealmMessage(data)).toEqual({ ok: false, text });
   });

@@ -5,10 +5,15 @@
 // a value JSON cannot write (a BigInt, a value holding itself) would make
 // every later write of that list throw.
 import type { Request } from "../../store/records";
+import { shapedRequest, shapedResponse } from "../../store/recordShape";
+import { megabytes, STORAGE_QUOTA_BYTES } from "../../store/persist";
+import { storedBytes } from "../../store/storage";
+import { VALUE_DEPTH_LIMIT } from "../../store/valueDepth";
+import { jsonText } from "../../store/variableValues";
 
-// Deeper than any reply body or variable anyone stores by hand, and shallow
-// enough for every recursive reader of the stored list.
-export const VALUE_DEPTH_LIMIT = 100;
+// The stored list's own limit: what a script hands back may nest as deep as
+// a value an import may hold.
+export { VALUE_DEPTH_LIMIT };
 
 // Counts every visit, so a small value that shares its parts many times
 // over cannot stand for a text too large to write.
@@ -113,6 +118,16 @@ export function storableCopy(value: unknown, limits: ValueLimits = LIMITS): Copi
   }
 }
 
+// Why a variable could never be stored for its size, or null: alone it
+// would take more than local storage holds in all.
+function tooLargeToStore(name: string, value: unknown): string | null {
+  const text = jsonText(value);
+  if (text === undefined) return null;
+  const bytes = storedBytes(`${JSON.stringify(name)}:${text}`);
+  if (bytes <= STORAGE_QUOTA_BYTES) return null;
+  return `it takes ${megabytes(bytes)}, more than the ${megabytes(STORAGE_QUOTA_BYTES)} local storage holds in all`;
+}
+
 export type RealmMessage =
   | { type: "start" }
   | { type: "set"; name: string; value: unknown }
@@ -144,6 +159,8 @@ export function readRealmMessage(data: unknown): ReadMessage {
       if (!value.ok) {
         return { ok: false, text: `TypeError: The value for ${data.name} cannot be stored: it holds ${value.reason}` };
       }
+      const size = tooLargeToStore(data.name, value.value);
+      if (size !== null) return { ok: false, text: `TypeError: The value for ${data.name} cannot be stored: ${size}` };
       return { ok: true, message: { type, name: data.name, value: value.value } };
     }
     if (type === "done") {
@@ -159,7 +176,22 @@ export function readRealmMessage(data: unknown): ReadMessage {
       if (!req.ok) return { ok: false, text: `TypeError: req cannot be stored: it holds ${req.reason}` };
       const res = storableCopy(data.res);
       if (!res.ok) return { ok: false, text: `TypeError: res cannot be stored: it holds ${res.reason}` };
-      return { ok: true, message: { type, req: req.value as Request | null, res: res.value, error } };
+      // What the script left must have the records' shape, or the editor,
+      // the views and the stored request would take it as it is.
+      const request = req.value === null ? null : shapedRequest(req.value);
+      if (error !== null) {
+        // The script's own error is the failure; a request it left out of
+        // shape is not kept.
+        return { ok: true, message: { type, req: request?.ok ? request.record : null, res: res.value, error } };
+      }
+      if (request !== null && !request.ok) return { ok: false, text: `TypeError: ${request.fault}` };
+      let reply = res.value;
+      if (reply !== undefined) {
+        const response = shapedResponse(reply);
+        if (!response.ok) return { ok: false, text: `TypeError: ${response.fault}` };
+        reply = response.record;
+      }
+      return { ok: true, message: { type, req: request === null ? null : request.record, res: reply, error } };
     }
     return notUnderstood(typeof type === "string" ? `of the kind ${JSON.stringify(type.slice(0, 40))}` : "of no kind");
   } catch {

@@ -72,6 +72,25 @@
   // messages of its own.
   var DEPTH_LIMIT = 100;
   var COUNT_LIMIT = 1000000;
+  // What local storage holds in all (realmMessages.ts reads it again).
+  var STORAGE_BYTES = 5 * 1024 * 1024;
+
+  function megabytes(bytes) {
+    return (bytes / 1000000).toFixed(1) + " MB";
+  }
+
+  // Why a variable could never be stored for its size, or null: local
+  // storage counts a byte a character, two once any is past U+00FF.
+  function tooLarge(name, value) {
+    var text = JSON.stringify(value);
+    if (text === undefined) return null;
+    var whole = JSON.stringify(name) + ":" + text;
+    var bytes = /[^\u0000-\u00ff]/.test(whole) ? whole.length * 2 : whole.length;
+    if (bytes <= STORAGE_BYTES) return null;
+    return (
+      "it takes " + megabytes(bytes) + ", more than the " + megabytes(STORAGE_BYTES) + " local storage holds in all"
+    );
+  }
 
   // Why a value cannot be stored, or null when it can.
   function unstorable(value) {
@@ -126,6 +145,8 @@
         if (reason !== null) {
           throw new TypeError("The value for " + key + " cannot be stored: it holds " + reason);
         }
+        var size = tooLarge(key, value);
+        if (size !== null) throw new TypeError("The value for " + key + " cannot be stored: " + size);
         // Posting first means a value that cannot leave the worker fails
         // this call instead of being kept here alone.
         post({ type: "set", name: key, value: value });

@@ -150,6 +150,17 @@ describe("user script realm", () => {
       "var v = 1; for (var i = 0; i < 101; i++) v = [v]; env.set('v', v)",
       "TypeError: The value for v cannot be stored: it holds values nested deeper than 100 levels",
     ],
+    // Local storage could never hold it, so every later save would fail.
+    [
+      "a value larger than local storage fails its env.set call",
+      "env.set('huge', 'a'.repeat(6e6))",
+      "TypeError: The value for huge cannot be stored: it takes 6.0 MB, more than the 5.2 MB local storage holds in all",
+    ],
+    [
+      "a value past U+00FF counts two bytes a character",
+      "env.set('wide', '\u20ac'.repeat(3e6))",
+      "TypeError: The value for wide cannot be stored: it takes 6.0 MB, more than the 5.2 MB local storage holds in all",
+    ],
   ])("%s", async (_name, code, text) => {
     const { outcome, sets } = run(code);
     expect((await failure(outcome)).text).toMatch(text);
@@ -191,6 +202,11 @@ describe("user script realm", () => {
       "TypeError: The value for m cannot be stored: it holds a Map",
     ],
     [
+      "a set larger than local storage",
+      `self.postMessage({ type: "set", name: "huge", value: "a".repeat(6e6) })`,
+      "TypeError: The value for huge cannot be stored: it takes 6.0 MB, more than the 5.2 MB local storage holds in all",
+    ],
+    [
       "a set without a name",
       `self.postMessage({ type: "set", value: "v" })`,
       "Error: The script sent a message that is not understood (a variable name that is not text)",
@@ -223,6 +239,18 @@ describe("user script realm", () => {
     expect(error.text).toBe(text);
     expect(error.req).toBeUndefined();
     expect(sets).toEqual([["before", "kept"]]);
+  });
+
+  it("lets a script catch the refusal of a value too large, and keeps one that fits", async () => {
+    const { outcome, sets } = run(
+      `try { env.set("huge", "a".repeat(6e6)); } catch (e) { env.set("caught", e.name); }
+       env.set("fits", "a".repeat(3e6));`,
+    );
+    await outcome;
+    expect(sets.map(([name, value]) => [name, String(value).length])).toEqual([
+      ["caught", "TypeError".length],
+      ["fits", 3e6],
+    ]);
   });
 
   it("keeps a value posted by the script itself the way JSON stores it", async () => {

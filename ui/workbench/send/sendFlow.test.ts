@@ -420,6 +420,29 @@ describe("sendRequest", () => {
     expect(h.state.response).toMatchObject({ error: "Error: Assertion failed" });
   });
 
+  it.each([
+    ["pre", 'req.headers = "boom";', "TypeError: req.headers must be a list of rows, not text"],
+    ["pre", "req.params = 5;", "TypeError: req.params must be a list of rows, not a number"],
+    ["pre", "req.url = {};", "TypeError: req.url must be text, not an object"],
+    ["post", "req.headers = null;", "TypeError: req.headers must be a list of rows, not null"],
+    ["post", "res.status = {};", "TypeError: res.status must be a number or text, not an object"],
+  ])(
+    "fails the send of a %s-request script that reshapes a record (%s) and keeps nothing of it",
+    async (when, code, text) => {
+      const request = makeRequest({
+        id: "saved",
+        headers: [row("Accept", "*/*")],
+        [when === "pre" ? "preRequestScript" : "postResponseScript"]: `req.body = "changed"; ${code}`,
+      });
+      const h = sendHarness({ request });
+      await sendRequest(h.deps);
+      expect(h.state.response).toMatchObject({ status: 500, error: text });
+      expect(h.state.request).toBe(request);
+      expect(h.project("p1").history).toEqual([]);
+      expect(h.invoke).toHaveBeenCalledTimes(when === "pre" ? 0 : 1);
+    },
+  );
+
   it("answers the demo host with the canned reply after 600 ms, without the network", async () => {
     const h = sendHarness({
       request: makeRequest({

@@ -5,6 +5,7 @@ import type { TreeCallbacks } from "../collections/treeTypes";
 import { EnvironmentEditor, type EnvironmentEditorProps } from "../environments/EnvironmentEditor";
 import { HistoryList, type HistoryListProps } from "./HistoryList";
 import { ProjectList, type ProjectListProps } from "./ProjectList";
+import { ViewBoundary } from "../../shell/ViewBoundary";
 import { SidePanelHeader } from "./SidePanelHeader";
 import { ThemeList, type ThemeListProps } from "./ThemeList";
 
@@ -89,7 +90,9 @@ export const SidePanel = memo(function SidePanel(props: SidePanelProps) {
         onCreateEnv={props.onCreateEnv}
       />
       <div data-scroll-area className="min-h-0 flex-1 overflow-y-auto p-4">
-        <PageContent {...props} />
+        <ViewBoundary what="This page" resetKey={sidebarOpen}>
+          <PageContent {...props} />
+        </ViewBoundary>
       </div>
     </aside>
   );
