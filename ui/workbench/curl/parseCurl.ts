@@ -19,8 +19,7 @@ export interface CurlReading {
 }
 
 // "curl", also as a path to it; tested without a pattern, as a word may be a megabyte long.
-const isCurl = (word: string) =>
-  ["curl", "curl.exe"].some((name) => word === name || (word.endsWith(`/${name}`) && word.length < 4096));
+const isCurl = (word: string) => ["curl", "curl.exe"].some((name) => word === name || word.endsWith(`/${name}`));
 
 /**
  * The arguments of the first curl command in the text: the words after
