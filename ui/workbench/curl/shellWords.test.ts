@@ -15,6 +15,7 @@ describe("shellWords", () => {
     ["$'...' escapes", "$'\\x41\\101\\u00e9\\U0001F600\\t\\c[\\'\\\\\\q\\x'", ["AAé\u{1F600}\t\x1b'\\\\q\\x"]],
     ["$'...' bytes read as UTF-8", "$'\\xc3\\xa9\\303\\251'", ["éé"]],
     ['$"..." reads like "..."', '$"a b"', ["a b"]],
+    ["surrogates stay as they are, paired or not", "\"\u{1F600}\ud800\" $'\udc00\\n'", ["\u{1F600}\ud800", "\udc00\n"]],
     [
       "variables and substitutions stay as written",
       'x$HOME "${T}" $(cat a b) `date +%s`',

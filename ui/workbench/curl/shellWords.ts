@@ -12,13 +12,21 @@ export interface ShellToken {
   text: string;
 }
 
+const TAB = 0x09;
 const LF = 0x0a;
 const CR = 0x0d;
+const SPACE = 0x20;
 const QUOTE = 0x22;
+const HASH = 0x23;
 const DOLLAR = 0x24;
+const AMPERSAND = 0x26;
 const APOSTROPHE = 0x27;
+const SEMICOLON = 0x3b;
+const LESS = 0x3c;
+const GREATER = 0x3e;
 const BACKSLASH = 0x5c;
 const BACKTICK = 0x60;
+const BAR = 0x7c;
 // The characters that end a run of ordinary ones: blanks, line breaks, quotes, escapes, operators.
 const SPECIAL = new Uint8Array(128);
 for (const c of " \t\r\n\\'\"$`;&|<>") SPECIAL[c.charCodeAt(0)] = 1;
@@ -41,6 +49,7 @@ const SIMPLE_ANSI_C: Record<string, string> = {
   "?": "?",
 };
 const utf8 = new TextDecoder();
+const utf16 = new TextDecoder("utf-16le");
 
 const isBlank = (c: string | undefined) => c === " " || c === "\t";
 const isSpaceOrEnd = (c: string | undefined) => c === undefined || c === " " || c === "\t" || c === "\n" || c === "\r";
@@ -60,33 +69,36 @@ function digitsAt(text: string, from: number, base: 8 | 16, max: number): string
  */
 class Units {
   private buffer = new Uint16Array(256);
-  private length = 0;
+  length = 0;
 
-  push(unit: number) {
-    if (this.length === this.buffer.length) {
-      const grown = new Uint16Array(this.buffer.length * 2);
-      grown.set(this.buffer);
+  /** The buffer, with room for `count` more units from `length` on. */
+  room(count: number): Uint16Array {
+    const needed = this.length + count;
+    if (needed > this.buffer.length) {
+      const grown = new Uint16Array(Math.max(needed, this.buffer.length * 2));
+      grown.set(this.buffer.subarray(0, this.length));
       this.buffer = grown;
     }
-    this.buffer[this.length++] = unit;
+    return this.buffer;
   }
 
   pushText(text: string) {
-    for (let i = 0; i < text.length; i++) this.push(text.charCodeAt(i));
+    const out = this.room(text.length);
+    for (let i = 0; i < text.length; i++) out[this.length++] = text.charCodeAt(i);
   }
 
   take(): string {
-    const chunks: string[] = [];
-    for (let i = 0; i < this.length; i += 8192) {
-      // apply takes the typed array as it is; spreading it would iterate it.
-      chunks.push(
-        String.fromCharCode.apply(
-          null,
-          this.buffer.subarray(i, Math.min(this.length, i + 8192)) as unknown as number[],
-        ),
-      );
-    }
+    const units = this.buffer.subarray(0, this.length);
     this.length = 0;
+    // The decoder is the fast way but mends a lone surrogate; a text that
+    // holds any surrogate is copied unit by unit instead.
+    let surrogates = false;
+    for (let i = 0; i < units.length && !surrogates; i++) surrogates = units[i] >= 0xd800 && units[i] <= 0xdfff;
+    if (!surrogates) return utf16.decode(units);
+    const chunks: string[] = [];
+    for (let i = 0; i < units.length; i += 8192) {
+      chunks.push(String.fromCharCode.apply(null, units.subarray(i, i + 8192) as unknown as number[]));
+    }
     return chunks.join("");
   }
 }
@@ -94,7 +106,8 @@ class Units {
 class Tokenizer {
   private readonly tokens: ShellToken[] = [];
   private readonly units = new Units();
-  private readonly parts: string[] = [];
+  // The word being read; the engine joins the pieces without copying them.
+  private word = "";
   private inWord = false;
   private quoted = false;
   private pos = 0;
@@ -104,17 +117,17 @@ class Tokenizer {
   run(): ShellToken[] {
     const { text } = this;
     while (this.pos < text.length) {
-      const c = text[this.pos];
-      if (isSpaceOrEnd(c)) {
+      const c = text.charCodeAt(this.pos);
+      if (c === SPACE || c === TAB || c === LF || c === CR) {
         this.finish();
         this.pos++;
-      } else if (c === "\\") this.backslash();
-      else if (c === "'") this.singleQuoted();
-      else if (c === '"') this.doubleQuoted(this.pos + 1);
-      else if (c === "$") this.dollar();
-      else if (c === "`") this.backticks();
-      else if (c === "#" && !this.inWord) this.comment();
-      else if (c === ";" || c === "&" || c === "|" || c === "<" || c === ">") this.operator();
+      } else if (c === BACKSLASH) this.backslash();
+      else if (c === APOSTROPHE) this.singleQuoted();
+      else if (c === QUOTE) this.doubleQuoted(this.pos + 1);
+      else if (c === DOLLAR) this.dollar();
+      else if (c === BACKTICK) this.backticks();
+      else if (c === HASH && !this.inWord) this.comment();
+      else if (c === SEMICOLON || c === AMPERSAND || c === BAR || c === LESS || c === GREATER) this.operator();
       else this.ordinary();
     }
     this.finish();
@@ -122,17 +135,14 @@ class Tokenizer {
   }
 
   private push(part: string, quoted: boolean) {
-    this.parts.push(part);
+    this.word += part;
     this.inWord = true;
     if (quoted) this.quoted = true;
   }
 
   private finish() {
-    if (this.inWord) {
-      const { parts } = this;
-      this.tokens.push({ kind: "word", text: parts.length === 1 ? parts[0] : parts.join("") });
-    }
-    this.parts.length = 0;
+    if (this.inWord) this.tokens.push({ kind: "word", text: this.word });
+    this.word = "";
     this.inWord = false;
     this.quoted = false;
   }
@@ -176,6 +186,8 @@ class Tokenizer {
 
   private doubleQuoted(from: number) {
     const { text, units } = this;
+    // What is written never outgrows what is read.
+    const out = units.room(text.length - from);
     let at = from;
     for (; at < text.length; at++) {
       let c = text.charCodeAt(at);
@@ -191,7 +203,7 @@ class Tokenizer {
           continue;
         }
       }
-      units.push(c);
+      out[units.length++] = c;
     }
     this.push(units.take(), true);
     this.pos = Math.min(at + 1, text.length);
@@ -243,14 +255,17 @@ class Tokenizer {
       if (bytes.length === 0) return;
       units.pushText(utf8.decode(new Uint8Array(bytes)));
       bytes = [];
+      out = units.room(0);
     };
+    // No escape stands for more units than it is written with.
+    let out = units.room(text.length - from);
     let at = from;
     for (; at < text.length; at++) {
       const c = text.charCodeAt(at);
       if (c !== BACKSLASH) {
         if (bytes.length > 0) flush();
         if (c === APOSTROPHE) break;
-        units.push(c);
+        out[units.length++] = c;
         continue;
       }
       const [part, byte, length] = this.ansiEscape(at + 1);
@@ -259,6 +274,7 @@ class Tokenizer {
       } else {
         flush();
         units.pushText(part);
+        out = units.room(0);
       }
       at += length;
     }
@@ -314,8 +330,8 @@ class Tokenizer {
       op += next;
     }
     // "2>" names the stream it redirects: the digits are not a word of their own.
-    if (kind === "redirect" && this.inWord && !this.quoted && FD_NUMBER.test(this.parts.join(""))) {
-      this.parts.length = 0;
+    if (kind === "redirect" && this.inWord && !this.quoted && FD_NUMBER.test(this.word)) {
+      this.word = "";
       this.inWord = false;
     }
     this.finish();
