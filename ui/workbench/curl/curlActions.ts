@@ -13,7 +13,7 @@ export const NO_CURL_NOTICE: ToastOptions = {
 };
 
 /** What curl would send that the import left out: files it cannot read, multipart forms. */
-export function leftOutNotice(leftOut: readonly string[]): ToastOptions {
+function leftOutNotice(leftOut: readonly string[]): ToastOptions {
   return {
     type: "info",
     title: "Part of the cURL command was not imported",
