@@ -193,6 +193,47 @@ describe("asking, previewing and copying", () => {
       ].join(" \\\n"),
     );
   });
+
+  it("imports a browser's copied command, pasted into the prompt, and sends what it says", async () => {
+    const command = [
+      `curl '${server.origin}/echo?from=browser'`,
+      "  -H 'accept: application/json'",
+      "  -H 'content-type: application/json'",
+      `  -H 'sec-ch-ua: "Chromium";v="124", "Not-A.Brand";v="99"'`,
+      "  -b 'session=abc; theme=dark'",
+      `  --data-raw $'{"note":"it\\'s here","n":1}'`,
+      "  --compressed",
+    ].join(" \\\n");
+    const written = await page.executeAsync<string>(
+      "const done = arguments[1]; navigator.clipboard.writeText(arguments[0]).then(() => done('ok'), (e) => done(String(e)));",
+      [command],
+    );
+    expect(written).toBe("ok");
+    await page.click(byTitle("Import cURL", "button"));
+    const field = "//*[@role='dialog'][@aria-label='Import cURL']//input";
+    await page.find(field);
+    // A real paste: the one-line field turns the line breaks into blanks.
+    pressKeys(mainWindow, "ctrl+v");
+    await page.waitFor(
+      `return document.evaluate("${field}", document, null, 9, null).singleNodeValue.value.length > 0;`,
+    );
+    await page.click(byText("Confirm", "button"));
+    await page.gone(field);
+    expect(await page.value(URL_FIELD)).toBe(`${server.origin}/echo?from=browser`);
+
+    await page.click(byTestId("send-button"));
+    const seen = await server.waitFor("/echo");
+    expect(seen.method).toBe("POST");
+    expect(seen.target).toBe("/echo?from=browser");
+    expect(seen.body).toBe(`{"note":"it's here","n":1}`);
+    expect(seen.headers).toMatchObject({
+      accept: "application/json",
+      "content-type": "application/json",
+      "sec-ch-ua": `"Chromium";v="124", "Not-A.Brand";v="99"`,
+      cookie: "session=abc; theme=dark",
+    });
+    expect(seen.headers["accept-encoding"]).toBeUndefined();
+  });
 });
 
 describe("the layout at 1200 by 800", () => {

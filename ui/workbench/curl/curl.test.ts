@@ -2,7 +2,7 @@ import type { PromptDialogState } from "../../shell/PromptDialog";
 import type { Request } from "../../store/records";
 import { makeRequest, row } from "../send/testing/builders";
 import { copyAsCurl, COPIED_ALERT, mergeCurlImport, NO_CURL_NOTICE, onImportCurl } from "./curlActions";
-import { parseCurl } from "./parseCurl";
+import { parseCurl, readCurl, type CurlImport } from "./parseCurl";
 import { toCurl } from "./toCurl";
 
 const defaultHeaders = [
@@ -96,142 +96,210 @@ describe("toCurl", () => {
 });
 
 describe("parseCurl", () => {
-  it.each<[string, string, ReturnType<typeof parseCurl>]>([
+  const get = (url: string, fields: Partial<CurlImport> = {}): CurlImport => ({
+    method: "GET",
+    headers: [],
+    params: [],
+    body: "",
+    url,
+    ...fields,
+  });
+  const FORM = row("Content-Type", "application/x-www-form-urlencoded");
+
+  it.each<[string, string, CurlImport]>([
     [
       "-X with a lower-case word after the URL",
       "curl https://api.test/items -X put",
-      { method: "PUT", headers: [], params: [], body: "", url: "https://api.test/items" },
+      get("https://api.test/items", { method: "PUT" }),
     ],
     [
       "--data without a method becomes a POST",
       `curl --location "http://h/" --data '{"a":1}'`,
-      { method: "POST", headers: [], params: [], body: '{"a":1}', url: "http://h/" },
+      get("http://h/", { method: "POST", headers: [FORM], body: '{"a":1}' }),
     ],
     [
-      "--request GET with --data becomes a POST",
+      "--request GET with --data becomes a POST, as no body goes with a GET",
       "curl 'http://h/' --request GET --data 'x'",
-      { method: "POST", headers: [], params: [], body: "x", url: "http://h/" },
+      get("http://h/", { method: "POST", headers: [FORM], body: "x" }),
     ],
     [
       "--request PATCH with --data stays PATCH",
       "curl 'http://h/' --REQUEST patch -d 'x'",
-      { method: "PATCH", headers: [], params: [], body: "x", url: "http://h/" },
+      get("http://h/", { method: "PATCH", headers: [FORM], body: "x" }),
     ],
     [
-      "headers: later colons stay in the value, a single quote ends a double-quoted text",
-      `curl u --header 'Time: 12:30:00' --header "X-A: it's" --header 'NoColon ' --header ''`,
-      {
-        method: "GET",
-        headers: [row("Time", "12:30:00"), row("X-A", "it"), row("NoColon", "")],
-        params: [],
-        body: "",
-        url: "u",
-      },
+      "headers keep later colons and quotes of the other kind",
+      `curl u --header 'Time: 12:30:00' --header "X-A: it's" --header 'NoColon ' -H 'Empty;' --header ''`,
+      get("u", {
+        headers: [row("Time", "12:30:00"), row("X-A", "it's"), row("NoColon", ""), row("Empty", ""), row("", "")],
+      }),
     ],
     [
-      "-H is read like --header",
-      `curl http://h/ -H 'Accept: */*' -H "X-B:2"`,
-      { method: "GET", headers: [row("Accept", "*/*"), row("X-B", "2")], params: [], body: "", url: "http://h/" },
+      "a body ends at its own quote, and options after it are read",
+      `curl u --data 'a' -H 'H: 1' -X PUT`,
+      get("u", { method: "PUT", headers: [row("H", "1"), FORM], body: "a" }),
+    ],
+    ["the prompt's own placeholder: -X and its word are skipped", "curl -X GET ...", get("...")],
+    ["the last method given wins, as in curl", "curl u -X PUT --request 'DELETE'", get("u", { method: "DELETE" })],
+    ["-x is a proxy, not the method", "curl -x http://proxy:3128 http://h/", get("http://h/")],
+    ["options joined by = are not curl's", "curl u --request=PUT --header='A: 1'", get("u")],
+    ["an option without its value at the end", "curl u -H", get("u")],
+    ["after -- every word is a URL", "curl -- -x", get("-x")],
+    [
+      "--next starts a second request",
+      "curl a -H 'A: 1' --next b -X PUT -H 'B: 2'",
+      get("a", { headers: [row("A", "1")] }),
+    ],
+    ["a later URL is not the request's", "curl a b --url c", get("a")],
+    ["a path ending in curl counts as curl", "/usr/bin/curl -sS https://h/", get("https://h/")],
+    [
+      "--data-urlencode encodes as curl does, blanks as +",
+      `curl u --data-urlencode 'q=a b&c/é' --data-urlencode '=x=y' --data-urlencode 'é ~'`,
+      get("u", { method: "POST", headers: [FORM], body: "q=a+b%26c%2F%C3%A9&x%3Dy&%C3%A9+~" }),
     ],
     [
-      "a body runs on past a single-dash option to a quote before --",
-      `curl u --data 'a' -F 'b' --header 'H: 1'`,
-      { method: "POST", headers: [row("H", "1")], params: [], body: "a' -F 'b", url: "u" },
+      "--json pieces join without & and name their types",
+      `curl u -d a=1 --json '{"b":2}' -d c=3`,
+      get("u", {
+        method: "POST",
+        headers: [row("Content-Type", "application/json"), row("Accept", "application/json")],
+        body: 'a=1{"b":2}&c=3',
+      }),
     ],
     [
-      "a body spans lines and keeps escaped quotes as written",
-      "curl u \\\n  --data '{\n  \"n\": \"O'\\''B\"\n}'  \n",
-      { method: "POST", headers: [], params: [], body: '{\n  "n": "O\'\\\'\'B"\n}', url: "u" },
+      "-G and --url-query put the data in the query, before a fragment",
+      "curl 'http://h/p?x=1#top' -G -d a=1 --url-query 'b=c d' --url-query '+e=%20'",
+      get("http://h/p?x=1&b=c+d&e=%20&a=1#top"),
     ],
     [
-      "the prompt's own placeholder reads -X as the URL",
-      "curl -X GET ...",
-      { method: "GET", headers: [], params: [], body: "", url: "-X" },
+      "-u, -A, -e, -b as headers, the bearer token before the login",
+      "curl u -u 'ana:p ss' -A 'Bot/1' -e 'http://r/;auto' -b a=1 -b b=2 --oauth2-bearer T",
+      get("u", {
+        headers: [
+          row("Authorization", "Bearer T"),
+          row("User-Agent", "Bot/1"),
+          row("Referer", "http://r/"),
+          row("Cookie", "a=1;b=2"),
+        ],
+      }),
     ],
     [
-      "a quoted method word is not recognised",
-      "curl u --request 'PUT'",
-      { method: "GET", headers: [], params: [], body: "", url: "u" },
+      "headers given with -H win over -u, -A and -b",
+      "curl u -u a:b -A x -b c=d -H 'authorization: Token 1' -H 'USER-AGENT: y' -H 'Cookie: e=f'",
+      get("u", { headers: [row("authorization", "Token 1"), row("USER-AGENT", "y"), row("Cookie", "e=f")] }),
     ],
     [
-      "options joined by = and --data-urlencode are not read",
-      "curl u --request=PUT --data-urlencode 'a=1' --header='A: 1'",
-      { method: "GET", headers: [], params: [], body: "", url: "u" },
+      "-u without a password, as curl sends it",
+      "curl u -u ana",
+      get("u", { headers: [row("Authorization", "Basic YW5hOg==")] }),
+    ],
+    ["-I is HEAD", "curl u -I", get("u", { method: "HEAD" })],
+    [
+      "a command pasted with Windows line ends",
+      "curl 'http://h/' \\\r\n  -H 'A: 1' \\\r\n  -d x",
+      get("http://h/", { method: "POST", headers: [row("A", "1"), FORM], body: "x" }),
     ],
     [
-      "a --data with no closing quote gives no body",
-      "curl u --data 'never closed",
-      { method: "GET", headers: [], params: [], body: "", url: "u" },
-    ],
-    [
-      "text without curl and white space",
-      "CURL http://h/ --header 'A: 1'",
-      { method: "GET", headers: [row("A", "1")], params: [], body: "", url: undefined },
+      "a multi-line command whose line breaks a one-line field turned into blanks",
+      "curl 'https://h/x' \\   -H 'accept: */*' \\   --data-raw '{\"a\":1}' \\ --compressed",
+      get("https://h/x", { method: "POST", headers: [row("accept", "*/*"), FORM], body: '{"a":1}' }),
     ],
   ])("%s", (_name, text, expected) => {
-    const parsed = parseCurl(text);
-    if (expected.url === undefined) {
-      expect(parsed).not.toHaveProperty("url");
-      delete expected.url;
-    }
-    expect(parsed).toEqual(expected);
+    expect(parseCurl(text)).toEqual(expected);
   });
 
-  it("gives back URL, method, headers and body of an exported POST, and no parameters", () => {
+  it.each<[string, string, Partial<CurlImport>, string[]]>([
+    [
+      "data read from files",
+      "curl u -d @body.json --data-binary @raw.bin --json @x.json --data-urlencode 'n@note.txt' -d keep=1",
+      {
+        method: "POST",
+        body: "keep=1",
+        headers: [row("Content-Type", "application/json"), row("Accept", "application/json")],
+      },
+      [
+        'the data file "body.json" of --data',
+        'the data file "raw.bin" of --data-binary',
+        'the data file "x.json" of --json',
+        'the data file "note.txt" of --data-urlencode',
+      ],
+    ],
+    [
+      "a multipart form and an upload",
+      "curl u -F 'a=1' --form-string 'b=2' -F 'c=@pic.png'",
+      { method: "POST" },
+      ["the multipart form of --form", "the multipart form of --form-string"],
+    ],
+    [
+      "an uploaded file",
+      "curl u -T report.csv",
+      { method: "PUT" },
+      ['the uploaded file "report.csv" of --upload-file'],
+    ],
+    [
+      "cookie and header files",
+      "curl u -b cookies.txt -H @headers.txt -H 'A: 1'",
+      { headers: [row("A", "1")] },
+      ['the cookie file "cookies.txt" of --cookie', 'the header file "headers.txt" of --header'],
+    ],
+    [
+      "a login curl sends only when challenged",
+      "curl u --digest -u a:b",
+      {},
+      ["the login of --user, which curl sends only when challenged"],
+    ],
+  ])("leaves out and names %s", (_name, text, fields, leftOut) => {
+    expect(readCurl(text)).toEqual({ imported: get("u", fields), leftOut });
+  });
+
+  it.each<[string, string]>([
+    ["nothing but text", "GET /users HTTP/1.1"],
+    ["curl only inside another word or in capitals", "mycurl http://h/ ; CURL http://h/ --header 'A: 1'"],
+    ["curl inside quotes", "echo 'curl http://h/'"],
+  ])("gives the defaults and no URL for %s", (_name, text) => {
+    expect(readCurl(text)).toEqual({ imported: { method: "GET", headers: [], params: [], body: "" }, leftOut: [] });
+  });
+
+  it("gives back URL, method, headers and body of an exported POST exactly, and no parameters", () => {
     const request = makeRequest({
       method: "POST",
       url: "https://{{host}}/users?x=1",
-      headers: defaultHeaders,
+      headers: [...defaultHeaders, row("X-Q", `a "quoted" 'value'`)],
       params: [row("p", "1")],
-      body: `{\n  "name": "O'Brien"\n}`,
+      body: `{\n  "name": "O'Brien",\n  "path": "C:\\\\temp $HOME \`x\`"\n}`,
     });
-    expect(parseCurl(toCurl(request))).toEqual({
+    expect(readCurl(toCurl(request))).toEqual({
+      imported: { method: "POST", url: request.url, headers: request.headers, params: [], body: request.body },
+      leftOut: [],
+    });
+  });
+
+  it("gives back URL, method and headers of an exported url-encoded request, with the body curl sends", () => {
+    const request = makeRequest({
+      method: "PUT",
+      url: "http://h/",
+      bodyType: "url-encoded",
+      headers: [row("A", "1")],
+      urlEncoded: [row("k", "v w"), row("n", "1")],
+    });
+    expect(readCurl(toCurl(request))).toEqual({
+      imported: get("http://h/", { method: "PUT", headers: [row("A", "1"), FORM], body: "k=v+w&n=1" }),
+      leftOut: [],
+    });
+  });
+
+  it("gives back URL, method and headers of an exported form-data request, and names the form", () => {
+    const request = makeRequest({
       method: "POST",
-      url: "https://{{host}}/users?x=1",
-      headers: defaultHeaders,
-      params: [],
-      // The escaped quote is not undone.
-      body: `{\n  "name": "O'\\''Brien"\n}`,
+      url: "http://h/",
+      bodyType: "form-data",
+      headers: [row("A", "1")],
+      formData: [row("k", "v")],
     });
-  });
-
-  it.each(["url-encoded", "form-data"] as const)(
-    "gives back URL, method and headers of an exported %s request",
-    (bodyType) => {
-      const request = makeRequest({
-        method: "PUT",
-        url: "http://h/",
-        bodyType,
-        headers: [row("A", "1")],
-        urlEncoded: [row("k", "v")],
-        formData: [row("k", "v")],
-      });
-      expect(parseCurl(toCurl(request))).toEqual({
-        method: "PUT",
-        url: "http://h/",
-        headers: [row("A", "1")],
-        params: [],
-        body: "",
-      });
-    },
-  );
-
-  it("finds the body as the backtracking rule does, on many generated texts", () => {
-    const reference = (text: string) =>
-      /--data\s+['"]([\s\S]+?)['"](?=\s+--|\s*$)/.exec(text)?.[1] ??
-      /-d\s+['"]([\s\S]+?)['"](?=\s+--|\s*$)/.exec(text)?.[1];
-    const pieces = ["--data", "-d", " ", "\n", "'", '"', "--", "-", "a", "x y"];
-    let seed = 7;
-    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31);
-    for (let n = 0; n < 5000; n++) {
-      const text = Array.from({ length: 1 + (next() % 12) }, () => pieces[next() % pieces.length]).join("");
-      expect(parseCurl("curl u " + text).body, text).toBe(reference("curl u " + text) ?? "");
-    }
-  });
-
-  it("reads a huge text that never closes its body in one pass", () => {
-    const text = "curl u " + "--data 'x' -y ".repeat(200_000);
-    expect(parseCurl(text)).toMatchObject({ url: "u", body: "" });
+    expect(readCurl(toCurl(request))).toEqual({
+      imported: get("http://h/", { method: "POST", headers: [row("A", "1")] }),
+      leftOut: ["the multipart form of --form"],
+    });
   });
 });
 
@@ -265,7 +333,7 @@ describe("onImportCurl", () => {
   });
 
   it("opens the prompt and lays the import over the request, keeping the other fields", () => {
-    const { deps, opened, closed } = importWith("curl http://new/ -X post -H 'A: 1' --data 'b'", saved);
+    const { deps, opened, closed } = importWith("curl -X post -H 'A: 1' http://new/ --data 'b'", saved);
     expect(opened).toEqual({
       isOpen: true,
       title: "Import cURL",
@@ -279,11 +347,23 @@ describe("onImportCurl", () => {
       ...saved,
       method: "POST",
       url: "http://new/",
-      headers: [row("A", "1")],
+      headers: [row("A", "1"), row("Content-Type", "application/x-www-form-urlencoded")],
       params: [],
       body: "b",
     });
     expect(deps.notify).not.toHaveBeenCalled();
+  });
+
+  it("imports what it can and names what it left out", () => {
+    const { deps } = importWith("curl http://new/ -H 'A: 1' -F 'f=@a.png' --data-binary @b.bin", saved);
+    expect(deps.setRequest).toHaveBeenCalledWith(
+      expect.objectContaining({ method: "POST", url: "http://new/", body: "", urlEncoded: [row("k", "v")] }),
+    );
+    expect(deps.notify).toHaveBeenCalledExactlyOnceWith({
+      type: "info",
+      title: "Part of the cURL command was not imported",
+      description: 'Not imported: the multipart form of --form; the data file "b.bin" of --data-binary.',
+    });
   });
 
   it("resets method, headers, parameters and body when the command names none", () => {
@@ -297,12 +377,15 @@ describe("onImportCurl", () => {
     });
   });
 
-  it.each(["GET /users HTTP/1.1", "wget http://h/", "curl"])("changes nothing and says so for %j", (text) => {
-    const { deps, closed } = importWith(text, saved);
-    expect(deps.setRequest).not.toHaveBeenCalled();
-    expect(deps.notify).toHaveBeenCalledWith(NO_CURL_NOTICE);
-    expect(closed.isOpen).toBe(false);
-  });
+  it.each(["GET /users HTTP/1.1", "wget http://h/", "curl", "curl -X POST -H 'A: 1'"])(
+    "changes nothing and says so for %j",
+    (text) => {
+      const { deps, closed } = importWith(text, saved);
+      expect(deps.setRequest).not.toHaveBeenCalled();
+      expect(deps.notify).toHaveBeenCalledWith(NO_CURL_NOTICE);
+      expect(closed.isOpen).toBe(false);
+    },
+  );
 });
 
 describe("copyAsCurl", () => {

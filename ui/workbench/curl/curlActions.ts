@@ -1,7 +1,7 @@
 import type { PromptDialogState } from "../../shell/PromptDialog";
 import type { ToastOptions } from "../../store/toastOptions";
 import type { Request } from "../../store/records";
-import { parseCurl, type CurlImport } from "./parseCurl";
+import { readCurl, type CurlImport } from "./parseCurl";
 import { toCurl } from "./toCurl";
 
 export const COPIED_ALERT = "cURL copied to clipboard!";
@@ -11,6 +11,15 @@ export const NO_CURL_NOTICE: ToastOptions = {
   title: "No cURL command found",
   description: 'The pasted text holds no "curl" followed by a URL, so the request was left as it was.',
 };
+
+/** What curl would send that the import left out: files it cannot read, multipart forms. */
+function leftOutNotice(leftOut: readonly string[]): ToastOptions {
+  return {
+    type: "info",
+    title: "Part of the cURL command was not imported",
+    description: `Not imported: ${leftOut.join("; ")}.`,
+  };
+}
 
 /**
  * "Copy as cURL": hands the text to the clipboard without waiting for it,
@@ -56,13 +65,14 @@ export function onImportCurl(deps: CurlImportDeps): void {
     defaultValue: "",
     onConfirm: (text) => {
       deps.setPromptDialog({ ...dialog, isOpen: false });
-      const imported = parseCurl(text);
+      const { imported, leftOut } = readCurl(text);
       // Text without a curl command would only reset the request; say so instead.
       if (imported.url === undefined) {
         deps.notify(NO_CURL_NOTICE);
         return;
       }
       deps.setRequest(mergeCurlImport(deps.getRequest(), imported));
+      if (leftOut.length > 0) deps.notify(leftOutNotice(leftOut));
     },
   };
   deps.setPromptDialog(dialog);

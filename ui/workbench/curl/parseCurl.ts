@@ -1,4 +1,7 @@
 import type { KeyValue } from "../../store/records";
+import { curlArguments } from "./curlOptions";
+import { curlRequest } from "./curlRequest";
+import { shellWords, type ShellToken } from "./shellWords";
 
 /** What a pasted curl command gives the request being edited. */
 export interface CurlImport {
@@ -9,55 +12,45 @@ export interface CurlImport {
   url?: string;
 }
 
-const URL_RULE = /curl\s+(?:--location\s+)?['"]?([^\s'"]+)/;
-const LONG_METHOD_RULE = /--request\s+(\w+)/i;
-const SHORT_METHOD_RULE = /-X\s+(\w+)/i;
-// "-H" is read like "--header"; otherwise an import erases every header.
-const HEADER_RULE = /(?:--header|-H)\s+['"]([^'"]+)['"]/g;
-const LONG_DATA_OPENING = /--data\s+['"]/;
-const SHORT_DATA_OPENING = /-d\s+['"]/;
-const SPACE = /\s/;
-
-function header(text: string): KeyValue {
-  const colon = text.indexOf(":");
-  return colon < 0
-    ? { key: text.trim(), value: "", enabled: true }
-    : { key: text.slice(0, colon).trim(), value: text.slice(colon + 1).trim(), enabled: true };
+/** The import, and what curl would send that it could not carry. */
+export interface CurlReading {
+  imported: CurlImport;
+  leftOut: string[];
 }
 
+// "curl", also as a path to it; tested without a pattern, as a word may be a megabyte long.
+const isCurl = (word: string) => ["curl", "curl.exe"].some((name) => word === name || word.endsWith(`/${name}`));
+
 /**
- * The body after an opening, up to the first quote that is followed by white
- * space and "--" or by nothing but white space: the shortest match of
- * /OPENING([\s\S]+?)['"](?=\s+--|\s*$)/. Scanned by hand in one pass, since
- * the backtracking form takes quadratic time on a long text that has no such
- * quote. Only the first opening needs trying: any closing quote a later one
- * could use lies after the first one's body starts and would end it too.
+ * The arguments of the first curl command in the text: the words after
+ * "curl" up to the end of its command ("|", ";", "&&" and the like), without
+ * redirections and their targets.
  */
-function bodyAfter(text: string, opening: RegExp): string | undefined {
-  const match = opening.exec(text);
-  if (match === null) return undefined;
-  const start = match.index + match[0].length;
-  for (let quote = start + 1; quote < text.length; quote++) {
-    const c = text[quote];
-    if (c !== "'" && c !== '"') continue;
-    let next = quote + 1;
-    while (next < text.length && SPACE.test(text[next])) next++;
-    if (next === text.length || (next > quote + 1 && text.startsWith("--", next))) {
-      return text.slice(start, quote);
-    }
+function curlCommandWords(tokens: readonly ShellToken[]): string[] | undefined {
+  const start = tokens.findIndex((token) => token.kind === "word" && isCurl(token.text));
+  if (start < 0) return undefined;
+  const words: string[] = [];
+  for (let i = start + 1; i < tokens.length; i++) {
+    const token = tokens[i];
+    if (token.kind === "end") break;
+    if (token.kind === "word") words.push(token.text);
+    else if (tokens[i + 1]?.kind === "word") i++;
   }
-  return undefined;
+  return words;
 }
 
 /**
- * Reads the URL, method, headers and body that a curl command gives. It
- * never fails: what it does not recognise is left out.
+ * Reads the request a curl command sends: the words as a shell splits them,
+ * the options as curl reads them. It never fails; a text without a curl
+ * command gives the defaults and no URL.
  */
+export function readCurl(text: string): CurlReading {
+  const words = curlCommandWords(shellWords(text));
+  if (words === undefined) return { imported: { method: "GET", headers: [], params: [], body: "" }, leftOut: [] };
+  const { leftOut, url, ...request } = curlRequest(curlArguments(words));
+  return { imported: { ...request, params: [], ...(url === undefined ? {} : { url }) }, leftOut };
+}
+
 export function parseCurl(text: string): CurlImport {
-  const url = URL_RULE.exec(text)?.[1];
-  let method = (LONG_METHOD_RULE.exec(text) ?? SHORT_METHOD_RULE.exec(text))?.[1].toUpperCase() ?? "GET";
-  const headers = Array.from(text.matchAll(HEADER_RULE), (match) => header(match[1]));
-  const body = bodyAfter(text, LONG_DATA_OPENING) ?? bodyAfter(text, SHORT_DATA_OPENING);
-  if (body !== undefined && method === "GET") method = "POST";
-  return { method, headers, params: [], body: body ?? "", ...(url === undefined ? {} : { url }) };
+  return readCurl(text).imported;
 }
