@@ -5,6 +5,7 @@
 #include "lib/commands/server_base_url.hpp"
 #include "net/charset.hpp"
 #include "shell/call_message.hpp"
+#include "util/json_read.hpp"
 
 namespace quorvell {
 
@@ -53,11 +54,8 @@ Result<nlohmann::json> sync_project(const ProjectUpload& upload, std::string_vie
     return fail("Sync failed: " + decode_text(sent->body, encoding));
   }
   // Any 2xx body that is one JSON value is the reply, whatever its type says.
-  if (json_nesting_depth(sent->body, kSyncReplyDepthLimit) > kSyncReplyDepthLimit) {
-    return fail("error decoding response body");
-  }
-  auto reply = nlohmann::json::parse(sent->body, nullptr, false);
-  if (reply.is_discarded()) return fail("error decoding response body");
+  auto reply = read_received_json(sent->body);
+  if (!reply) return fail("error decoding response body");
   return reply;
 }
 

@@ -27,13 +27,10 @@ std::string sync_project_url(std::string_view base_url);
 // written in byte order ("email", "projectData", "projectId", "projectName").
 std::string project_upload_body(const ProjectUpload& upload);
 
-// The deepest nesting of a reply that is passed on. The reply is written
-// again for the page, and writing recurses once per level.
-inline constexpr std::size_t kSyncReplyDepthLimit = 512;
-
 // One upload: the reply of a 2xx status as a JSON value, or the failure text
 // the page is answered with ("Sync failed: " and the decoded body for any
-// other status).
+// other status). A reply nested deeper than kJsonDepthLimit is refused, as
+// it is written again for the page.
 Result<nlohmann::json> sync_project(const ProjectUpload& upload, std::string_view base_url,
                                     const ProxyEnvironment& proxies = {});
 

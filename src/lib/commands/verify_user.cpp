@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/commands/server_base_url.hpp"
+#include "util/json_read.hpp"
 
 namespace quorvell {
 
@@ -46,11 +47,11 @@ Result<std::string> verify_user(const std::string& email, std::string_view base_
   if (sent->status < 200 || sent->status > 299) return fail("Verification failed at server");
 
   // The content type plays no part: whatever came is read as JSON.
-  const auto reply = nlohmann::json::parse(sent->body, nullptr, false);
-  if (reply.is_discarded()) return fail("error decoding response body");
-  if (reply.is_object()) {
-    const auto it = reply.find("email");
-    if (it != reply.end() && it->is_string()) return it->get<std::string>();
+  const auto reply = read_received_json(sent->body);
+  if (!reply) return fail("error decoding response body");
+  if (reply->is_object()) {
+    const auto it = reply->find("email");
+    if (it != reply->end() && it->is_string()) return it->get<std::string>();
   }
   return std::string();
 }

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"json_then_more", "200 OK", kJson, R"({"email":"a"} x)",
                   "error: error decoding response body"},
         ReplyCase{"status_204", "204 No Content", {}, "", "error: error decoding response body"},
+        ReplyCase{"an_ignored_member_nested_80000_deep", "200 OK", kJson,
+                  R"({"email":"a@b.c","extra":)" + std::string(80'000, '[') +
+                      std::string(80'000, ']') + "}",
+                  "error: error decoding response body"},
         ReplyCase{"status_300", "300 Multiple Choices", kJson, R"({"email":"a@b.c"})",
                   "error: Verification failed at server"},
         ReplyCase{"status_404", "404 Not Found", kJson, R"({"email":"a@b.c"})",
