@@ -150,6 +150,30 @@ TEST(VerifyUser, ABodyCutShortGivesTheClientsText) {
   EXPECT_EQ(answer.error().message, "request or response body error");
 }
 
+// A refusal is answered at its head, whatever its body then does.
+struct RefusalCase {
+  const char* name;
+  RawReply reply;
+};
+
+class VerifyUserRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(VerifyUserRefusal, IsAnsweredAtItsHead) {
+  RawServer server([&](const RawRequest&) { return GetParam().reply; });
+  EXPECT_EQ(outcome(verify_user("a@b.c", server.origin())), "error: Verification failed at server");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VerifyUser, VerifyUserRefusal,
+    testing::Values(RefusalCase{"a_404_whose_body_breaks_off",
+                                {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n"
+                                          "Connection: close\r\n\r\n{\"error\":"}},
+                    RefusalCase{"a_500_whose_body_never_ends",
+                                {.bytes = "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          "5\r\nstill\r\n",
+                                 .never_answer = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // No time limit of its own: a slow service is waited for.
 TEST(VerifyUser, ASlowServiceIsWaitedFor) {
   RawServer server([](const RawRequest& r) {
