@@ -43,6 +43,7 @@ if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DEPENDS ${_page_sources}
             "${PROJECT_BINARY_DIR}/page-site-base-url.txt"
+            "${PROJECT_SOURCE_DIR}/configuration/limits.json"
             "${PROJECT_SOURCE_DIR}/package.json"
             "${PROJECT_SOURCE_DIR}/package-lock.json"
             "${PROJECT_SOURCE_DIR}/vite.config.ts"

@@ -119,6 +119,48 @@ describe.skipIf(!hasServicePort)("sync against the fake service and the real key
     expect(await received("sync")).toHaveLength(index + 1);
   });
 
+  // This build gives up an upload after five seconds without a byte moving.
+  it("gives up an upload the service never answers, then uploads the change that waited for it", async () => {
+    const before = (await received("sync")).length;
+    const lastSync = "2030-01-02T03:04:05Z";
+    await control("/__script", {
+      route: "sync",
+      replies: [
+        { status: 200, json: { success: true, lastSync }, delayMs: 60_000 },
+        { status: 200, json: { success: true, lastSync } },
+      ],
+    });
+    await page.click(COLLECTIONS);
+    await page.click(requestRow("Synced Request"));
+    const url = byPlaceholder("URL...");
+    await page.type(url, "1");
+    await eventually(
+      () => received("sync"),
+      (s) => s.length > before,
+      "the upload that is never answered arrives",
+    );
+    await page.find(`${byTestId("upload-state")}[normalize-space(.)='Syncing...']`);
+    await page.screenshot("sync-status-never-answered.png");
+    await page.type(url, "2");
+    const shown = await page.value(url);
+    const uploads = await eventually(
+      () => received("sync"),
+      (s) => s.length > before + 1,
+      "the waiting change is uploaded once the first is given up",
+    );
+    // Queued behind the unanswered one, not beside it.
+    expect(uploads[before + 1]!.at - uploads[before]!.at).toBeGreaterThanOrEqual(4000);
+    await eventually(
+      async () => {
+        const last = (await received("sync")).length - 1;
+        return JSON.parse(await decrypted(last)).collections[0].requests[0].url as string;
+      },
+      (sent) => sent === shown,
+      "the last change is uploaded",
+    );
+    await page.find(`${byTestId("upload-state")}[starts-with(normalize-space(.), 'Synced ')]`);
+  });
+
   it("copies the stored key to the clipboard from the Security section", async () => {
     await page.click("//nav//button[.//*[contains(@class,'lucide-settings')]]");
     await page.click(byText("Security", "button"));

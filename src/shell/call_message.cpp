@@ -13,7 +13,7 @@ constexpr std::string_view kNameBefore = R"({"cmd":")";
 constexpr std::string_view kArgsBefore = R"(","args":)";
 
 Unexpected<Error> too_deep() {
-  return fail("the message is nested more than " + std::to_string(kBridgeMessageDepthLimit) +
+  return fail("the message is nested more than " + std::to_string(kJsonDepthLimit) +
               " levels deep");
 }
 
@@ -40,7 +40,7 @@ std::string_view plain_name(std::string_view text) {
 } // namespace
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  auto parsed = read_json(text, kBridgeMessageDepthLimit);
+  auto parsed = read_received_json(text);
   if (!parsed && parsed.error().code == static_cast<int>(JsonRefusal::too_deep)) return too_deep();
   if (!parsed || !parsed->is_object()) return fail(kMalformedBridgeMessage);
   const auto cmd = parsed->find("cmd");

@@ -18,12 +18,6 @@
 
 namespace quorvell {
 
-// The deepest nesting of lists and objects a message may have. The page's own
-// calls hold a few levels; files travel as texts, whatever their depth. A
-// deeper message is refused before it is parsed, since copying, comparing or
-// writing out a deep value recurses once per level.
-inline constexpr std::size_t kBridgeMessageDepthLimit = 512;
-
 // The refusal of a message that is not the JSON object of a call.
 inline constexpr const char* kMalformedBridgeMessage = "malformed bridge message";
 
@@ -32,8 +26,9 @@ struct BridgeMessage {
   nlohmann::json args;
 };
 
-// Reads a whole message at once. A message nested deeper than the limit is
-// refused unread.
+// Reads a whole message at once. A message nested deeper than
+// kJsonDepthLimit is refused unread: the page's own calls hold a few levels,
+// and files travel as texts, whatever their depth.
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 struct ReceivedMessage {

@@ -538,6 +538,10 @@ Unexpected<Error> refused(JsonRefusal refusal, std::string text) {
   return fail(std::move(text), static_cast<int>(refusal));
 }
 
+std::string too_deep_text(std::size_t depth_limit) {
+  return "nested more than " + std::to_string(depth_limit) + " levels deep";
+}
+
 } // namespace
 
 std::size_t json_string_end(std::string_view text, std::size_t at) {
@@ -622,8 +626,7 @@ Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
     copied = at;
   }
   if (nesting.deepest > depth_limit) {
-    return refused(JsonRefusal::too_deep,
-                   "nested more than " + std::to_string(depth_limit) + " levels deep");
+    return refused(JsonRefusal::too_deep, too_deep_text(depth_limit));
   }
   const auto not_a_value = [] { return refused(JsonRefusal::not_json, "not JSON"); };
   if (not_json) return not_a_value();
@@ -636,6 +639,19 @@ Result<Json> read_json(std::string_view text, std::size_t depth_limit) {
   Builder builder(std::move(taken));
   if (!Json::sax_parse(rest, &builder)) return not_a_value();
   return builder.take();
+}
+
+Result<Json> read_received_json(std::string_view text) { return read_json(text, kJsonDepthLimit); }
+
+Result<nlohmann::ordered_json> read_received_ordered_json(std::string_view text) {
+  if (json_nesting_depth(text, kJsonDepthLimit) > kJsonDepthLimit) {
+    return refused(JsonRefusal::too_deep, too_deep_text(kJsonDepthLimit));
+  }
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return refused(JsonRefusal::not_json, e.what());
+  }
 }
 
 } // namespace quorvell

@@ -52,4 +52,24 @@ std::optional<nlohmann::json> read_plain_json(std::string_view text, std::size_t
 // copying, comparing or destroying a deep value recurses once per level.
 Result<nlohmann::json> read_json(std::string_view text, std::size_t depth_limit = SIZE_MAX);
 
+#ifndef QUORVELL_JSON_DEPTH_LIMIT
+#error "QUORVELL_JSON_DEPTH_LIMIT is set by the build from configuration/limits.json"
+#endif
+
+// The deepest nesting of lists and objects taken from JSON that the program
+// does not write itself: the page's messages and every reply from the
+// network. The page reads the same number for what it fetches itself. A
+// text that nests deeper is refused before a value is built: a hostile or
+// broken peer cannot end the program through the recursion in copying,
+// comparing or writing out a deep value.
+inline constexpr std::size_t kJsonDepthLimit = QUORVELL_JSON_DEPTH_LIMIT;
+
+// A JSON text received from outside the program, read as read_json reads it
+// and refused (JsonRefusal::too_deep) past kJsonDepthLimit.
+Result<nlohmann::json> read_received_json(std::string_view text);
+
+// The same, keeping each object's members in the order they came; the
+// library's own message says why a text is no JSON.
+Result<nlohmann::ordered_json> read_received_ordered_json(std::string_view text);
+
 } // namespace quorvell

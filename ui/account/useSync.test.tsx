@@ -12,10 +12,11 @@ beforeAll(async () => {
   keyText = await exportKeyText(await generateMasterKey());
 });
 
-// Uploads that end when the test says so.
+// Uploads that end, or fail, when the test says so.
 function heldUploads() {
   const seen: ProjectUploadArgs[] = [];
   const finish: Array<() => void> = [];
+  const refuse: Array<(message: string) => void> = [];
   const services: SyncServices = {
     readKey: async () => keyText,
     saveKey: async () => {},
@@ -23,10 +24,13 @@ function heldUploads() {
     encrypt: async (p) => `sealed ${p.name}`,
     upload: (args) => {
       seen.push(args);
-      return new Promise((resolve) => finish.push(() => resolve({ success: true, lastSync: 0 })));
+      return new Promise((resolve, reject) => {
+        finish.push(() => resolve({ success: true, lastSync: 0 }));
+        refuse.push((message) => reject(message));
+      });
     },
   };
-  return { seen, finish, services };
+  return { seen, finish, refuse, services };
 }
 
 const ada: User = { email: "ada@example.com" };
@@ -122,5 +126,26 @@ describe("the sync trigger", () => {
     await settle();
     expect(seen).toHaveLength(2);
     expect(state.syncing).toEqual([true, false, true, false]);
+  });
+
+  // An upload the service never answered is given up natively after its
+  // stall limit; the change that waited for it is uploaded next.
+  it("goes on after an upload that fails, with the change that waited for it", async () => {
+    const { seen, finish, refuse, services } = heldUploads();
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    const p = project("p1", { name: "v1" });
+    const { rerender, state } = start(services, ada, p);
+    await vi.advanceTimersByTimeAsync(SYNC_QUIET_MS);
+    await vi.waitFor(() => expect(seen).toHaveLength(1));
+    rerender({ user: ada, activeProject: { ...p, name: "v2" } });
+    await vi.advanceTimersByTimeAsync(SYNC_QUIET_MS);
+    await settle();
+    expect(seen).toHaveLength(1);
+    refuse[0]!("error sending request for url (https://quorvell.app/api/desktop/sync)");
+    await vi.waitFor(() => expect(names(seen)).toEqual(["ada@example.com v1", "ada@example.com v2"]));
+    expect(logged).toHaveBeenCalledWith("Sync Failed", expect.stringContaining("error sending request"));
+    finish[1]!();
+    await vi.waitFor(() => expect(state.syncing).toEqual([true, false, true, false]));
+    logged.mockRestore();
   });
 });

@@ -1,7 +1,9 @@
+import limits from "../../configuration/limits.json";
+
 // JSON that comes from the network is read only when it nests no deeper
 // than this: every later walk of the value then stays shallow. The native
-// side refuses replies past the same depth.
-export const NETWORK_JSON_DEPTH_LIMIT = 512;
+// side reads the same file and refuses replies past the same depth.
+export const NETWORK_JSON_DEPTH_LIMIT: number = limits.jsonDepthLimit;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;

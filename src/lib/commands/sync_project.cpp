@@ -5,6 +5,13 @@
 #include "lib/commands/server_base_url.hpp"
 #include "net/charset.hpp"
 #include "shell/call_message.hpp"
+#include "util/json_read.hpp"
+
+// How long an upload may go without a byte moving before it is given up;
+// the loopback test build shortens it.
+#ifndef QUORVELL_SYNC_STALL_SECONDS
+#error "QUORVELL_SYNC_STALL_SECONDS is set by the build"
+#endif
 
 namespace quorvell {
 
@@ -26,9 +33,14 @@ std::string project_upload_body(const ProjectUpload& upload) {
 }
 
 Result<nlohmann::json> sync_project(const ProjectUpload& upload, std::string_view base_url,
-                                    const ProxyEnvironment& proxies) {
-  // No time limit: the upload waits as long as the service takes.
-  auto client = HttpClient::create({.proxies = proxies});
+                                    const ProxyEnvironment& proxies,
+                                    std::chrono::seconds stall_limit) {
+  // Any byte sent or received is progress, so a large project on a slow
+  // line takes as long as it needs.
+  auto client = HttpClient::create(
+      {.proxies = proxies,
+       .low_speed = ClientOptions::LowSpeedLimit{
+           .bytes_per_second = 1, .seconds = static_cast<long>(stall_limit.count())}});
   if (!client) return Unexpected<Error>{std::move(client).error()};
 
   ClientRequest request;
@@ -53,15 +65,13 @@ Result<nlohmann::json> sync_project(const ProjectUpload& upload, std::string_vie
     return fail("Sync failed: " + decode_text(sent->body, encoding));
   }
   // Any 2xx body that is one JSON value is the reply, whatever its type says.
-  if (json_nesting_depth(sent->body, kSyncReplyDepthLimit) > kSyncReplyDepthLimit) {
-    return fail("error decoding response body");
-  }
-  auto reply = nlohmann::json::parse(sent->body, nullptr, false);
-  if (reply.is_discarded()) return fail("error decoding response body");
+  auto reply = read_received_json(sent->body);
+  if (!reply) return fail("error decoding response body");
   return reply;
 }
 
-void run_sync_project(CommandCall& call, std::string_view base_url) {
+void run_sync_project(CommandCall& call, std::string_view base_url,
+                      std::chrono::seconds stall_limit) {
   ProjectUpload upload;
   // Read in this order, so the first bad argument is the one named.
   for (auto [key, into] :
@@ -75,11 +85,13 @@ void run_sync_project(CommandCall& call, std::string_view base_url) {
   if (!data) return call.responder.reject(data.error().message);
   upload.project_data = std::move(*data);
 
-  auto reply = sync_project(upload, base_url, read_proxy_environment());
+  auto reply = sync_project(upload, base_url, read_proxy_environment(), stall_limit);
   if (!reply) return call.responder.reject(reply.error().message);
   call.responder.resolve(*reply);
 }
 
-void run_sync_project(CommandCall& call) { run_sync_project(call, kServerBaseUrl); }
+void run_sync_project(CommandCall& call) {
+  run_sync_project(call, kServerBaseUrl, std::chrono::seconds(QUORVELL_SYNC_STALL_SECONDS));
+}
 
 } // namespace quorvell

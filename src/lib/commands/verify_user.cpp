@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/commands/server_base_url.hpp"
+#include "util/json_read.hpp"
 
 namespace quorvell {
 
@@ -41,16 +42,26 @@ Result<std::string> verify_user(const std::string& email, std::string_view base_
   ClientRequest request;
   request.method = "GET";
   request.url = verify_user_url(base_url, email);
-  auto sent = client->send(request);
+  // A refusal is answered at its head: its body, which may break off or
+  // never end, is not read.
+  struct Refused {};
+  request.on_head = [](int status, const HttpHeaders&) {
+    if (status < 200 || status > 299) throw Refused{};
+  };
+  Result<ClientResponse> sent = fail("");
+  try {
+    sent = client->send(request);
+  } catch (const Refused&) {
+    return fail("Verification failed at server");
+  }
   if (!sent) return Unexpected<Error>{std::move(sent).error()};
-  if (sent->status < 200 || sent->status > 299) return fail("Verification failed at server");
 
   // The content type plays no part: whatever came is read as JSON.
-  const auto reply = nlohmann::json::parse(sent->body, nullptr, false);
-  if (reply.is_discarded()) return fail("error decoding response body");
-  if (reply.is_object()) {
-    const auto it = reply.find("email");
-    if (it != reply.end() && it->is_string()) return it->get<std::string>();
+  const auto reply = read_received_json(sent->body);
+  if (!reply) return fail("error decoding response body");
+  if (reply->is_object()) {
+    const auto it = reply->find("email");
+    if (it != reply->end() && it->is_string()) return it->get<std::string>();
   }
   return std::string();
 }

@@ -169,6 +169,21 @@ void RawServer::serve(int fd) {
       reply = handler_(request);
     }
   }
+  if (answer) {
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    // With a gap, the head goes at once and the rest a byte at a time.
+    const auto head = reply.bytes.find("\r\n\r\n");
+    const std::size_t at_once =
+        reply.byte_gap.count() > 0 && head != std::string::npos ? head + 4 : reply.bytes.size();
+    std::size_t sent = 0;
+    while (sent < reply.bytes.size()) {
+      const std::size_t piece = sent < at_once ? at_once - sent : 1;
+      if (sent >= at_once) std::this_thread::sleep_for(reply.byte_gap);
+      const auto n = send(fd, reply.bytes.data() + sent, piece, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
   if (answer && reply.never_answer) {
     // Silent until the server stops; the client gives up on its own.
     char sink[4096];
@@ -178,13 +193,6 @@ void RawServer::serve(int fd) {
     answer = false;
   }
   if (answer) {
-    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
-    std::size_t sent = 0;
-    while (sent < reply.bytes.size()) {
-      const auto n = send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
     if (reply.reset) {
       linger hard{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

@@ -19,7 +19,12 @@ struct RawReply {
   std::string bytes{};                // written once the request has been read
   std::chrono::milliseconds delay{0}; // waited before writing
   bool reset = false;                 // end with a TCP reset instead of a close
-  bool never_answer = false;          // keep the connection open, silent, until the server stops
+  // After `bytes` (usually none), keep the connection open, silent, until
+  // the server stops.
+  bool never_answer = false;
+  // Waited before each byte of `bytes` after the first blank line: an answer
+  // that trickles in but never stops moving.
+  std::chrono::milliseconds byte_gap{0};
 };
 
 // "HTTP/1.1 <status>", the header lines, Content-Length and Connection: close,

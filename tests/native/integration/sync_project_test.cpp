@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "command_answer.hpp"
 #include "raw_server.hpp"
 #include "shell/call_message.hpp"
@@ -30,9 +32,18 @@ RawReply accepted(const RawRequest&) {
 
 using Answer = test::CommandAnswer;
 
+// No upload here stalls by accident, however busy the machine.
+constexpr std::chrono::seconds kPatient{600};
+
+Result<json> upload(std::string_view base_url, json data = nullptr,
+                    std::chrono::seconds stall_limit = kPatient) {
+  return sync_project({"a@b.c", "p", "n", std::move(data)}, base_url, {}, stall_limit);
+}
+
 // Runs the command's task on this thread for a message as the page's script
 // posts it, with the arguments still unread, as the bridge hands them over.
-Answer run_command(const std::string& args_text, std::string_view base_url) {
+Answer run_command(const std::string& args_text, std::string_view base_url,
+                   std::chrono::seconds stall_limit = kPatient) {
   auto message = read_bridge_message(R"({"cmd":"sync_project","args":)" + args_text + "}");
   if (!message) return {false, "<unreadable message: " + message.error().message + ">"};
   Answer answer;
@@ -42,7 +53,8 @@ Answer run_command(const std::string& args_text, std::string_view base_url) {
                      answered = true;
                      answer = {ok, std::move(text)};
                    })};
-  detail::run_command_task(call, [&](CommandCall& c) { run_sync_project(c, base_url); });
+  detail::run_command_task(call,
+                           [&](CommandCall& c) { run_sync_project(c, base_url, stall_limit); });
   if (!answered) return {false, "<no answer>"};
   return answer;
 }
@@ -124,7 +136,7 @@ TEST(SyncProject, ALargeProjectIsPostedWhole) {
     payload += "row " + std::to_string(i) + "\t\x01\n";
   const json data{{"payload", payload}, {"encrypted", true}};
   RawServer server(&accepted);
-  const auto reply = sync_project({"a@b.c", "p", "n", data}, server.origin());
+  const auto reply = upload(server.origin(), data);
   EXPECT_TRUE(reply) << reply.error().message;
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -141,7 +153,7 @@ TEST_P(SyncProjectReply, AnswersByTheTable) {
   const auto& c = GetParam();
   RawServer server(
       [&](const RawRequest&) { return RawReply{http_reply(c.status, c.headers, c.body)}; });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())), c.expected);
+  EXPECT_EQ(outcome(upload(server.origin())), c.expected);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -171,9 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"an_array", "200 OK", kJson, R"([1,"a",{"b":2,"a":1}])",
                   R"(ok: [1,"a",{"a":1,"b":2}])"},
         ReplyCase{"a_json_text", "200 OK", kJson, R"("done")", R"(ok: "done")"},
-        ReplyCase{"nested_to_the_limit", "200 OK", kJson, nested(kSyncReplyDepthLimit),
-                  "ok: " + nested(kSyncReplyDepthLimit)},
-        ReplyCase{"nested_past_the_limit", "200 OK", kJson, nested(kSyncReplyDepthLimit + 1),
+        ReplyCase{"nested_to_the_limit", "200 OK", kJson, nested(kJsonDepthLimit),
+                  "ok: " + nested(kJsonDepthLimit)},
+        ReplyCase{"nested_past_the_limit", "200 OK", kJson, nested(kJsonDepthLimit + 1),
+                  "error: error decoding response body"},
+        ReplyCase{"an_ignored_member_nested_80000_deep", "200 OK", kJson,
+                  R"({"success":true,"extra":)" + nested(80'000) + "}",
                   "error: error decoding response body"},
         ReplyCase{"status_204", "204 No Content", {}, "", "error: error decoding response body"},
         ReplyCase{"empty_body", "200 OK", kJson, "", "error: error decoding response body"},
@@ -223,7 +238,7 @@ TEST(SyncProject, AServiceThatIsDownGivesTheClientsText) {
   test::RefusingPort port;
   auto base = port.url("/");
   base.pop_back();
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, base)),
+  EXPECT_EQ(outcome(upload(base)),
             "error: error sending request for url (" + base + "/api/desktop/sync)");
 }
 
@@ -232,16 +247,14 @@ TEST(SyncProject, ABodyCutShortGivesTheClientsText) {
     return RawReply{
         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"success\":"};
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
-            "error: request or response body error");
+  EXPECT_EQ(outcome(upload(server.origin())), "error: request or response body error");
 }
 
 TEST(SyncProject, ARefusalWhoseBodyBreaksOffHasAnEmptyText) {
   RawServer server([](const RawRequest&) {
     return RawReply{"HTTP/1.1 500 Oops\r\nContent-Length: 100\r\nConnection: close\r\n\r\npartial"};
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
-            "error: Sync failed: ");
+  EXPECT_EQ(outcome(upload(server.origin())), "error: Sync failed: ");
 }
 
 // No time limit of its own: a slow service is waited for.
@@ -251,8 +264,62 @@ TEST(SyncProject, ASlowServiceIsWaitedFor) {
     reply.delay = 1500ms;
     return reply;
   });
-  EXPECT_EQ(outcome(sync_project({"a@b.c", "p", "n", nullptr}, server.origin())),
+  EXPECT_EQ(outcome(upload(server.origin())),
             R"(ok: {"lastSync":"2026-01-02T03:04:05Z","success":true})");
+}
+
+// What a service does to an upload that it takes and then stops answering.
+struct StallCase {
+  const char* name;
+  std::string bytes; // sent before it falls silent
+  std::string expected;
+};
+
+class SyncProjectStall : public testing::TestWithParam<StallCase> {};
+
+// A service that falls silent ends the upload once nothing has moved for
+// the stall limit, and the next upload goes through.
+TEST_P(SyncProjectStall, EndsTheUploadAndTheNextOneGoesThrough) {
+  std::atomic<int> seen{0};
+  RawServer server([&](const RawRequest& r) {
+    if (seen++ > 0) return accepted(r);
+    return RawReply{.bytes = GetParam().bytes, .never_answer = true};
+  });
+  const std::string args =
+      R"({"email":"a@b.c","projectId":"p","projectName":"n","projectData":null})";
+  const auto stalled = run_command(args, server.origin(), std::chrono::seconds(1));
+  EXPECT_FALSE(stalled.ok);
+  auto expected = GetParam().expected;
+  if (const auto at = expected.find("ORIGIN"); at != std::string::npos)
+    expected.replace(at, 6, server.origin());
+  EXPECT_EQ(stalled.text, expected);
+  const auto next = run_command(args, server.origin(), std::chrono::seconds(1));
+  EXPECT_TRUE(next.ok) << next.text;
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SyncProject, SyncProjectStall,
+    testing::Values(StallCase{"no_head_ever_comes", "",
+                              "error sending request for url (ORIGIN/api/desktop/sync)"},
+                    StallCase{"an_accepted_body_stops",
+                              "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"succ",
+                              "request or response body error"},
+                    StallCase{"a_refusal_s_body_stops",
+                              "HTTP/1.1 500 Oops\r\nContent-Length: 100\r\n\r\nquota",
+                              "Sync failed: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The limit is on silence, not on the whole upload: an answer that keeps
+// trickling in is read to its end, however long past the limit it takes.
+TEST(SyncProject, AnAnswerThatKeepsMovingIsWaitedFor) {
+  const std::string body = std::string(R"({"success":true})") + std::string(24, ' ');
+  RawServer server([&](const RawRequest&) {
+    return RawReply{.bytes = http_reply("200 OK", kJson, body),
+                    .byte_gap = std::chrono::milliseconds(100)};
+  });
+  EXPECT_EQ(outcome(upload(server.origin(), nullptr, std::chrono::seconds(1))),
+            R"(ok: {"success":true})");
 }
 
 struct ArgumentCase {

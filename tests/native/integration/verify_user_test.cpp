@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"json_then_more", "200 OK", kJson, R"({"email":"a"} x)",
                   "error: error decoding response body"},
         ReplyCase{"status_204", "204 No Content", {}, "", "error: error decoding response body"},
+        ReplyCase{"an_ignored_member_nested_80000_deep", "200 OK", kJson,
+                  R"({"email":"a@b.c","extra":)" + std::string(80'000, '[') +
+                      std::string(80'000, ']') + "}",
+                  "error: error decoding response body"},
         ReplyCase{"status_300", "300 Multiple Choices", kJson, R"({"email":"a@b.c"})",
                   "error: Verification failed at server"},
         ReplyCase{"status_404", "404 Not Found", kJson, R"({"email":"a@b.c"})",
@@ -145,6 +149,30 @@ TEST(VerifyUser, ABodyCutShortGivesTheClientsText) {
   EXPECT_EQ(http_error_kind(answer.error()), HttpErrorKind::body);
   EXPECT_EQ(answer.error().message, "request or response body error");
 }
+
+// A refusal is answered at its head, whatever its body then does.
+struct RefusalCase {
+  const char* name;
+  RawReply reply;
+};
+
+class VerifyUserRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(VerifyUserRefusal, IsAnsweredAtItsHead) {
+  RawServer server([&](const RawRequest&) { return GetParam().reply; });
+  EXPECT_EQ(outcome(verify_user("a@b.c", server.origin())), "error: Verification failed at server");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VerifyUser, VerifyUserRefusal,
+    testing::Values(RefusalCase{"a_404_whose_body_breaks_off",
+                                {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n"
+                                          "Connection: close\r\n\r\n{\"error\":"}},
+                    RefusalCase{"a_500_whose_body_never_ends",
+                                {.bytes = "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          "5\r\nstill\r\n",
+                                 .never_answer = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // No time limit of its own: a slow service is waited for.
 TEST(VerifyUser, ASlowServiceIsWaitedFor) {

@@ -148,11 +148,11 @@ std::string nested_message(std::size_t levels, const std::string& cmd = "x") {
 }
 
 TEST(BridgeMessage, RefusesAMessageNestedPastTheLimitBeforeReadingIt) {
-  const auto at_limit = parse_bridge_message(nested_message(kBridgeMessageDepthLimit - 1));
+  const auto at_limit = parse_bridge_message(nested_message(kJsonDepthLimit - 1));
   ASSERT_TRUE(at_limit) << at_limit.error().message;
-  EXPECT_EQ(json_nesting_depth(at_limit->args.dump()), kBridgeMessageDepthLimit - 1);
+  EXPECT_EQ(json_nesting_depth(at_limit->args.dump()), kJsonDepthLimit - 1);
   const std::string refusal = "the message is nested more than 512 levels deep";
-  for (const std::size_t levels : {kBridgeMessageDepthLimit, std::size_t{200'000}}) {
+  for (const std::size_t levels : {kJsonDepthLimit, std::size_t{200'000}}) {
     const auto read = parse_bridge_message(nested_message(levels));
     ASSERT_FALSE(read) << levels;
     EXPECT_EQ(read.error().message, refusal);
@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoutedCase{"arguments_not_utf8", "{\"cmd\":\"a\",\"args\":{\"x\":\"\xC3\"}}", true},
         RoutedCase{"arguments_empty", R"({"cmd":"a","args":})", true},
         RoutedCase{"text_after_the_message", R"({"cmd":"a","args":{}}})", true},
-        RoutedCase{"deep_within_the_limit", deep_args(kBridgeMessageDepthLimit - 1), true},
-        RoutedCase{"deep_past_the_limit", deep_args(kBridgeMessageDepthLimit), true},
+        RoutedCase{"deep_within_the_limit", deep_args(kJsonDepthLimit - 1), true},
+        RoutedCase{"deep_past_the_limit", deep_args(kJsonDepthLimit), true},
         RoutedCase{"deep_and_unclosed", R"({"cmd":"x","args":)" + std::string(100'000, '{') + "}",
                    true},
         RoutedCase{"escaped_name", R"({"cmd":"a\u0062","args":{}})", false},

@@ -189,5 +189,30 @@ TEST(ReadJson, RefusesATextTooDeepForItsDepthFirst) {
   EXPECT_EQ(json_nesting_depth(read->dump()), 512u);
 }
 
+// Received JSON is refused past the one limit, in both forms, and the
+// ordered form keeps the members in the order they came.
+TEST(ReadReceivedJson, RefusesPastTheLimitAndKeepsTheOrderItIsAskedTo) {
+  const auto nested = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  EXPECT_TRUE(read_received_json(nested(kJsonDepthLimit)));
+  EXPECT_TRUE(read_received_ordered_json(nested(kJsonDepthLimit)));
+  for (const std::size_t levels : {kJsonDepthLimit + 1, std::size_t{80'000}}) {
+    for (const auto& error : {read_received_json(nested(levels)).error(),
+                              read_received_ordered_json(nested(levels)).error()}) {
+      EXPECT_EQ(error.code, static_cast<int>(JsonRefusal::too_deep));
+      EXPECT_EQ(error.message,
+                "nested more than " + std::to_string(kJsonDepthLimit) + " levels deep");
+    }
+  }
+  const auto ordered = read_received_ordered_json(R"({"z":1,"a":{"y":2,"b":3}})");
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->dump(), R"({"z":1,"a":{"y":2,"b":3}})");
+  const auto not_json = read_received_ordered_json("{\"a\":");
+  ASSERT_FALSE(not_json);
+  EXPECT_EQ(not_json.error().code, static_cast<int>(JsonRefusal::not_json));
+  EXPECT_NE(not_json.error().message.find("parse error"), std::string::npos);
+}
+
 } // namespace
 } // namespace quorvell

@@ -19,6 +19,7 @@
 #include "shell/plugins/updater.hpp"
 #include "shell/shell.hpp"
 #include "update_fixtures.hpp"
+#include "util/json_read.hpp"
 
 namespace quorvell {
 namespace {
@@ -635,16 +636,9 @@ Answer call(Shell& shell, const std::string& name, nlohmann::json args,
   return future.get();
 }
 
-TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt) {
-  UpdateRoad road;
-  const std::string program = test::fake_program("through the shell");
-  road.server().routes().Get("/pkg", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(program, "application/octet-stream");
-  });
-  road.server().start();
-  road.serve_manifest(
-      manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
-
+// A shell with the update service against the road's feed, whose commands
+// the windows "main" and "other" may call.
+Result<std::unique_ptr<Shell>> updater_shell(UpdateRoad& road, RecordingRuntime*& recorded) {
   ApplicationContext ctx;
   for (const char* key : {"plugin:updater|check", "plugin:updater|download_and_install",
                           "plugin:updater|download", "plugin:resources|close"}) {
@@ -656,11 +650,25 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
                                    {"pubkey", settings.pubkey},
                                    {"dangerousInsecureTransportProtocol", true}};
   auto runtime = std::make_unique<RecordingRuntime>();
-  auto* recorded = runtime.get();
+  recorded = runtime.get();
   ShellBuilder builder;
   builder.add_plugin(
       std::make_unique<UpdaterPlugin>(UpdaterEnvironment{running(), road.target().string(), {}}));
-  auto shell = builder.build(std::move(ctx), std::move(runtime));
+  return builder.build(std::move(ctx), std::move(runtime));
+}
+
+TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt) {
+  UpdateRoad road;
+  const std::string program = test::fake_program("through the shell");
+  road.server().routes().Get("/pkg", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(program, "application/octet-stream");
+  });
+  road.server().start();
+  road.serve_manifest(
+      manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
+
+  RecordingRuntime* recorded = nullptr;
+  auto shell = updater_shell(road, recorded);
   ASSERT_TRUE(shell) << shell.error().message;
 
   const auto checked = call(**shell, "plugin:updater|check", nlohmann::json::object());
@@ -697,6 +705,41 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
   EXPECT_TRUE(call(**shell, "plugin:resources|close", {{"rid", rid}}).ok);
   EXPECT_EQ(call(**shell, "plugin:updater|download_and_install", {{"rid", rid}}).text,
             "resource id " + std::to_string(rid) + " is invalid");
+}
+
+// The page checks at every start, so a feed whose manifest nests deeper than
+// any stack holds must fail the check, not end the program: the kept
+// manifest is copied and written out for the page. A manifest of the right
+// depth is then found as ever.
+TEST(UpdaterCommands, AManifestNestedTooDeepFailsTheCheckAndTheProgramRunsOn) {
+  UpdateRoad road;
+  std::atomic<bool> deep{true};
+  road.server().routes().Get(
+      "/feed/linux/0.1.0", [&](const httplib::Request&, httplib::Response& res) {
+        auto body = OJson::parse(manifest("0.2.0", road.server().origin() + "/pkg", "s"));
+        body["extra"] = nullptr;
+        const std::size_t levels = deep ? 80'000 : kJsonDepthLimit - 1;
+        auto text = body.dump();
+        text.replace(text.rfind("null"), 4, std::string(levels, '[') + std::string(levels, ']'));
+        res.set_content(text, "application/json");
+      });
+  road.server().start();
+  RecordingRuntime* recorded = nullptr;
+  auto shell = updater_shell(road, recorded);
+  ASSERT_TRUE(shell) << shell.error().message;
+
+  const auto refused = call(**shell, "plugin:updater|check", nlohmann::json::object());
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "error decoding response body: nested more than " +
+                              std::to_string(kJsonDepthLimit) + " levels deep");
+
+  deep = false;
+  const auto found = call(**shell, "plugin:updater|check", nlohmann::json::object());
+  ASSERT_TRUE(found.ok) << found.text;
+  const auto metadata = OJson::parse(found.text);
+  EXPECT_EQ(metadata["version"], "0.2.0");
+  EXPECT_EQ(metadata["rawJson"].back(), OJson::parse(std::string(kJsonDepthLimit - 1, '[') +
+                                                     std::string(kJsonDepthLimit - 1, ']')));
 }
 
 } // namespace

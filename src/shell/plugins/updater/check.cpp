@@ -4,6 +4,7 @@
 #include "shell/command_call.hpp"
 #include "shell/plugins/updater/version.hpp"
 #include "util/json_describe.hpp"
+#include "util/json_read.hpp"
 
 namespace quorvell {
 namespace {
@@ -148,19 +149,17 @@ Result<std::optional<FoundUpdate>> check_for_update(const UpdaterSettings& setti
     }
     if (response->status == 204) return std::optional<FoundUpdate>{};
     if (response->status < 200 || response->status > 299) continue;
-    nlohmann::ordered_json json;
-    try {
-      json = nlohmann::ordered_json::parse(response->body);
-    } catch (const nlohmann::json::exception& e) {
-      return fail(std::string("error decoding response body: ") + e.what());
-    }
-    auto manifest = read_update_manifest(json);
+    // Refused unread past the nesting limit: the manifest is kept whole and
+    // copied and written out for the page, each of which recurses per level.
+    auto json = read_received_ordered_json(response->body);
+    if (!json) return fail("error decoding response body: " + json.error().message);
+    auto manifest = read_update_manifest(*json);
     if (!manifest) {
       last_failure = manifest.error();
       continue;
     }
     last_failure.reset();
-    found.emplace(std::move(*manifest), std::move(json));
+    found.emplace(std::move(*manifest), std::move(*json));
     break;
   }
   if (last_failure) return Unexpected<Error>{*last_failure};
