@@ -188,7 +188,8 @@ describe.skipIf(!hasPort)("updates from the fake service's feed", () => {
     }
     driver?.stop();
     await packages?.close();
-    await new Promise((r) => service?.close(r));
+    // A set-up that failed before the service started has none to close.
+    if (service) await new Promise((r) => service.close(r));
   });
 
   it("a package with a bad signature fails to install and the program keeps running", async () => {
