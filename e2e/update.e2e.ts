@@ -1,8 +1,9 @@
 // The update check and install in the real program, against the fake web
 // service's update feed on loopback. The program must be the loopback test
 // build (scripts/build-loopback.sh), whose update key is a throwaway one kept
-// in its build folder's update-test-key/; the test runs a copy of the program
-// in a folder of its own, so the install replaces the copy and never the build.
+// in its build folder's update-test-key/; the test installs the program under
+// a prefix of its own (a program from elsewhere is copied into a folder of its
+// own), so the update replaces that copy and never the build.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -29,6 +30,23 @@ let program: string;
 // The program's process once it restarted itself, which no driver owns.
 let restarted: number | undefined;
 let original: Buffer;
+// The installed extension, when the program was installed.
+let extension: string | undefined;
+
+// Whether a child of `pid` has `file` mapped.
+function childMaps(pid: number, file: string): boolean {
+  return fs.readdirSync("/proc").some((entry) => {
+    try {
+      const status = fs.readFileSync(`/proc/${entry}/status`, "utf8");
+      return (
+        new RegExp(`^PPid:\\s*${pid}$`, "m").test(status) &&
+        fs.readFileSync(`/proc/${entry}/maps`, "utf8").includes(file)
+      );
+    } catch {
+      return false;
+    }
+  });
+}
 
 async function control(route: string, body: unknown) {
   await fetch(`${base}${route}`, { method: "POST", body: JSON.stringify(body) });
@@ -128,9 +146,19 @@ describe.skipIf(!hasPort)("updates from the fake service's feed", () => {
       },
     });
     const folder = fs.mkdtempSync(path.join(process.env.QUORVELL_E2E_SCRATCH!, "program-"));
-    program = path.join(folder, "quorvell");
-    fs.copyFileSync(binary, program);
-    fs.chmodSync(program, 0o755);
+    if (fs.existsSync(path.join(path.dirname(binary), "cmake_install.cmake"))) {
+      execFileSync("cmake", ["--install", path.dirname(binary), "--prefix", folder], { stdio: "ignore" });
+      program = path.join(folder, "bin", "quorvell");
+      extension = fs
+        .readdirSync(folder, { recursive: true, encoding: "utf8" })
+        .map((entry) => path.join(folder, entry))
+        .find((entry) => entry.endsWith("libquorvell_web_process.so"));
+      if (!extension) throw new Error(`the install under ${folder} holds no web process extension`);
+    } else {
+      program = path.join(folder, "quorvell");
+      fs.copyFileSync(binary, program);
+      fs.chmodSync(program, 0o755);
+    }
     original = fs.readFileSync(program);
     // The new version is the same program with bytes after its end, which
     // the loader ignores and the test can recognise.
@@ -160,7 +188,8 @@ describe.skipIf(!hasPort)("updates from the fake service's feed", () => {
     }
     driver?.stop();
     await packages?.close();
-    await new Promise((r) => service?.close(r));
+    // A set-up that failed before the service started has none to close.
+    if (service) await new Promise((r) => service.close(r));
   });
 
   it("a package with a bad signature fails to install and the program keeps running", async () => {
@@ -215,5 +244,12 @@ describe.skipIf(!hasPort)("updates from the fake service's feed", () => {
     // engine's storage as the window closed.
     expect(storedOnDisk(path.join(process.env.XDG_DATA_HOME!, "quorvell"), "e2e-before-update")).toBe(true);
     expect(programPid()).toBe(pid);
+    // The new program finds the extension installed beside it as the old one did.
+    if (extension)
+      await eventually(
+        () => childMaps(pid, extension!),
+        (mapped) => mapped,
+        "the installed extension is loaded",
+      );
   });
 });

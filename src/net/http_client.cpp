@@ -197,6 +197,7 @@ struct Hop {
   const ClientRequest* request = nullptr;
   std::size_t max_body_bytes = 0;
   std::size_t body_headroom = 0;
+  std::size_t unannounced_body_room = 0;
   int status = 0;
   HttpHeaders headers;
   bool head_done = false;
@@ -242,6 +243,8 @@ void finish_head(Hop& hop) {
   if (hop.expected_length && *hop.expected_length >= kReserveFrom &&
       *hop.expected_length <= hop.max_body_bytes) {
     reserve_large(hop.body, static_cast<std::size_t>(*hop.expected_length) + hop.body_headroom);
+  } else if (!hop.expected_length && hop.unannounced_body_room > 0) {
+    reserve_large(hop.body, std::min(hop.unannounced_body_room, hop.max_body_bytes));
   }
   if (hop.request->on_head) hop.request->on_head(hop.status, hop.headers);
   if (hop.request->on_progress) hop.request->on_progress(0, hop.expected_length);
@@ -295,7 +298,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       hop.body_too_large = true;
       return 0;
     }
-    make_room(hop.body, total);
+    make_room(hop.body, total, hop.max_body_bytes);
     hop.body.append(data, total);
     if (hop.request->on_progress) hop.request->on_progress(hop.body.size(), hop.expected_length);
     return total;
@@ -483,6 +486,7 @@ Result<Hop> send_hop(CURL* easy, bool reused, const HopRequest& request, const s
   hop.request = &caller;
   hop.max_body_bytes = options.max_body_bytes;
   hop.body_headroom = options.body_headroom;
+  hop.unannounced_body_room = options.unannounced_body_room;
   if (reused) curl_easy_reset(easy);
   if (!set_hop_options(easy, request, {target, lines->get(), options}, hop)) {
     return failure(HttpErrorKind::invalid_request, "builder error");

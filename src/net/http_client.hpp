@@ -94,6 +94,11 @@ struct ClientOptions {
   // A file of certificate authorities trusted in place of the system's
   // (empty: the system's). Verification itself stays on.
   std::string ca_file{};
+  // Room reserved at once for a body whose length the head does not give
+  // (at most max_body_bytes): room that is never written costs no memory,
+  // and the body is not copied again and again as it grows. Zero: it grows
+  // as it comes.
+  std::size_t unannounced_body_room = 0;
 };
 
 struct ClientRequest {

@@ -73,6 +73,9 @@ Result<TempFile> create_temp_file_at(int folder_fd, const std::string& name);
 Result<void> replace_with_temp_file(int folder_fd, TempFile temp, const std::string& name,
                                     std::string_view data);
 
+// Six letters or digits, as mkstemp puts in a temporary name.
+std::string random_suffix();
+
 // The real path of an existing path, links and ".." resolved.
 std::optional<std::string> real_path(const std::string& path);
 

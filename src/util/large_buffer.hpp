@@ -17,11 +17,12 @@ inline constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 void reserve_large(std::string& text, std::size_t capacity);
 
 // Room for `more` bytes after the end of `text`, growing it as append would,
-// by doubling.
-inline void make_room(std::string& text, std::size_t more) {
+// by doubling, but never past `most` (unless `more` needs it): a buffer
+// that may hold at most that much is not given twice as much room.
+inline void make_room(std::string& text, std::size_t more, std::size_t most = std::string::npos) {
   const std::size_t needed = text.size() + more;
   if (needed <= text.capacity()) return;
-  reserve_large(text, std::max(needed, text.capacity() * 2));
+  reserve_large(text, std::max(needed, std::min(text.capacity() * 2, most)));
 }
 
 } // namespace quorvell

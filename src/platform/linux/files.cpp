@@ -36,6 +36,8 @@ bool plain_absolute(std::string_view path) {
   return true;
 }
 
+} // namespace
+
 // A random suffix for a temporary name, as mkstemp makes.
 std::string random_suffix() {
   static constexpr char kLetters[] =
@@ -46,8 +48,6 @@ std::string random_suffix() {
   for (auto& c : out) c = kLetters[pick(engine)];
   return out;
 }
-
-} // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {

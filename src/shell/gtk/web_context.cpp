@@ -1,7 +1,6 @@
 #include "shell/gtk/web_context.hpp"
 
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "platform/user_dirs.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gtk/page_messages.hpp"
+#include "shell/gtk/web_process_folder.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 
 namespace quorvell::detail {
@@ -71,10 +70,8 @@ void register_page_scheme(WebKitWebContext* context, Shell& shell) {
 // Before the first web process starts. Without the folder the page runs as
 // well; only its garbage is left to the engine's own timing.
 void load_web_process_extension(WebKitWebContext* context) {
-  std::error_code error;
-  const auto folder = web_process_folder(executable_path());
-  if (std::filesystem::is_directory(folder, error))
-    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  if (const auto folder = find_web_process_folder(executable_path()))
+    webkit_web_context_set_web_extensions_directory(context, folder->c_str());
 }
 
 // The engine takes the version as three numbers, each at most a guint.

@@ -49,4 +49,9 @@ Result<void> install_update(const FoundUpdate& update, const UpdaterSettings& se
                             const DownloadOptions& options, const ProgressSink& progress,
                             const std::string& install_target, const ClientOptions& base = {});
 
+// The road's second half, from a downloaded package: its signature checked,
+// then the program it holds written in place of `install_target`.
+Result<void> install_package(std::string_view package, std::string_view signature,
+                             const UpdaterSettings& settings, const std::string& install_target);
+
 } // namespace quorvell

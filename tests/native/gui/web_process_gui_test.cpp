@@ -1,16 +1,19 @@
 // The web process extension in the real engine: the build puts it where the
 // program looks for it, the engine loads it, and the window's message has
-// the page's garbage collected.
+// the page's garbage collected. The install test runs it again on the
+// installed copy, named by QUORVELL_WEB_PROCESS_FOLDER.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine_calls.hpp"
 #include "scratch_data.hpp"
 #include "shell/gtk/page_messages.hpp"
+#include "shell/gtk/web_process_folder.hpp"
 
 namespace quorvell::detail {
 namespace {
@@ -19,6 +22,12 @@ namespace {
 
 using test::evaluate;
 using test::iterate_until;
+
+// The folder the built program finds, or the one named.
+std::filesystem::path extension_folder() {
+  if (const char* named = std::getenv("QUORVELL_WEB_PROCESS_FOLDER")) return named;
+  return find_web_process_folder(QUORVELL_PROGRAM).value_or("(none found)");
+}
 
 // The name of the page's answer to a message, or what went wrong.
 std::string send_to_page(WebKitWebView* view, const char* name) {
@@ -48,7 +57,7 @@ std::string send_to_page(WebKitWebView* view, const char* name) {
 
 TEST(WebProcessExtension, TheWindowsMessageHasThePagesGarbageCollected) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the test needs a display";
-  const auto folder = web_process_folder(QUORVELL_PROGRAM);
+  const auto folder = extension_folder();
   ASSERT_TRUE(std::filesystem::exists(folder / "libquorvell_web_process.so")) << folder;
 
   WebKitWebContext* context = webkit_web_context_new();

@@ -45,6 +45,19 @@ TEST(LargeBuffer, GrowsByDoublingAsAppendWould) {
   EXPECT_LE(body.capacity(), 2 * body.size() + piece.size());
 }
 
+TEST(LargeBuffer, GrowsNoFurtherThanTheMostItMayHold) {
+  // A body that may reach 5 MiB and then stops: doubling would give it 8.
+  const std::size_t most = 5 << 20;
+  std::string body;
+  const std::string piece(64 << 10, 'x');
+  while (body.size() + piece.size() <= most) {
+    make_room(body, piece.size(), most);
+    body.append(piece);
+  }
+  EXPECT_EQ(body.size(), most);
+  EXPECT_EQ(body.capacity(), most);
+}
+
 TEST(LargeBuffer, NeverShrinksNorMovesWhenThereIsRoom) {
   std::string text = numbered(1000);
   text.reserve(kLargeBufferBytes * 2);

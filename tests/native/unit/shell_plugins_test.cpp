@@ -70,14 +70,15 @@ TEST_P(UpdaterSettingsRead, NormalisesEndpointsAndRequiresHttps) {
   }
 }
 
-TEST(UpdaterSettingsDefaults, PassiveNoArgumentsOneGibibyteAndAMinuteOfStall) {
+TEST(UpdaterSettingsDefaults, PassiveNoArgumentsProgramSizedCapsAndAMinuteOfStall) {
   const nlohmann::json section = {{"endpoints", {"https://quorvell.app/u"}}};
   const auto read = read_updater_settings(&section);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->install_mode, InstallMode::Passive);
   EXPECT_TRUE(read->installer_args.empty());
   EXPECT_FALSE(read->dangerous_insecure_transport);
-  EXPECT_EQ(read->max_download_bytes, std::uint64_t{1} << 30);
+  EXPECT_EQ(read->max_download_bytes, std::uint64_t{64} << 20);
+  EXPECT_EQ(read->max_program_bytes, std::uint64_t{64} << 20);
   EXPECT_EQ(read->stall_bytes_per_second, 1024);
   EXPECT_EQ(read->stall_seconds, 60);
   const nlohmann::json tuned = {

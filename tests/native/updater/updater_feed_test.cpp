@@ -270,7 +270,7 @@ struct SuiteCase {
   const char* why;
   const char* offered;
   // What the package server does: "good", "zip", "other-key", "flipped", "truncated",
-  // "oversized", "endless", "stalled", "empty", "404", "html", "exe", "zip-slip".
+  // "oversized", "endless", "stalled", "empty", "404", "html", "exe", "zip-slip", "zip-bomb".
   const char* package;
   bool offered_update = true;
   std::optional<std::string> error_start; // none: installed
@@ -287,6 +287,8 @@ TEST_P(UpdateSuite, InstallsOnlyAGoodNewerPackage) {
   if (kind == "zip")
     served = test::make_zip({{"README", "r", std::nullopt}, {"quorvell", program, 0100755}});
   if (kind == "zip-slip") served = test::make_zip({{"../quorvell", program, std::nullopt}});
+  if (kind == "zip-bomb")
+    served = test::make_zip({{"quorvell", program + std::string(1 << 20, '\0'), std::nullopt}});
   if (kind == "exe") served = "MZ" + program;
   if (kind == "empty") served.clear();
   if (kind == "html") served = "<html>moved</html>";
@@ -327,6 +329,7 @@ TEST_P(UpdateSuite, InstallsOnlyAGoodNewerPackage) {
 
   auto settings = road.settings();
   settings.max_download_bytes = 4096;
+  settings.max_program_bytes = 65536;
   auto found = check_for_update(settings, running(), {});
   ASSERT_TRUE(found) << found.error().message;
   ASSERT_EQ(found->has_value(), p.offered_update);
@@ -369,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
         SuiteCase{"truncated", "0.2.0", "truncated", true, kMismatch},
         SuiteCase{"oversized", "0.2.0", "oversized", true,
                   "the update package is 5007 bytes, more than the allowed 4096 bytes"},
-        SuiteCase{"never ending", "0.2.0", "endless", true, "the body is larger than 4096 bytes"},
+        SuiteCase{"never ending", "0.2.0", "endless", true,
+                  "the update package is more than the allowed 4096 bytes"},
         SuiteCase{"stalled", "0.2.0", "stalled", true, "request or response body error"},
         SuiteCase{"empty", "0.2.0", "empty", true, "invalid updater binary format"},
         SuiteCase{"missing", "0.2.0", "404", true,
@@ -377,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(
         SuiteCase{"html page", "0.2.0", "html", true, "invalid updater binary format"},
         SuiteCase{"windows installer", "0.2.0", "exe", true, "this update is a Windows installer"},
         SuiteCase{"zip slip", "0.2.0", "zip-slip", true,
-                  "the update archive holds an entry that is not a file in its top folder"}),
+                  "the update archive holds an entry that is not a file in its top folder"},
+        SuiteCase{"zip bomb", "0.2.0", "zip-bomb", true,
+                  "`quorvell` in the update archive unpacks to more than the allowed 65536 bytes"}),
     [](const auto& info) { return case_name(info.param.why); });
 
 TEST(Download, ProgressMessagesInTheirOrder) {
@@ -649,6 +655,10 @@ Result<std::unique_ptr<Shell>> updater_shell(UpdateRoad& road, RecordingRuntime*
   ctx.config.plugins["updater"] = {{"endpoints", settings.endpoints},
                                    {"pubkey", settings.pubkey},
                                    {"dangerousInsecureTransportProtocol", true}};
+  // An install that ended halfway left its file beside the program; the
+  // start removes it.
+  const auto leftover = road.target().parent_path() / ".quorvell-update-h4LfW4";
+  test::write_file(leftover, "half a program");
   auto runtime = std::make_unique<RecordingRuntime>();
   recorded = runtime.get();
   ShellBuilder builder;
@@ -670,6 +680,7 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
   RecordingRuntime* recorded = nullptr;
   auto shell = updater_shell(road, recorded);
   ASSERT_TRUE(shell) << shell.error().message;
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 
   const auto checked = call(**shell, "plugin:updater|check", nlohmann::json::object());
   ASSERT_TRUE(checked.ok) << checked.text;

@@ -8,6 +8,7 @@
 #include "shell/plugins/updater/check.hpp"
 #include "shell/plugins/updater/download.hpp"
 #include "shell/plugins/updater/package.hpp"
+#include "shell/plugins/updater/settings.hpp"
 #include "shell/plugins/updater/signature.hpp"
 #include "shell/plugins/updater/version.hpp"
 #include "shell/plugins/updater/windows_command.hpp"
@@ -283,19 +284,32 @@ struct ArchiveCase {
   std::optional<std::string> error; // none: the program is found
 };
 
+// What a package hands out: the program, or the failure and how many bytes
+// had gone out before it.
+struct Unpacked {
+  std::string program;
+  std::optional<std::string> error;
+};
+
+Unpacked unpack(std::string_view package, std::uint64_t max_program_bytes = 1 << 20) {
+  Unpacked out;
+  auto done = unpack_program(package, "quorvell", max_program_bytes,
+                             [&](std::string_view piece) -> Result<void> {
+                               out.program += piece;
+                               return {};
+                             });
+  if (!done) out.error = done.error().message;
+  return out;
+}
+
 class ArchivePrograms : public testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(ArchivePrograms, OnlyAPlainTopLevelProgramIsTaken) {
   const auto& p = GetParam();
-  const auto zip = test::make_zip(p.entries);
-  auto program = program_from_package(zip, "quorvell", 1 << 20);
-  if (p.error) {
-    ASSERT_FALSE(program);
-    EXPECT_EQ(program.error().message, *p.error);
-  } else {
-    ASSERT_TRUE(program) << program.error().message;
-    EXPECT_EQ(*program, test::fake_program("zipped"));
-  }
+  const auto got = unpack(test::make_zip(p.entries));
+  EXPECT_EQ(got.error, p.error);
+  // A refused archive hands out nothing, whatever order its entries lie in.
+  EXPECT_EQ(got.program, p.error ? "" : test::fake_program("zipped"));
 }
 
 const std::string kElf = test::fake_program("zipped");
@@ -343,16 +357,69 @@ INSTANTIATE_TEST_SUITE_P(
                     "the update archive holds an entry that is not a plain file: `quorvell`"}),
     [](const auto& info) { return case_name(info.param.why); });
 
+// A ZIP archive whose entry says it unpacks to `declared` bytes, in both of
+// its headers, whatever it really holds.
+std::string with_declared_size(std::string zip, std::uint32_t declared) {
+  const auto patch = [&](std::string_view signature, std::size_t offset) {
+    const auto at = zip.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 0; i < 4; ++i) zip[at + offset + i] = static_cast<char>(declared >> (8 * i));
+  };
+  patch(std::string_view("PK\x03\x04", 4), 22); // the local header's uncompressed size
+  patch(std::string_view("PK\x01\x02", 4), 24); // the central directory's
+  return zip;
+}
+
 TEST(ArchiveLimits, DamagedAndOversizedArchivesAreRefused) {
-  const auto zip = test::make_zip({{"quorvell", kElf + std::string(4096, 'a'), std::nullopt}});
-  EXPECT_FALSE(program_from_package(zip, "quorvell", 1024));
-  EXPECT_TRUE(program_from_package(zip, "quorvell", 1 << 20));
-  auto cut = program_from_package(zip.substr(0, zip.size() / 2), "quorvell", 1 << 20);
-  ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().message.starts_with("the update archive cannot be read"))
-      << cut.error().message;
-  EXPECT_EQ(program_from_package("garbage", "quorvell", 1 << 20).error().message,
-            "invalid updater binary format");
+  const auto program = kElf + std::string(4096, 'a');
+  const auto zip = test::make_zip({{"quorvell", program, std::nullopt}});
+  EXPECT_EQ(unpack(zip).program, program);
+  EXPECT_EQ(unpack(program).program, program);
+
+  struct Case {
+    const char* why;
+    std::string package;
+    std::uint64_t max_program_bytes;
+    std::string error_start;
+    std::size_t most_handed_out;
+  };
+  const std::vector<Case> cases{
+      {"an archive that says it is larger than allowed", zip, 1024,
+       "`quorvell` in the update archive unpacks to more than the allowed 1024 bytes", 0},
+      {"an archive that says it is smaller than it unpacks to", with_declared_size(zip, 100), 1024,
+       "the update archive cannot be read", 100},
+      {"a cut archive", zip.substr(0, zip.size() / 2), 1 << 20, "the update archive cannot be read",
+       0},
+      {"a program larger than allowed", program, 1024,
+       "the update's program is 4109 bytes, more than the allowed 1024 bytes", 0},
+      {"something else", "garbage", 1 << 20, "invalid updater binary format", 0},
+  };
+  for (const auto& c : cases) {
+    const auto got = unpack(c.package, c.max_program_bytes);
+    ASSERT_TRUE(got.error) << c.why;
+    EXPECT_TRUE(got.error->starts_with(c.error_start)) << c.why << ": " << *got.error;
+    EXPECT_LE(got.program.size(), c.most_handed_out) << c.why;
+  }
+}
+
+TEST(ArchiveLimits, AnArchiveBombIsRefusedBeforeItUnpacks) {
+  // 64 MiB and one byte of program in an archive of about 64 KiB: within
+  // the download cap, past the program's.
+  const auto program = kElf + std::string((std::size_t{64} << 20) + 1 - kElf.size(), '\0');
+  const auto zip = test::make_zip({{"quorvell", program, std::nullopt}});
+  EXPECT_LT(zip.size(), std::size_t{1} << 20);
+  const UpdaterSettings defaults;
+  EXPECT_LE(zip.size(), defaults.max_download_bytes);
+  for (const auto declared : {std::optional<std::uint32_t>{}, std::optional<std::uint32_t>{4096}}) {
+    const auto got =
+        unpack(declared ? with_declared_size(zip, *declared) : zip, defaults.max_program_bytes);
+    ASSERT_TRUE(got.error);
+    EXPECT_TRUE(got.error->starts_with(declared ? "the update archive cannot be read"
+                                                : "`quorvell` in the update archive unpacks to "
+                                                  "more than the allowed 64 MiB"))
+        << *got.error;
+    EXPECT_LE(got.program.size(), declared.value_or(0));
+  }
 }
 
 // --- Signatures -----------------------------------------------------------------

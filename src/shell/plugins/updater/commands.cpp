@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 
 #include "platform/installer.hpp"
 #include "platform/process.hpp"
@@ -24,18 +25,34 @@ UpdateTarget this_build_target() {
   return UpdateTarget{version ? *version : SemVer{}, QUORVELL_UPDATE_TARGET, QUORVELL_UPDATE_ARCH};
 }
 
+Result<void> install_package(std::string_view package, std::string_view signature,
+                             const UpdaterSettings& settings, const std::string& install_target) {
+  if (auto good = verify_package_signature(package, settings.pubkey, signature); !good) {
+    return good;
+  }
+  // The new file is begun only once the package has been found to hold a
+  // program, and gets the program as it is unpacked.
+  std::optional<FileReplacement> replacement;
+  auto unpacked = unpack_program(package, kProgramName, settings.max_program_bytes,
+                                 [&](std::string_view piece) -> Result<void> {
+                                   if (!replacement) {
+                                     auto begun = FileReplacement::begin(install_target);
+                                     if (!begun) return Unexpected<Error>{begun.error()};
+                                     replacement.emplace(std::move(*begun));
+                                   }
+                                   return replacement->write(piece);
+                                 });
+  if (!unpacked) return unpacked;
+  if (!replacement) return fail("invalid updater binary format");
+  return replacement->commit();
+}
+
 Result<void> install_update(const FoundUpdate& update, const UpdaterSettings& settings,
                             const DownloadOptions& options, const ProgressSink& progress,
                             const std::string& install_target, const ClientOptions& base) {
   auto bytes = download_package(update, settings, options, progress, base);
   if (!bytes) return Unexpected<Error>{bytes.error()};
-  if (auto good = verify_package_signature(*bytes, settings.pubkey, update.package.signature);
-      !good) {
-    return good;
-  }
-  auto program = program_from_package(*bytes, kProgramName, settings.max_download_bytes);
-  if (!program) return Unexpected<Error>{program.error()};
-  return replace_file_atomically(install_target, *program);
+  return install_package(*bytes, update.package.signature, settings, install_target);
 }
 
 UpdaterPlugin::UpdaterPlugin() : UpdaterPlugin(UpdaterEnvironment{this_build_target(), {}, {}}) {}
@@ -50,6 +67,8 @@ Result<void> UpdaterPlugin::init(const nlohmann::json* settings, ShellServices&)
   // Read now: once the file is replaced, the running program's own path
   // names a file that is gone.
   if (environment_.install_target.empty()) environment_.install_target = executable_path();
+  // What an update that ended halfway left beside the program.
+  sweep_stale_replacements(environment_.install_target);
   return {};
 }
 

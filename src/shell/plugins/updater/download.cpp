@@ -118,6 +118,10 @@ Result<std::string> download_package(const FoundUpdate& update, const UpdaterSet
   auto client_options = updater_client_options(
       settings, options.timeout ? options.timeout : update.timeout, update.proxy, base);
   client_options.max_body_bytes = static_cast<std::size_t>(settings.max_download_bytes);
+  // A package streamed without its length is written straight into room
+  // for the largest one: no copies as it grows, and no memory for the room
+  // it does not fill.
+  client_options.unannounced_body_room = client_options.max_body_bytes;
   auto client = HttpClient::create(client_options);
   if (!client) return Unexpected<Error>{client.error()};
 
@@ -161,7 +165,14 @@ Result<std::string> download_package(const FoundUpdate& update, const UpdaterSet
   } catch (const RefusedDownload& refused) {
     return fail(refused.message);
   }
-  if (!response) return Unexpected<Error>{response.error()};
+  if (!response) {
+    // A stream that goes on past the cap, with no length or a false one.
+    if (http_error_kind(response.error()) == HttpErrorKind::too_large) {
+      return fail("the update package is more than the allowed " +
+                  describe_byte_count(settings.max_download_bytes));
+    }
+    return Unexpected<Error>{response.error()};
+  }
   if (response->status < 200 || response->status > 299) {
     return fail(download_status_text(response->status));
   }

@@ -31,7 +31,9 @@ std::string download_status_text(int status);
 std::string_view reason_phrase(int status);
 
 // Downloads the package into memory, refusing more than the settings' size
-// cap (early, when Content-Length announces it) and giving up on a stall.
+// cap (before the body, when Content-Length announces it; else as soon as
+// the body passes it) and giving up on a stall. An announced length is
+// reserved at once, so the package is held once, in one buffer.
 Result<std::string> download_package(const FoundUpdate& update, const UpdaterSettings& settings,
                                      const DownloadOptions& options, const ProgressSink& progress,
                                      const ClientOptions& base = {});

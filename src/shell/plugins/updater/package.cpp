@@ -2,7 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "net/http_client.hpp"
 
 namespace quorvell {
 namespace {
@@ -60,26 +64,43 @@ PackageFormat detect_package_format(std::string_view b) {
   return PackageFormat::Unknown;
 }
 
-Result<std::vector<ArchiveFile>> read_flat_zip(std::string_view bytes, std::uint64_t max_bytes) {
+namespace {
+
+constexpr const char* kWindowsInstaller =
+    "this update is a Windows installer, which cannot be installed on Linux";
+
+// At most this much of the program is held at a time while it is unpacked.
+constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
+
+Result<ZipArchive> open_zip(std::string_view bytes) {
   zip_error_t error;
   zip_error_init(&error);
+  // The archive reads the package where it lies; nothing is copied.
   ZipSource source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
   if (!source) return fail("the update archive cannot be read: " + zip_message(&error));
   ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive) return fail("the update archive cannot be read: " + zip_message(&error));
   (void)source.release(); // the archive owns its source from here on
   zip_error_fini(&error);
+  return archive;
+}
 
-  std::vector<ArchiveFile> files;
-  std::uint64_t total = 0;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+// The program's entry, found among entries that are each checked.
+struct ProgramEntry {
+  zip_uint64_t index = 0;
+  zip_uint64_t size = 0;
+};
+
+Result<ProgramEntry> find_program_entry(zip_t* archive, const std::string& program_name) {
+  std::optional<ProgramEntry> program;
+  bool windows_installer = false;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 ||
-        !(st.valid & ZIP_STAT_NAME)) {
-      return fail("the update archive cannot be read: " + std::string(zip_strerror(archive.get())));
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      return fail("the update archive cannot be read: " + std::string(zip_strerror(archive)));
     }
     const std::string name = st.name;
     const bool unsafe_name = name.empty() || name == "." || name == ".." ||
@@ -89,50 +110,83 @@ Result<std::vector<ArchiveFile>> read_flat_zip(std::string_view bytes, std::uint
       return fail("the update archive holds an entry that is not a file in its top folder: `" +
                   name + "`");
     }
-    if (!is_regular_entry(archive.get(), index)) {
+    if (!is_regular_entry(archive, index)) {
       return fail("the update archive holds an entry that is not a plain file: `" + name + "`");
     }
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > max_bytes - total) {
-      return fail("the update archive unpacks to more than the allowed size");
+    if (!(st.valid & ZIP_STAT_SIZE)) {
+      return fail("the update archive cannot be read: `" + name + "` has no size");
     }
-    total += st.size;
-    ZipFile file(zip_fopen_index(archive.get(), index, 0));
-    if (!file)
-      return fail("the update archive cannot be read: " + std::string(zip_strerror(archive.get())));
-    std::string data(static_cast<std::size_t>(st.size), '\0');
-    const zip_int64_t read = zip_fread(file.get(), data.data(), data.size());
-    if (read < 0 || static_cast<zip_uint64_t>(read) != st.size) {
-      return fail("the update archive cannot be read: `" + name + "` is damaged");
-    }
-    files.push_back({name, std::move(data)});
+    if (name == program_name && !program) program = ProgramEntry{index, st.size};
+    const auto ext = extension_of(name);
+    if (ext == "exe" || ext == "msi") windows_installer = true;
   }
-  return files;
+  if (program) return *program;
+  if (windows_installer) return fail(kWindowsInstaller);
+  return fail("binary for the current target not found in the archive");
 }
 
-Result<std::string> program_from_package(std::string_view bytes, const std::string& program_name,
-                                         std::uint64_t max_bytes) {
-  const char* windows = "this update is a Windows installer, which cannot be installed on Linux";
-  switch (detect_package_format(bytes)) {
-  case PackageFormat::Elf: return std::string(bytes);
+Result<void> unpack_from_zip(std::string_view bytes, const std::string& program_name,
+                             std::uint64_t max_program_bytes, const ProgramSink& sink) {
+  auto archive = open_zip(bytes);
+  if (!archive) return Unexpected<Error>{archive.error()};
+  auto entry = find_program_entry(archive->get(), program_name);
+  if (!entry) return Unexpected<Error>{entry.error()};
+  const std::string too_large = "`" + program_name +
+                                "` in the update archive unpacks to more than the allowed " +
+                                describe_byte_count(max_program_bytes);
+  const std::string damaged =
+      "the update archive cannot be read: `" + program_name + "` is damaged";
+  if (entry->size > max_program_bytes) return fail(too_large);
+
+  ZipFile file(zip_fopen_index(archive->get(), entry->index, 0));
+  if (!file)
+    return fail("the update archive cannot be read: " + std::string(zip_strerror(archive->get())));
+  // The first piece holds at least the program's first bytes.
+  std::string piece(
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(entry->size, 4, kPieceBytes)), '\0');
+  std::uint64_t total = 0;
+  for (bool first = true;; first = false) {
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+      const zip_int64_t n = zip_fread(file.get(), piece.data() + filled, piece.size() - filled);
+      if (n < 0) return fail(damaged);
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
+    }
+    const std::string_view got(piece.data(), filled);
+    if (first && detect_package_format(got) != PackageFormat::Elf) {
+      return fail("`" + program_name + "` in the update archive is not a Linux program");
+    }
+    total += filled;
+    // An archive may say less than its entry unpacks to.
+    if (total > max_program_bytes) return fail(too_large);
+    if (total > entry->size) return fail(damaged);
+    if (!got.empty()) {
+      if (auto taken = sink(got); !taken) return taken;
+    }
+    if (filled < piece.size()) break;
+  }
+  if (total != entry->size) return fail(damaged);
+  return {};
+}
+
+} // namespace
+
+Result<void> unpack_program(std::string_view package, const std::string& program_name,
+                            std::uint64_t max_program_bytes, const ProgramSink& sink) {
+  switch (detect_package_format(package)) {
+  case PackageFormat::Elf:
+    if (package.size() > max_program_bytes) {
+      return fail("the update's program is " + describe_byte_count(package.size()) +
+                  ", more than the allowed " + describe_byte_count(max_program_bytes));
+    }
+    return sink(package);
   case PackageFormat::WindowsExe:
-  case PackageFormat::WindowsMsi: return fail(windows);
+  case PackageFormat::WindowsMsi: return fail(kWindowsInstaller);
   case PackageFormat::Unknown: return fail("invalid updater binary format");
   case PackageFormat::Zip: break;
   }
-  auto files = read_flat_zip(bytes, max_bytes);
-  if (!files) return Unexpected<Error>{files.error()};
-  for (auto& f : *files) {
-    if (f.name != program_name) continue;
-    if (detect_package_format(f.data) != PackageFormat::Elf) {
-      return fail("`" + program_name + "` in the update archive is not a Linux program");
-    }
-    return std::move(f.data);
-  }
-  for (const auto& f : *files) {
-    const auto ext = extension_of(f.name);
-    if (ext == "exe" || ext == "msi") return fail(windows);
-  }
-  return fail("binary for the current target not found in the archive");
+  return unpack_from_zip(package, program_name, max_program_bytes, sink);
 }
 
 std::string installer_folder_prefix(std::string_view product, std::string_view version) {

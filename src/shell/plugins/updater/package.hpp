@@ -3,9 +3,9 @@
 // program: the ZIP reading and the names of the Windows installer's files.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "util/result.hpp"
 
@@ -18,24 +18,23 @@ enum class PackageFormat { Zip, WindowsExe, WindowsMsi, Elf, Unknown };
 // Installer package), and the ELF header.
 PackageFormat detect_package_format(std::string_view bytes);
 
-// One file of an archive, by name and contents.
-struct ArchiveFile {
-  std::string name;
-  std::string data;
-};
+// Where the program taken from a package goes, piece by piece; a failure
+// ends the unpacking with it.
+using ProgramSink = std::function<Result<void>(std::string_view piece)>;
 
-// Reads a ZIP archive held in memory. Only plain files lying directly in the
-// archive's top folder are accepted: an entry with a folder part, an
-// absolute path, "." or "..", a link, a device or any other special file
-// refuses the whole archive. Files come in the archive's own order; the
-// sum of their sizes may not pass `max_bytes`.
-Result<std::vector<ArchiveFile>> read_flat_zip(std::string_view bytes, std::uint64_t max_bytes);
-
-// The program inside a package for this system: an ELF file as it is, or
-// from a ZIP the file named `program_name`. A Windows installer, or an
-// archive holding only such, is refused with a clear message.
-Result<std::string> program_from_package(std::string_view bytes, const std::string& program_name,
-                                         std::uint64_t max_bytes);
+// Hands the program inside a package for this system to `sink`: an ELF file
+// as it is, in one piece, or from a ZIP the file named `program_name`,
+// unpacked a piece at a time so that only one piece is held besides the
+// package. Only plain files lying directly in the archive's top folder are
+// accepted: an entry with a folder part, an absolute path, "." or "..", a
+// link, a device or any other special file refuses the whole archive. The
+// package is checked before the first piece goes out (its kind, every entry
+// of the archive, the program's first bytes); a program of more than
+// `max_program_bytes` is refused at once when the archive says so, else as
+// soon as unpacking passes it. A Windows installer, or an archive holding
+// only such, is refused with a clear message.
+Result<void> unpack_program(std::string_view package, const std::string& program_name,
+                            std::uint64_t max_program_bytes, const ProgramSink& sink);
 
 // Names on the Windows road: the temporary folder "Quorvell-1.2.0-updater-"
 // plus six random characters, and the installer file in it.

@@ -20,9 +20,14 @@ struct UpdaterSettings {
   bool dangerous_insecure_transport = false;
   InstallMode install_mode = InstallMode::Passive;
   std::vector<std::string> installer_args;
-  // A package larger than this is refused; one that announces more is
-  // refused before its body is read.
-  std::uint64_t max_download_bytes = std::uint64_t{1} << 30;
+  // What a program package may be: a package larger than this is refused,
+  // one that announces more before its body is read. The stripped program
+  // is under 3 MiB and, unstripped with its debug information, under 50; a
+  // download is held in memory until its signature is checked, so this is
+  // also about the most an update takes.
+  std::uint64_t max_download_bytes = std::uint64_t{64} << 20;
+  // What the program unpacked from an archive may be.
+  std::uint64_t max_program_bytes = std::uint64_t{64} << 20;
   // A check or download that averages fewer bytes than this per second over
   // `stall_seconds` in a row has stalled and is given up.
   long stall_bytes_per_second = 1024;
