@@ -60,12 +60,11 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(Claim claim) {
       if (!g_application_register(g_app, nullptr, out_ptr(error))) break;
       if (!g_application_get_is_remote(g_app)) {
         named = g_application_get_dbus_connection(g_app) != nullptr;
-        self->command_line_signal_ =
-            connect_function<int(GApplication*, GApplicationCommandLine*)>(
-                g_app, "command-line",
-                [instance = self.get()](GApplication*, GApplicationCommandLine* line) {
-                  return instance->take_command_line(line);
-                });
+        self->command_line_signal_ = connect_function<int(GApplication*, GApplicationCommandLine*)>(
+            g_app, "command-line",
+            [instance = self.get()](GApplication*, GApplicationCommandLine* line) {
+              return instance->take_command_line(line);
+            });
         self->app_ = std::move(app);
         break;
       }
@@ -104,7 +103,8 @@ int SingleInstance::take_command_line(GApplicationCommandLine* line) {
 void SingleInstance::ending() {
   if (ending_) return;
   ending_ = true;
-  GDBusConnection* bus = app_ ? g_application_get_dbus_connection(G_APPLICATION(app_.get())) : nullptr;
+  GDBusConnection* bus =
+      app_ ? g_application_get_dbus_connection(G_APPLICATION(app_.get())) : nullptr;
   if (!bus) return;
   // When this fails the name goes with the process anyway.
   GErrorPtr error;

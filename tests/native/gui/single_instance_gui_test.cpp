@@ -2,9 +2,9 @@
 // program per data folder, with a session bus and without one.
 #include <gtest/gtest.h>
 
-#include <gio/gio.h>
+#include <csignal>
 #include <fcntl.h>
-#include <signal.h>
+#include <gio/gio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ public:
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     // Accessibility is no part of this, and its bridge starts services on
     // the bus it finds.
-    env.push_back("NO_AT_BRIDGE=1");
+    env.emplace_back("NO_AT_BRIDGE=1");
     if (bus) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *bus);
     std::vector<std::string> argv{QUORVELL_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

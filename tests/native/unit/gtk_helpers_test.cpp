@@ -15,8 +15,8 @@
 #include "shell/gtk/garbage_after_answers.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
-#include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/instance_name.hpp"
+#include "shell/gtk/main_loop.hpp"
 
 namespace quorvell {
 namespace {
@@ -240,7 +240,8 @@ TEST_F(MainLoop, ACollectionDroppedBeforeItsTimeNeverRuns) {
 
 // The name a program runs under on the session bus, per data folder.
 TEST(InstanceApplicationId, KeepsDataFoldersApart) {
-  const std::string id = instance_application_id("com.quorvell.desktop", "/home/a/.local/share/quorvell");
+  const std::string id =
+      instance_application_id("com.quorvell.desktop", "/home/a/.local/share/quorvell");
   EXPECT_TRUE(id.starts_with("com.quorvell.desktop.i")) << id;
   EXPECT_TRUE(g_application_id_is_valid(id.c_str())) << id;
   EXPECT_EQ(instance_application_id("com.quorvell.desktop", "/home/a/.local/share/quorvell"), id);
@@ -249,7 +250,8 @@ TEST(InstanceApplicationId, KeepsDataFoldersApart) {
     EXPECT_NE(instance_application_id("com.quorvell.desktop", other), id) << other;
   }
   // An identifier that makes no valid name still gives one, kept apart alike.
-  for (const std::string& bad : std::vector<std::string>{"", "com.9lives.app", "a..b", std::string(300, 'a') + ".b"}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"", "com.9lives.app", "a..b", std::string(300, 'a') + ".b"}) {
     const auto made = instance_application_id(bad, "/x");
     EXPECT_TRUE(g_application_id_is_valid(made.c_str())) << bad;
     EXPECT_NE(made, instance_application_id(bad, "/y"));

@@ -40,7 +40,7 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstGoes) {
 
 TEST(InstanceLock, ALinkInPlaceOfTheFileIsRefused) {
   const auto dir = scratch();
-  std::ofstream(dir / "elsewhere");
+  std::ofstream(dir / "elsewhere") << "x";
   fs::create_symlink(dir / "elsewhere", dir / kInstanceLockName);
   const auto lock = take_instance_lock((dir / kInstanceLockName).string(), 0ms);
   ASSERT_FALSE(lock);
@@ -59,7 +59,7 @@ TEST(DataFolder, IsMadeWhenMissingAndNamedCanonically) {
   EXPECT_EQ(*prepare_data_folder((dir / "link/quorvell").string()), *made);
   EXPECT_EQ(*prepare_data_folder((dir / "link/../data/quorvell/").string()), *made);
 
-  std::ofstream(dir / "file");
+  std::ofstream(dir / "file") << "x";
   EXPECT_FALSE(prepare_data_folder((dir / "file/quorvell").string()));
   EXPECT_FALSE(prepare_data_folder(""));
 }

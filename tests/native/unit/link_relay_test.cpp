@@ -201,7 +201,8 @@ TEST(SetupHook, ALinkOfALaterStartReachesTheListeningPageOnce) {
   started.shell->started_again({"quorvell://auth?email=second"});
   started.shell->started_again({});
   started.shell->started_again({"quorvell://auth?email=x", "quorvell://auth?email=y"});
-  EXPECT_EQ(services.links(), (Links{"quorvell://auth?email=first", "quorvell://auth?email=second"}));
+  EXPECT_EQ(services.links(),
+            (Links{"quorvell://auth?email=first", "quorvell://auth?email=second"}));
   EXPECT_EQ(services.emitted.size(), 2u);
 }
 
