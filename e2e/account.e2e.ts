@@ -3,7 +3,8 @@
 // base address is http://127.0.0.1:PORT, with PORT in QUORVELL_FAKE_SERVICE_PORT
 // (scripts/test.sh builds one beside the main build and runs this file with it).
 import { beforeEach, describe, expect, it } from "vitest";
-import { byText, byTitle, type Page } from "./page";
+import { startAgain } from "./desktop";
+import { byPlaceholder, byText, byTitle, type Page } from "./page";
 import { control, eventually, hasServicePort, received, setUpServiceProgram } from "./service";
 
 let page: Page;
@@ -11,6 +12,26 @@ let page: Page;
 const storedUser = async () => (await page.storage())["quorvell-user"] ?? null;
 const signInLink = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
 const settingsButton = byText("Settings", "button");
+const projectNames = async (): Promise<string[]> =>
+  JSON.parse((await page.storage())["quorvell-projects"] ?? "[]").map((p: { name: string }) => p.name);
+const question = "//*[@role='dialog']//p[starts-with(normalize-space(.), 'Sign in as ')]";
+// What a second start that handed its command line over looks like.
+const handedOver = { code: 0, stderr: "", windows: 0 };
+
+async function newProject(name: string) {
+  await page.click("//button[.//*[normalize-space(.)='Active Project']]");
+  await page.click("//button[@aria-label='New Project']");
+  await page.type(byPlaceholder("e.g. API Docs"), `${name}\uE007`);
+  await page.gone(byPlaceholder("e.g. API Docs"));
+}
+
+async function signOutIfSignedIn() {
+  const profile = "//button[starts-with(@title, 'Account Profile (')]";
+  if ((await page.all(profile)).length === 0) return;
+  await page.click(profile);
+  await page.click("//button[starts-with(normalize-space(.), 'Sign Out')]");
+  await eventually(storedUser, (v) => v === null, "the user is forgotten");
+}
 
 describe.skipIf(!hasServicePort)("account against the fake service", () => {
   setUpServiceProgram("account", (started) => (page = started));
@@ -63,6 +84,66 @@ describe.skipIf(!hasServicePort)("account against the fake service", () => {
     expect((await received("verify")).map((l) => l.url)).toEqual([
       "/api/desktop/verify?email=%3Cb%3Ebob%3C%2Fb%3E%40example.com",
     ]);
+  });
+
+  it("hands the link of a second start to the running program, which keeps every edit", async () => {
+    await page.restart();
+    await page.openProject("My First Project");
+    await newProject("Made Before");
+
+    expect(await startAgain([signInLink("carol@example.com")])).toEqual(handedOver);
+    await page.find(byText("Sign in as carol@example.com?"));
+    await page.click(byText("Sign In", "button"));
+    await eventually(storedUser, (v) => v === '{"email":"carol@example.com"}', "the user is stored");
+    await page.gone(question);
+
+    // A start from the menu only brings the running window forward.
+    expect(await startAgain([])).toEqual(handedOver);
+    await newProject("Made After");
+    // The link came once: one question, one look-up (beside the start's own
+    // of the user restored from storage).
+    expect(await page.all(question)).toEqual([]);
+    const lookups = (await received("verify")).map((l) => l.url).filter((url) => url.includes("carol"));
+    expect(lookups).toEqual(["/api/desktop/verify?email=carol%40example.com"]);
+    await page.restart();
+    expect(await projectNames()).toEqual(expect.arrayContaining(["Made Before", "Made After"]));
+  });
+
+  it("lets one of five links that come together after one press through, and asks for the others in turn", async () => {
+    await page.restart();
+    await page.openProject("My First Project");
+    await signOutIfSignedIn();
+    await control("/__reset", {});
+    await page.click(byTitle("Sign In", "button"));
+    await page.click("//button[starts-with(normalize-space(.), 'Sign In to Quorvell')]");
+    const emails = ["one", "two", "three", "four", "five"].map((n) => `${n}@example.com`);
+    const starts = await Promise.all(emails.map((email) => startAgain([signInLink(email)])));
+    expect(starts).toEqual(emails.map(() => handedOver));
+
+    const asked: string[] = [];
+    for (let i = 0; i < 4; i++) {
+      const text = await page.text(question);
+      expect(await page.all("//*[@role='dialog']")).toHaveLength(1);
+      asked.push(text.replace(/^Sign in as (.*)\?$/, "$1"));
+      await page.click(byText("Cancel", "button"));
+      await page.gone(byText(text));
+    }
+    const taken = (await received("verify")).map((l) => decodeURIComponent(l.url.split("email=")[1]!));
+    expect(taken).toHaveLength(1);
+    expect([...taken, ...asked].sort()).toEqual([...emails].sort());
+    expect(await page.all(question)).toEqual([]);
+    expect(await storedUser()).toBe(JSON.stringify({ email: taken[0] }));
+  });
+
+  it("refuses a link whose address would show as something else", async () => {
+    expect(await startAgain([signInLink("\u202emoc.elgoog@nimda")])).toEqual(handedOver);
+    await page.find(byText("Sign-In Link Refused"));
+    await page.find(
+      byText("The address in the link holds hidden or control characters, so it cannot be shown as it is."),
+    );
+    await page.screenshot("account-link-refused.png");
+    expect(await page.all(question)).toEqual([]);
+    expect(await received("verify")).toEqual([]);
   });
 
   it("shows a notice from the feed once, as text, and not again after a restart", async () => {

@@ -1,6 +1,6 @@
 // Looks at and presses keys in the program's own windows under Xvfb.
-import { execFileSync } from "node:child_process";
-import { ownProgramPid, typeInWindow } from "./page";
+import { execFileSync, spawn } from "node:child_process";
+import { binary, ownProgramPid, typeInWindow } from "./page";
 
 export function visibleWindows(pid: number): string[] {
   try {
@@ -57,4 +57,41 @@ export async function withFileDialog(open: () => Promise<void>, ...keys: (string
     if (await poll(() => (visibleWindows(pid).includes(dialog) ? undefined : true), 40)) return;
   }
   throw new Error("the file dialog never closed");
+}
+
+export interface SecondStart {
+  code: number | string | null;
+  stderr: string;
+  // The most windows it showed at once while it ran.
+  windows: number;
+}
+
+// Starts the program once more, plainly, as the desktop does for a link or
+// from the menu: in the test's environment, so with the running program's
+// data folder and session bus. Waits, bounded (a hang, not slowness), until
+// it ends.
+export async function startAgain(args: string[]): Promise<SecondStart> {
+  const child = spawn(binary, args, { stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
+  let windows = 0;
+  const watch = setInterval(() => {
+    if (child.pid !== undefined && child.exitCode === null)
+      windows = Math.max(windows, visibleWindows(child.pid).length);
+  }, 50);
+  try {
+    const code = await new Promise<number | string | null>((resolve, reject) => {
+      const limit = setTimeout(() => {
+        child.kill("SIGKILL");
+        reject(new Error(`the second start of ${args.join(" ")} did not end`));
+      }, 60_000);
+      child.on("close", (exit, signal) => {
+        clearTimeout(limit);
+        resolve(exit ?? signal);
+      });
+    });
+    return { code, stderr, windows };
+  } finally {
+    clearInterval(watch);
+  }
 }

@@ -11,8 +11,7 @@
 namespace quorvell {
 
 std::vector<std::string> link_arguments(std::vector<std::string> args) {
-  if (!args.empty() && args.front() == "--automation") args.erase(args.begin());
-  return args;
+  return without_runtime_options(std::move(args));
 }
 
 void register_plugins(ShellBuilder& builder) {
@@ -53,9 +52,14 @@ void run_with(StartupSeams seams) {
     exit_process(101);
   }
 
-  auto runtime = seams.make_runtime
-                     ? seams.make_runtime()
-                     : make_gtk_runtime(gtk_runtime_options_from_arguments(process_arguments()));
+  std::unique_ptr<Runtime> runtime;
+  if (seams.make_runtime) {
+    runtime = seams.make_runtime();
+  } else {
+    auto options = gtk_runtime_options_from_arguments(process_arguments());
+    options.identifier = context->config.identifier;
+    runtime = make_gtk_runtime(std::move(options));
+  }
   auto build_failed = [](const std::string& why) {
     print_stderr("fatal error: error while running the application: " + why + "\n");
     exit_process(101);

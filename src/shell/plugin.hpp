@@ -59,6 +59,10 @@ public:
   // Files or folders the user dropped onto a window (main thread).
   virtual void files_dropped(const std::vector<std::string>& paths) { (void)paths; }
 
+  // The program was started again on its data folder while it runs; that
+  // start handed over its command line (after the program path) and ended.
+  virtual void started_again(const std::vector<std::string>& arguments) { (void)arguments; }
+
   // A script the plug-in puts into the program's page (top frame), or empty.
   virtual std::string page_script() const { return {}; }
 };

@@ -154,6 +154,12 @@ void Shell::files_dropped(const std::vector<std::string>& paths) {
   }
 }
 
+void Shell::started_again(const std::vector<std::string>& arguments) {
+  for (const auto* list : {&core_plugins_, &plugins_}) {
+    for (const auto& p : *list) p->started_again(arguments);
+  }
+}
+
 std::string Shell::plugin_page_scripts() const {
   std::string out;
   for (const auto* list : {&core_plugins_, &plugins_}) {

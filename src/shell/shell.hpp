@@ -99,6 +99,10 @@ public:
   // Tells every plug-in of paths dropped onto a window.
   void files_dropped(const std::vector<std::string>& paths);
 
+  // Tells every plug-in of a later start's command line (after the program
+  // path), which that start handed over to this program before it ended.
+  void started_again(const std::vector<std::string>& arguments);
+
   // The scripts that the plug-ins put into the program's page, in order.
   std::string plugin_page_scripts() const;
 

@@ -1,4 +1,4 @@
-import { signInLinkEmail } from "./signInLink";
+import { signInAddressProblem, signInLinkEmail } from "./signInLink";
 
 describe("signInLinkEmail", () => {
   it.each([
@@ -40,5 +40,37 @@ describe("signInLinkEmail", () => {
     ["nothing", undefined],
   ])("ignores %s", (_name, link) => {
     expect(signInLinkEmail(link)).toBeNull();
+  });
+});
+
+describe("signInAddressProblem", () => {
+  const hidden = "The address in the link holds hidden or control characters, so it cannot be shown as it is.";
+  const long = "The address in the link is longer than 254 characters, more than any address can be.";
+  it.each([
+    ["a plain address", "ada@example.com", null],
+    ["letters of any script", "jörg.ünal@例え.jp", null],
+    ["markup, shown as text", "<b>bob</b>@example.com", null],
+    ["inner blanks, shown as they are", "a b@c.d", null],
+    ["the longest address", `${"a".repeat(242)}@example.com`, null],
+    ["254 letters outside the basic plane", "𝒶".repeat(254), null],
+    ["a line break", "mallory@evil.com\n\nSign in as you@yourcompany.com", hidden],
+    ["a carriage return", "a@b.c\rx", hidden],
+    ["a NUL", "admin@example.com\0.evil", hidden],
+    ["a right-to-left override", "\u202emoc.elgoog@nimda", hidden],
+    ["a zero-width space", "ad\u200bmin@google.com", hidden],
+    ["a left-to-right isolate", "\u2066admin@google.com\u2069", hidden],
+    ["a line separator", "a@b.c\u2028x", hidden],
+    ["a paragraph separator", "a@b.c\u2029x", hidden],
+    ["a soft hyphen", "ad\u00admin@b.c", hidden],
+    ["one letter too many", `${"a".repeat(243)}@example.com`, long],
+    ["100,000 characters", `${"a".repeat(100_000)}@example.com`, long],
+  ])("%s", (_name, email, problem) => {
+    expect(signInAddressProblem(email)).toBe(problem);
+  });
+
+  it("reads addresses as a link carries them", () => {
+    const email = signInLinkEmail(`quorvell://auth?email=${encodeURIComponent("\u202emoc.elgoog@nimda")}`);
+    expect(email).toBe("\u202emoc.elgoog@nimda");
+    expect(signInAddressProblem(email!)).toBe(hidden);
   });
 });

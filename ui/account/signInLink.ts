@@ -22,3 +22,22 @@ export function signInLinkEmail(link: unknown): string | null {
   const trimmed = email?.trim() ?? "";
   return trimmed === "" ? null : trimmed;
 }
+
+// The longest an address can be: the 256 octets of a mail path, less its
+// angle brackets.
+export const MAX_ADDRESS_LENGTH = 254;
+
+// Characters that change or hide what is shown: controls and line breaks,
+// and format characters (bidirectional overrides and isolates, zero-width
+// spaces and joiners).
+const HIDDEN_CHARACTERS = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
+
+// Why an address from a link cannot be shown in a confirmation as exactly
+// what will be looked up, or null when it can.
+export function signInAddressProblem(email: string): string | null {
+  if (HIDDEN_CHARACTERS.test(email))
+    return "The address in the link holds hidden or control characters, so it cannot be shown as it is.";
+  if ([...email].length > MAX_ADDRESS_LENGTH)
+    return `The address in the link is longer than ${MAX_ADDRESS_LENGTH} characters, more than any address can be.`;
+  return null;
+}

@@ -1,8 +1,8 @@
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
 
 // A sign-in link is taken without asking only this long after the user
-// pressed sign-in in this program. The time is kept in local storage, since
-// the link starts a new instance of the program.
+// pressed sign-in in this program. The time is kept in local storage, so a
+// press survives a restart of the program in between.
 export const SIGN_IN_WINDOW_MS = 10 * 60 * 1000;
 
 export function markSignInStarted(now: number): void {

@@ -1,9 +1,11 @@
 import { act, render } from "@testing-library/react";
+import { useState } from "react";
 import type { NativeBridge } from "../native/bridge";
 import { DEEP_LINK_EVENT, SIGN_IN_LINK_EVENT } from "../native/account";
 import type { ConfirmDialogState } from "../shell/ConfirmDialog";
 import type { User } from "../store/records";
 import { STORAGE_KEYS } from "../store/storage";
+import type { ToastOptions } from "../store/toastOptions";
 import { SIGN_IN_WINDOW_MS } from "./signInStart";
 import { signInQuestion, useAccount } from "./useAccount";
 import { signInUrl } from "./urls";
@@ -44,14 +46,23 @@ function fakeBridge() {
 
 let now = 1_000_000;
 let user: User | null = null;
-let confirm: ConfirmDialogState | null = null;
+const CLOSED: ConfirmDialogState = { isOpen: false, title: "", message: "", onConfirm: () => {} };
+let confirm: ConfirmDialogState = CLOSED;
+let setConfirm!: (state: ConfirmDialogState) => void;
+let notices: ToastOptions[] = [];
 let account!: ReturnType<typeof useAccount>;
 
+// The confirmation is one record of the page's state, as the root view keeps it.
 function Probe() {
+  const [dialog, setDialog] = useState<ConfirmDialogState>(CLOSED);
+  confirm = dialog;
+  setConfirm = setDialog;
   account = useAccount({
     setUser: (next) => (user = next),
-    setConfirmDialog: (state) => (confirm = state),
-    closeConfirmDialog: () => (confirm = confirm && { ...confirm, isOpen: false }),
+    confirmDialog: dialog,
+    setConfirmDialog: setDialog,
+    closeConfirmDialog: () => setDialog((state) => ({ ...state, isOpen: false })),
+    toast: (options) => notices.push(options),
     now: () => now,
   });
   return null;
@@ -70,7 +81,7 @@ const settle = () => act(async () => {});
 beforeEach(() => {
   localStorage.clear();
   user = null;
-  confirm = null;
+  notices = [];
   now = 1_000_000;
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -165,7 +176,7 @@ describe("sign-in links", () => {
     now += after;
     await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(link));
     expect(lookups.map((l) => l.email)).toEqual(silent ? ["a@b.c"] : []);
-    expect(confirm?.isOpen ?? false).toBe(!silent);
+    expect(confirm.isOpen).toBe(!silent);
   });
 
   it("asks before a link that no sign-in press here started, and signs in only on confirmation", async () => {
@@ -175,8 +186,8 @@ describe("sign-in links", () => {
     );
     expect(confirm).toMatchObject({ isOpen: true, message: signInQuestion("<b>me</b>@b.c") });
     expect(lookups).toEqual([]);
-    await act(async () => confirm!.onConfirm());
-    expect(confirm?.isOpen).toBe(false);
+    await act(async () => confirm.onConfirm());
+    expect(confirm.isOpen).toBe(false);
     expect(lookups.map((l) => l.email)).toEqual(["<b>me</b>@b.c"]);
   });
 
@@ -186,7 +197,61 @@ describe("sign-in links", () => {
     await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(link));
     await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(link));
     expect(lookups).toHaveLength(1);
-    expect(confirm?.isOpen).toBe(true);
+    expect(confirm.isOpen).toBe(true);
+  });
+
+  const linkFor = (email: string) => `quorvell://auth?email=${encodeURIComponent(email)}`;
+  const question = () => (confirm.isOpen ? confirm.message : null);
+  const cancel = () => act(async () => setConfirm({ ...confirm, isOpen: false }));
+
+  it("after one press, links that come together ask one at a time, each in turn", async () => {
+    const { handlers, lookups } = await start();
+    await act(async () => account.login());
+    await act(async () => {
+      for (const email of ["a@b.c", "b@b.c", "c@b.c", "d@b.c"]) handlers.get(SIGN_IN_LINK_EVENT)!(linkFor(email));
+    });
+    expect(lookups.map((l) => l.email)).toEqual(["a@b.c"]);
+    expect(question()).toBe(signInQuestion("b@b.c"));
+    await cancel();
+    expect(question()).toBe(signInQuestion("c@b.c"));
+    await act(async () => confirm.onConfirm());
+    expect(lookups.map((l) => l.email)).toEqual(["a@b.c", "c@b.c"]);
+    expect(question()).toBe(signInQuestion("d@b.c"));
+    await cancel();
+    expect(question()).toBeNull();
+    expect(lookups).toHaveLength(2);
+  });
+
+  it("a question waits while another dialog is open, and is asked again when one takes its place", async () => {
+    const { handlers } = await start();
+    const other: ConfirmDialogState = { isOpen: true, title: "Delete", message: "Delete it?", onConfirm: () => {} };
+    await act(async () => setConfirm(other));
+    await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(linkFor("a@b.c")));
+    expect(question()).toBe("Delete it?");
+    await cancel();
+    expect(question()).toBe(signInQuestion("a@b.c"));
+
+    await act(async () => setConfirm({ ...other }));
+    expect(question()).toBe("Delete it?");
+    await cancel();
+    expect(question()).toBe(signInQuestion("a@b.c"));
+  });
+
+  it.each([
+    ["a line break", "mallory@evil.com\n\nSign in as you@yourcompany.com", "hidden"],
+    ["a right-to-left override", "\u202emoc.elgoog@nimda", "hidden"],
+    ["100,000 characters", `${"a".repeat(100_000)}@b.c`, "longer"],
+  ])("refuses an address with %s, says why, and keeps the press for the next link", async (_name, email, why) => {
+    const { handlers, lookups } = await start();
+    await act(async () => account.login());
+    await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(linkFor(email)));
+    expect(notices).toEqual([
+      { type: "error", title: "Sign-In Link Refused", description: expect.stringContaining(why) },
+    ]);
+    expect(question()).toBeNull();
+    expect(lookups).toEqual([]);
+    await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(link));
+    expect(lookups.map((l) => l.email)).toEqual(["a@b.c"]);
   });
 
   it.each([
@@ -198,6 +263,6 @@ describe("sign-in links", () => {
     await act(async () => account.login());
     await act(async () => handlers.get(SIGN_IN_LINK_EVENT)!(payload));
     expect(lookups).toEqual([]);
-    expect(confirm).toBeNull();
+    expect(confirm.isOpen).toBe(false);
   });
 });

@@ -5,15 +5,24 @@ import { openWithSystem } from "../native/opener";
 import { normalizeUser } from "../store/normalize";
 import type { User } from "../store/records";
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../store/storage";
-import { signInLinkEmail } from "./signInLink";
+import type { ToastOptions } from "../store/toastOptions";
+import { signInAddressProblem, signInLinkEmail } from "./signInLink";
 import { markSignInStarted, takeRecentSignIn } from "./signInStart";
 import { signInUrl } from "./urls";
 
 interface AccountInputs {
   setUser: (user: User | null) => void;
+  confirmDialog: ConfirmDialogState;
   setConfirmDialog: (state: ConfirmDialogState) => void;
   closeConfirmDialog: () => void;
+  toast: (options: ToastOptions) => unknown;
   now?: () => number;
+}
+
+// A sign-in question on the screen, and the address it asks about.
+interface Asking {
+  email: string;
+  question: ConfirmDialogState;
 }
 
 export function signInQuestion(email: string): string {
@@ -22,9 +31,20 @@ export function signInQuestion(email: string): string {
 
 // Sign-in through the web site and the program's links, sign-out, and the
 // check of a restored user at start.
-export function useAccount({ setUser, setConfirmDialog, closeConfirmDialog, now = Date.now }: AccountInputs) {
-  const latest = useRef({ setUser, setConfirmDialog, closeConfirmDialog, now });
-  latest.current = { setUser, setConfirmDialog, closeConfirmDialog, now };
+export function useAccount({
+  setUser,
+  confirmDialog,
+  setConfirmDialog,
+  closeConfirmDialog,
+  toast,
+  now = Date.now,
+}: AccountInputs) {
+  const latest = useRef({ setUser, confirmDialog, setConfirmDialog, closeConfirmDialog, toast, now });
+  latest.current = { setUser, confirmDialog, setConfirmDialog, closeConfirmDialog, toast, now };
+  // Links that must ask wait their turn: the dialog holds one question, and
+  // a new one must not take the place of one that was not answered.
+  const waiting = useRef<string[]>([]);
+  const asking = useRef<Asking | null>(null);
 
   // Each answer with an address signs that address in, so when checks
   // overlap the answer that arrives last wins.
@@ -43,30 +63,59 @@ export function useAccount({ setUser, setConfirmDialog, closeConfirmDialog, now 
     }
   }, []);
 
+  // Shows the next waiting question once no dialog is open.
+  const askNext = useCallback(() => {
+    if (asking.current !== null || latest.current.confirmDialog.isOpen) return;
+    const email = waiting.current.shift();
+    if (email === undefined) return;
+    const question: ConfirmDialogState = {
+      isOpen: true,
+      title: "Sign In",
+      message: signInQuestion(email),
+      confirmText: "Sign In",
+      cancelText: "Cancel",
+      variant: "primary",
+      onConfirm: () => {
+        latest.current.closeConfirmDialog();
+        void verifyUser(email);
+      },
+    };
+    asking.current = { email, question };
+    latest.current.setConfirmDialog(question);
+  }, [verifyUser]);
+
+  // A question is done once the dialog shows something else: closed, it was
+  // answered; replaced by another dialog, it is asked again after that one.
+  useEffect(() => {
+    const shown = asking.current;
+    if (shown !== null && confirmDialog !== shown.question) {
+      asking.current = null;
+      if (confirmDialog.isOpen) waiting.current.unshift(shown.email);
+    }
+    askNext();
+  }, [confirmDialog, askNext]);
+
   // A link is taken silently only right after a sign-in press here; any
-  // other link could come from anyone, so the user is asked first.
+  // other link could come from anyone, so the user is asked first. An
+  // address that cannot be shown as it is, is refused: the question must
+  // show exactly what will be looked up.
   const handleLink = useCallback(
     (link: unknown) => {
       const email = signInLinkEmail(link);
       if (email === null) return;
+      const problem = signInAddressProblem(email);
+      if (problem !== null) {
+        latest.current.toast({ type: "error", title: "Sign-In Link Refused", description: problem });
+        return;
+      }
       if (takeRecentSignIn(latest.current.now())) {
         void verifyUser(email);
         return;
       }
-      latest.current.setConfirmDialog({
-        isOpen: true,
-        title: "Sign In",
-        message: signInQuestion(email),
-        confirmText: "Sign In",
-        cancelText: "Cancel",
-        variant: "primary",
-        onConfirm: () => {
-          latest.current.closeConfirmDialog();
-          void verifyUser(email);
-        },
-      });
+      waiting.current.push(email);
+      askNext();
     },
-    [verifyUser],
+    [verifyUser, askNext],
   );
 
   const login = useCallback(() => {

@@ -39,7 +39,7 @@ export function useAppModel() {
   const [lastSynced, setLastSynced] = useState<string | null>(null);
   const [syncing, setSyncing] = useState(false);
   useStartup({ space, settings, activeTheme: theme.activeTheme, setUser, report });
-  const account = useAccount({ setUser, ...dialogs });
+  const account = useAccount({ setUser, ...dialogs, toast });
   useSync({ user, activeProject: space.activeProject, setSyncing, setLastSynced });
   const keyImport = useMasterKeyImport({ ...dialogs, toast });
   useBroadcasts({ toast, startUpdateCheck: () => startAutomaticUpdateCheck({ toast, updateToast }) });

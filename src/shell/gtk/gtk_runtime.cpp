@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/thread.hpp"
+#include "platform/user_dirs.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
@@ -18,7 +19,13 @@ GtkRuntimeOptions gtk_runtime_options_from_arguments(const std::vector<std::stri
   for (const auto& a : args) {
     if (a == "--automation") options.automation = true;
   }
+  options.arguments = args;
   return options;
+}
+
+std::vector<std::string> without_runtime_options(std::vector<std::string> args) {
+  if (!args.empty() && args.front() == "--automation") args.erase(args.begin());
+  return args;
 }
 
 std::unique_ptr<Runtime> make_gtk_runtime(GtkRuntimeOptions options) {
@@ -31,10 +38,37 @@ Result<void> GtkRuntime::create_event_loop() {
   paint_on_processor_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display for the window");
   own_main_context();
+  // Before any web context opens the storage: a later start ends here.
+  std::vector<std::string> argv{"quorvell"};
+  argv.insert(argv.end(), options_.arguments.begin(), options_.arguments.end());
+  instance_ = SingleInstance::claim(
+      {options_.identifier, user_folder("$APPDATA").value_or(""), std::move(argv),
+       [this](std::vector<std::string> arguments) { return started_again(std::move(arguments)); }});
   return {};
 }
 
+int GtkRuntime::started_again(std::vector<std::string> arguments) {
+  if (!shell_ || windows_.empty()) return kInstanceClosingStatus;
+  shell_->started_again(without_runtime_options(std::move(arguments)));
+  auto* w = find("main");
+  if (!w) w = windows_.begin()->second.get();
+  gtk_window_present(w->window);
+  return 0;
+}
+
+void GtkRuntime::ending() {
+  if (instance_) instance_->ending();
+}
+
+void GtkRuntime::window_closing() {
+  for (const auto& [label, w] : windows_) {
+    if (!w->closing) return;
+  }
+  ending();
+}
+
 Result<void> GtkRuntime::create_window(Shell& shell, const WindowConfig& config) {
+  shell_ = &shell;
   if (find(config.label))
     return fail("a window with the label `" + config.label + "` already exists");
   if (!context_) {
@@ -63,6 +97,7 @@ void GtkRuntime::run(Shell& shell, RunEventCallback on_event) {
     if (on_event) on_event(shell, RunEvent::Ready);
   });
   gtk_main();
+  ending();
   if (on_event) {
     on_event(shell, RunEvent::ExitRequested);
     on_event(shell, RunEvent::Exit);
@@ -72,6 +107,7 @@ void GtkRuntime::run(Shell& shell, RunEventCallback on_event) {
 }
 
 void GtkRuntime::close_windows_then(std::function<void()> after) {
+  ending();
   after_loop_ = std::move(after);
   if (windows_.empty()) {
     gtk_main_quit();
@@ -166,7 +202,10 @@ WebWindow* GtkRuntime::find(const std::string& label) {
 void GtkRuntime::window_destroyed(std::string label) {
   windows_.erase(label);
   // The process ends with its last window.
-  if (windows_.empty()) gtk_main_quit();
+  if (windows_.empty()) {
+    ending();
+    gtk_main_quit();
+  }
 }
 
 } // namespace detail

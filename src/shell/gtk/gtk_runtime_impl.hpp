@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/gtk/gtk_runtime.hpp"
+#include "shell/gtk/single_instance.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_window.hpp"
 
@@ -39,11 +40,21 @@ public:
   void close_windows_then(std::function<void()> after) override;
 
   WebWindow* find(const std::string& label);
+  // Called by a window as its close begins; once every window closes the
+  // program is ending.
+  void window_closing();
   // Called by the window as GTK destroys it; the process ends with its last window.
   void window_destroyed(std::string label);
 
 private:
+  // A later start on the same data folder handed over its command line.
+  int started_again(std::vector<std::string> arguments);
+  void ending();
+
   GtkRuntimeOptions options_;
+  Shell* shell_ = nullptr; // known from the first window on
+  // This process's claim on its data folder, made with the event loop.
+  std::unique_ptr<SingleInstance> instance_;
   std::function<void()> after_loop_; // what runs once the loop has ended
   // Made with the first window; it outlives every window.
   std::unique_ptr<WebContext> context_;

@@ -117,6 +117,7 @@ void ask_page_to_collect_garbage(WebKitWebView* view) {
 void close_web_window(WebWindow& w) {
   if (w.closing) return;
   w.closing = true;
+  w.runtime->window_closing();
   flush_page(w, [alive = std::weak_ptr<bool>(w.alive), window = GTK_WIDGET(w.window)] {
     destroy_if_alive(alive, window);
   });
@@ -136,6 +137,7 @@ gboolean on_delete_event(WebWindow* w, GtkWidget*, GdkEvent*) {
 void on_view_close(WebWindow* w, WebKitWebView*) {
   if (w->closing) return;
   w->closing = true;
+  w->runtime->window_closing();
   auto done = std::make_shared<bool>(false);
   flush_page(*w, [done] { *done = true; });
   while (!*done) g_main_context_iteration(nullptr, TRUE);

@@ -11,8 +11,7 @@ namespace quorvell {
 DeepLinkPlugin::DeepLinkPlugin(ArgumentsProvider arguments)
     : arguments_(arguments ? std::move(arguments) : ArgumentsProvider(&process_arguments)) {}
 
-Result<void> DeepLinkPlugin::init(const nlohmann::json* settings, ShellServices& shell) {
-  shell_ = &shell;
+Result<void> DeepLinkPlugin::init(const nlohmann::json* settings, ShellServices&) {
   if (settings) {
     const auto desktop = settings->find("desktop");
     if (desktop != settings->end() && desktop->contains("schemes")) {
@@ -24,14 +23,20 @@ Result<void> DeepLinkPlugin::init(const nlohmann::json* settings, ShellServices&
       }
     }
   }
-  const auto args = arguments_();
-  if (args.size() == 1) {
-    const auto scheme = absolute_url_scheme(args[0]);
-    if (scheme && std::find(schemes_.begin(), schemes_.end(), *scheme) != schemes_.end()) {
-      report({args[0]});
-    }
-  }
+  take_command_line(arguments_());
   return {};
+}
+
+void DeepLinkPlugin::started_again(const std::vector<std::string>& arguments) {
+  take_command_line(arguments);
+}
+
+void DeepLinkPlugin::take_command_line(const std::vector<std::string>& args) {
+  if (args.size() != 1) return;
+  const auto scheme = absolute_url_scheme(args[0]);
+  if (scheme && std::find(schemes_.begin(), schemes_.end(), *scheme) != schemes_.end()) {
+    report({args[0]});
+  }
 }
 
 void DeepLinkPlugin::report(std::vector<std::string> links) {
@@ -48,7 +53,6 @@ void DeepLinkPlugin::report(std::vector<std::string> links) {
     listeners = listeners_;
   }
   for (const auto& listener : listeners) listener(payload);
-  if (shell_) shell_->emit(kEventName, nlohmann::json(std::move(links)));
 }
 
 void DeepLinkPlugin::on_open_url(const Listener& listener) {

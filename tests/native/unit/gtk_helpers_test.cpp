@@ -15,6 +15,7 @@
 #include "shell/gtk/garbage_after_answers.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
+#include "shell/gtk/instance_name.hpp"
 #include "shell/gtk/main_loop.hpp"
 
 namespace quorvell {
@@ -235,6 +236,26 @@ TEST_F(MainLoop, ACollectionDroppedBeforeItsTimeNeverRuns) {
   for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(*runs, 0);
   EXPECT_EQ(runs.use_count(), 1);
+}
+
+// The name a program runs under on the session bus, per data folder.
+TEST(InstanceApplicationId, KeepsDataFoldersApart) {
+  const std::string id =
+      instance_application_id("com.quorvell.desktop", "/home/a/.local/share/quorvell");
+  EXPECT_TRUE(id.starts_with("com.quorvell.desktop.i")) << id;
+  EXPECT_TRUE(g_application_id_is_valid(id.c_str())) << id;
+  EXPECT_EQ(instance_application_id("com.quorvell.desktop", "/home/a/.local/share/quorvell"), id);
+  for (const char* other : {"/home/b/.local/share/quorvell", "/home/a/.local/share/quorvell2",
+                            "/tmp/e2e/data-account/quorvell", ""}) {
+    EXPECT_NE(instance_application_id("com.quorvell.desktop", other), id) << other;
+  }
+  // An identifier that makes no valid name still gives one, kept apart alike.
+  for (const std::string& bad :
+       std::vector<std::string>{"", "com.9lives.app", "a..b", std::string(300, 'a') + ".b"}) {
+    const auto made = instance_application_id(bad, "/x");
+    EXPECT_TRUE(g_application_id_is_valid(made.c_str())) << bad;
+    EXPECT_NE(made, instance_application_id(bad, "/y"));
+  }
 }
 
 } // namespace

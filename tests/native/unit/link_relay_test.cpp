@@ -191,6 +191,21 @@ TEST(SetupHook, TheStartLinkReachesThePageOnceAfterItListens) {
   EXPECT_EQ(services.links().size(), 1u);
 }
 
+// A later start hands its link over while the page listens: it reaches the
+// page at once, and only as the relay's event, so the page takes it once.
+TEST(SetupHook, ALinkOfALaterStartReachesTheListeningPageOnce) {
+  auto started = start_with({"quorvell://auth?email=first"});
+  auto& services = *started.services;
+  page_listens(*started.shell, "deep-link://new-url", 1);
+  page_listens(*started.shell, kSignInLinkEvent, 2);
+  started.shell->started_again({"quorvell://auth?email=second"});
+  started.shell->started_again({});
+  started.shell->started_again({"quorvell://auth?email=x", "quorvell://auth?email=y"});
+  EXPECT_EQ(services.links(),
+            (Links{"quorvell://auth?email=first", "quorvell://auth?email=second"}));
+  EXPECT_EQ(services.emitted.size(), 2u);
+}
+
 struct CommandLineCase {
   const char* name;
   std::vector<std::string> arguments;

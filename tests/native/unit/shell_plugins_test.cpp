@@ -14,21 +14,27 @@ struct LinkCase {
 
 class DeepLinkCommandLine : public testing::TestWithParam<LinkCase> {};
 
+// The program's own command line, and one that a later start hands over
+// while the program runs, are read alike.
 TEST_P(DeepLinkCommandLine, ReportsOnlyOneAbsoluteUrlOfTheScheme) {
   const auto& p = GetParam();
-  DeepLinkPlugin plugin([&] { return p.args; });
-  auto runtime = std::make_unique<testing_support::FakeRuntime>();
-  const nlohmann::json settings = {{"desktop", {{"schemes", {"quorvell"}}}}};
-  ASSERT_TRUE(plugin.init(&settings, *runtime));
-  // A listener that subscribes after start still receives the link, once.
-  std::vector<std::string> seen;
-  plugin.on_open_url([&](const std::string& payload) { seen.push_back(payload); });
-  if (p.reported) {
-    EXPECT_EQ(seen, (std::vector<std::string>{nlohmann::json::array({*p.reported}).dump()}));
-    EXPECT_EQ(plugin.current(), (std::vector<std::string>{*p.reported}));
-  } else {
-    EXPECT_TRUE(seen.empty());
-    EXPECT_FALSE(plugin.current());
+  for (const bool later : {false, true}) {
+    DeepLinkPlugin plugin([&] { return later ? std::vector<std::string>{} : p.args; });
+    auto runtime = std::make_unique<testing_support::FakeRuntime>();
+    const nlohmann::json settings = {{"desktop", {{"schemes", {"quorvell"}}}}};
+    ASSERT_TRUE(plugin.init(&settings, *runtime));
+    // A listener that subscribes after start still receives the link, once.
+    std::vector<std::string> seen;
+    plugin.on_open_url([&](const std::string& payload) { seen.push_back(payload); });
+    if (later) plugin.started_again(p.args);
+    if (p.reported) {
+      EXPECT_EQ(seen, (std::vector<std::string>{nlohmann::json::array({*p.reported}).dump()}))
+          << "later: " << later;
+      EXPECT_EQ(plugin.current(), (std::vector<std::string>{*p.reported}));
+    } else {
+      EXPECT_TRUE(seen.empty()) << "later: " << later;
+      EXPECT_FALSE(plugin.current());
+    }
   }
 }
 
