@@ -655,10 +655,6 @@ Result<std::unique_ptr<Shell>> updater_shell(UpdateRoad& road, RecordingRuntime*
   ctx.config.plugins["updater"] = {{"endpoints", settings.endpoints},
                                    {"pubkey", settings.pubkey},
                                    {"dangerousInsecureTransportProtocol", true}};
-  // An install that ended halfway left its file beside the program; the
-  // start removes it.
-  const auto leftover = road.target().parent_path() / ".quorvell-update-h4LfW4";
-  test::write_file(leftover, "half a program");
   auto runtime = std::make_unique<RecordingRuntime>();
   recorded = runtime.get();
   ShellBuilder builder;
@@ -677,6 +673,10 @@ TEST(UpdaterCommands, CheckKeepsTheUpdateForItsWindowUntilClosedAndInstallUsesIt
   road.serve_manifest(
       manifest("0.2.0", road.server().origin() + "/pkg", road.key().signature_setting(program)));
 
+  // An install that ended halfway left its file beside the program; the
+  // start removes it.
+  const auto leftover = road.target().parent_path() / ".quorvell-update-h4LfW4";
+  test::write_file(leftover, "half a program");
   RecordingRuntime* recorded = nullptr;
   auto shell = updater_shell(road, recorded);
   ASSERT_TRUE(shell) << shell.error().message;
