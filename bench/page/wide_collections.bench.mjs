@@ -6,9 +6,11 @@
 // dialog: the time from the Return that answers the dialog to the frame after
 // the notice, for a file of 100,000 sibling folders (side by side at the top
 // and inside one collection; neither fits local storage, so both are refused)
-// and for one of 50,000 collections that fits. Each case runs in a program of
-// its own; a case that has not finished after the time limit is reported as
-// such. Not a test: it prints figures.
+// and for one of 50,000 collections that fits, against the import of one
+// collection (the dialog closing and the file read, which the page has no
+// part in). Each case runs in a program of its own; a case that has not
+// finished after the time limit is reported as such. Not a test: it prints
+// figures.
 //
 //   node bench/page/wide_collections.bench.mjs [limit seconds] [open|import]   (QUORVELL_BIN)
 
@@ -45,6 +47,8 @@ const storedList = (count) =>
 // Files as a user might be handed them: names only, ids left to the import.
 const bareFolders = (count) => Array.from({ length: count }, (_, i) => `{"name":"f${i}"}`).join(",");
 const FILES = [
+  // What an import costs at all: the dialog closing, the file read, the notice.
+  { label: "one collection", text: () => `[${bareFolders(1)}]` },
   { label: "100,000 collections", text: () => `[${bareFolders(100_000)}]` },
   {
     label: "100,000 folders in one",
@@ -213,12 +217,15 @@ for (const file of only === "open" ? [] : FILES) {
   if (process.env.DEBUG) console.log(results.at(-1));
 }
 
-// The panel over a short list: what opening it costs at all.
-const reference = results.find((r) => r.label === "open, 100 collections");
+// The panel over a short list and the import of one collection: what
+// opening and importing cost at all.
+const openReference = results.find((r) => r.label === "open, 100 collections");
+const importReference = results.find((r) => r.label.startsWith("import, one collection"));
 console.log(`Wide collection lists (limit ${LIMIT_MS / 1000} s a case)`);
-console.log(`${"case".padEnd(48)}${"ms".padStart(10)}${"x 100".padStart(9)}${"PSS MiB".padStart(10)}  outcome`);
+console.log(`${"case".padEnd(48)}${"ms".padStart(10)}${"x one".padStart(9)}${"PSS MiB".padStart(10)}  outcome`);
 for (const r of results) {
   const ms = r.timedOut ? `>${LIMIT_MS}` : r.ms.toFixed(0);
+  const reference = r.label.startsWith("open") ? openReference : importReference;
   const ratio = r.timedOut || !reference ? "-" : (r.ms / reference.ms).toFixed(1);
   const outcome = r.timedOut
     ? "not finished"
@@ -229,4 +236,6 @@ for (const r of results) {
     `${r.label.padEnd(48)}${ms.padStart(10)}${ratio.padStart(9)}${r.pss.toFixed(0).padStart(10)}  ${outcome}`,
   );
 }
-console.log("budget: opening and importing under 1,000 ms for anything that fits local storage; a refusal as fast");
+console.log(
+  'budget: opening and importing under 1,000 ms for anything that fits local storage, a refusal as fast ("x one": against 100 collections, or the import of one)',
+);
