@@ -41,6 +41,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Another descriptor of the same open file or folder.
+Result<UniqueFd> duplicate_fd(int fd);
+
 // Opens a folder (for use as a base, not for reading) by its canonical path,
 // refusing a link at any step.
 Result<UniqueFd> open_folder_no_follow(const std::string& canonical_folder);

@@ -16,14 +16,29 @@ std::pair<std::string, std::string> split_folder(const std::string& canonical) {
   return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
 }
 
-CheckedPath note_checked(std::string canonical) {
-  CheckedPath out{std::move(canonical), std::nullopt, std::nullopt};
+CheckedPath note_checked(std::string canonical, std::shared_ptr<const UniqueFd> base) {
+  CheckedPath out{std::move(canonical), std::nullopt, std::nullopt, std::move(base)};
   const auto [folder, name] = split_folder(out.path);
-  auto opened = open_folder_no_follow(folder);
+  auto opened = out.base ? duplicate_fd(out.base->get()) : open_folder_no_follow(folder);
   // A folder that cannot be opened now is reported by the open that follows.
   if (!opened) return out;
   if (auto id = identity_of(opened->get())) out.folder = *id;
   out.entry = identity_at(opened->get(), name);
+  return out;
+}
+
+std::vector<ScopeFolder> resolve_scope_folders() {
+  std::vector<ScopeFolder> out;
+  for (const auto& variable : folder_variables()) {
+    const auto folder = user_folder(variable);
+    // A folder the system does not report admits nothing.
+    if (!folder || !folder->starts_with('/')) continue;
+    ScopeFolder resolved{variable, *folder, detail::canonical_path(*folder), nullptr};
+    if (auto opened = open_folder_no_follow(resolved.canonical)) {
+      resolved.fd = std::make_shared<const UniqueFd>(std::move(*opened));
+    }
+    out.push_back(std::move(resolved));
+  }
   return out;
 }
 
@@ -82,16 +97,24 @@ std::optional<Result<std::string>> path_of_url(const std::string& text) {
   return Result<std::string>(percent_decode(rest));
 }
 
-// The patterns one "path" value yields: as written and in canonical form.
-std::vector<std::string> patterns_of(const nlohmann::json& value) {
+} // namespace
+
+std::vector<std::string> FsScope::patterns_of(const nlohmann::json& value) const {
   if (!value.is_object() || !value.contains("path") || !value["path"].is_string()) return {};
   std::string text = value["path"].get<std::string>();
   if (text.starts_with('$')) {
     const auto slash = text.find('/');
-    const auto folder = user_folder(text.substr(0, slash));
-    // A folder the system does not report admits nothing.
-    if (!folder) return {};
-    text = *folder + (slash == std::string::npos ? "" : text.substr(slash));
+    const auto rest = slash == std::string::npos ? std::string() : text.substr(slash);
+    const auto variable = text.substr(0, slash);
+    // The folder as it was resolved at start, never again: were it looked up
+    // for each check, a link put in its place would take the scope with it.
+    for (const auto& folder : folders_) {
+      if (folder.variable != variable) continue;
+      std::vector<std::string> out{folder.written + rest};
+      if (folder.canonical != folder.written) out.push_back(folder.canonical + rest);
+      return out;
+    }
+    return {};
   }
   std::vector<std::string> out{text};
   if (text.starts_with('/')) {
@@ -101,7 +124,7 @@ std::vector<std::string> patterns_of(const nlohmann::json& value) {
   return out;
 }
 
-bool any_value_matches(const nlohmann::json& values, const std::string& path) {
+bool FsScope::any_value_matches(const nlohmann::json& values, const std::string& path) const {
   if (!values.is_array()) return false;
   for (const auto& v : values) {
     for (const auto& pattern : patterns_of(v)) {
@@ -110,8 +133,6 @@ bool any_value_matches(const nlohmann::json& values, const std::string& path) {
   }
   return false;
 }
-
-} // namespace
 
 void FsScope::allow(const std::string& path, Reach reach) {
   std::lock_guard lock(allowed_mutex_);
@@ -161,6 +182,12 @@ Result<CheckedPath> FsScope::check_for_open(const std::string& argument,
                                             const nlohmann::json& global_scope) const {
   auto resolved = check(argument, global_scope);
   if (!resolved) return Unexpected<Error>{std::move(resolved).error()};
+  // A path directly in a scope folder is opened in the folder held since
+  // start, so what the check saw and what the open reaches are one folder.
+  const auto folder = split_folder(*resolved).first;
+  for (const auto& held : folders_) {
+    if (held.fd && held.canonical == folder) return note_checked(std::move(*resolved), held.fd);
+  }
   return note_checked(std::move(*resolved));
 }
 

@@ -248,9 +248,10 @@ export function projectListRoom(): number {
 }
 
 // The bytes the list would take in local storage, or null when it is sure to
-// take more than `limit`, which is found without making its text.
+// take more than `limit`, which is found without making its text. Without a
+// limit the text is made at once: no walk could find it too long.
 export function projectListBytes(projects: readonly Project[], limit = Infinity): number | null {
-  if (textLengthAtLeast(projects, limit) > limit) return null;
+  if (limit !== Infinity && textLengthAtLeast(projects, limit) > limit) return null;
   return storedBytes(projectListText(projects));
 }
 

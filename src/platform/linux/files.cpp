@@ -116,6 +116,12 @@ Result<UniqueFd> open_folder_no_follow(const std::string& canonical_folder) {
   return detail::open_folder_step_by_step(canonical_folder);
 }
 
+Result<UniqueFd> duplicate_fd(int fd) {
+  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) return system_error(errno);
+  return copy;
+}
+
 Result<FileIdentity> identity_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return system_error(errno);

@@ -17,10 +17,12 @@ Unexpected<Error> open_error(const std::string& path, const std::string& why) {
   return fail("failed to open file at path: " + path + " with error: " + why);
 }
 
-// The folder the check saw, opened again without following links; a folder
-// put in its place since then is refused.
+// The folder the check saw: the scope folder held since start, or the folder
+// opened again without following links, a folder put in its place since then
+// being refused.
 Result<UniqueFd> open_checked_folder(const CheckedPath& checked) {
-  auto folder = open_folder_no_follow(split_folder(checked.path).first);
+  auto folder = checked.base ? duplicate_fd(checked.base->get())
+                             : open_folder_no_follow(split_folder(checked.path).first);
   if (!folder) return open_error(checked.path, folder.error().message);
   if (checked.folder) {
     const auto now = identity_of(folder->get());

@@ -370,8 +370,9 @@ TEST_F(FileService, APathThroughALinkTheUserPickedIsReadAndWrittenWhereTheLinkLe
 }
 
 // A name that flips between what the scope admits and a link out of it while
-// the service reads or writes it over and over.
-enum class Flipped { File, Folder };
+// the service reads or writes it over and over: a file directly in home, a
+// folder below one the user picked, and the downloads folder itself.
+enum class Flipped { File, Folder, ScopeFolder };
 enum class Operation { Read, Write };
 
 struct RaceCase {
@@ -395,6 +396,12 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
     parent = test_home().home;
     requested = parent / fs::path(outside).filename().concat(".txt");
     std::ofstream(requested) << "INSIDE";
+  } else if (c.flipped == Flipped::ScopeFolder) {
+    // The folder the global scope names, swapped with a link out of it.
+    parent = test_home().home;
+    std::ofstream(parent / "Downloads/f") << "INSIDE";
+    fs::create_directory_symlink(outside, parent / "Downloads-alt");
+    requested = parent / "Downloads/f";
   } else {
     // A folder the user picked with everything below it; its subfolder flips.
     parent = fresh_folder("picked-race");
@@ -413,10 +420,12 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
     const auto file = parent / ".flip-file";
     // Bounded: the calls below end it long before the cap in practice.
     for (long i = 0; i < 50'000'000 && !stop.load(); ++i) {
-      if (c.flipped == Flipped::Folder) {
+      if (c.flipped != Flipped::File) {
         // Both names always exist; one is the real folder, the other the link out.
-        if (::renameat2(AT_FDCWD, (parent / "dir").c_str(), AT_FDCWD, (parent / "dir-alt").c_str(),
-                        RENAME_EXCHANGE) != 0) {
+        const bool scope = c.flipped == Flipped::ScopeFolder;
+        const auto folder = parent / (scope ? "Downloads" : "dir");
+        const auto other = parent / (scope ? "Downloads-alt" : "dir-alt");
+        if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) {
           ADD_FAILURE() << "exchange failed: " << std::strerror(errno);
           return;
         }
@@ -460,6 +469,20 @@ TEST_P(SymlinkSwap, NeverReachesTheFileOutsideTheScope) {
   }
   stop = true;
   flipper.join();
+  if (c.flipped == Flipped::ScopeFolder) {
+    // The home is shared with the other tests: the real folder goes back.
+    const auto home = test_home().home;
+    if (fs::is_symlink(home / "Downloads")) {
+      ::renameat2(AT_FDCWD, (home / "Downloads").c_str(), AT_FDCWD,
+                  (home / "Downloads-alt").c_str(), RENAME_EXCHANGE);
+    }
+    fs::remove(home / "Downloads-alt");
+    EXPECT_TRUE(fs::is_directory(home / "Downloads") && !fs::is_symlink(home / "Downloads"));
+    if (c.operation == Operation::Write) {
+      EXPECT_EQ(contents(home / "Downloads/f"), "WRITTEN");
+    }
+    fs::remove(home / "Downloads/f");
+  }
 
   EXPECT_EQ(outside_reads, 0) << "of " << kAttempts;
   EXPECT_EQ(contents(outside / "f"), "OUTSIDE");
@@ -476,8 +499,86 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"reading_a_file_swapped_with_a_link", Flipped::File, Operation::Read},
         RaceCase{"writing_a_file_swapped_with_a_link", Flipped::File, Operation::Write},
         RaceCase{"reading_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Read},
-        RaceCase{"writing_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Write}),
+        RaceCase{"writing_under_a_folder_swapped_with_a_link", Flipped::Folder, Operation::Write},
+        RaceCase{"reading_in_a_scope_folder_swapped_with_a_link", Flipped::ScopeFolder,
+                 Operation::Read},
+        RaceCase{"writing_in_a_scope_folder_swapped_with_a_link", Flipped::ScopeFolder,
+                 Operation::Write}),
     [](const auto& info) { return std::string(info.param.why); });
+
+// The downloads folder replaced by a link to a folder outside after the file
+// service started: the scope stays with the folder it resolved then.
+struct MovedFolderCase {
+  const char* why;
+  Operation operation;
+  const char* name; // in the downloads folder
+};
+
+class ScopeFolderReplacedByALink : public FileService,
+                                   public testing::WithParamInterface<MovedFolderCase> {};
+
+TEST_P(ScopeFolderReplacedByALink, ReachesNothingWhereTheLinkLeads) {
+  const auto& c = GetParam();
+  const auto home = test_home().home;
+  const auto outside = fresh_folder("moved-outside");
+  std::ofstream(outside / "f") << "OUTSIDE";
+  std::ofstream(outside / "only-outside") << "OUTSIDE";
+  std::ofstream(home / "Downloads/f") << "INSIDE";
+  fs::rename(home / "Downloads", home / "Downloads-real");
+  fs::create_directory_symlink(outside, home / "Downloads");
+
+  const auto path = (home / "Downloads" / c.name).string();
+  const auto answer =
+      c.operation == Operation::Read
+          ? call("plugin:fs|read_text_file", {{"path", path}})
+          : call("plugin:fs|write_text_file", {{"path", path}, {"data", "WRITTEN"}});
+
+  fs::remove(home / "Downloads");
+  fs::rename(home / "Downloads-real", home / "Downloads");
+  EXPECT_FALSE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "forbidden path: " + path);
+  EXPECT_EQ(entries(outside), (std::set<std::string>{"f", "only-outside"}));
+  EXPECT_EQ(contents(outside / "f"), "OUTSIDE");
+  EXPECT_EQ(entries(home / "Downloads"), std::set<std::string>{"f"});
+  EXPECT_EQ(contents(home / "Downloads/f"), "INSIDE");
+  fs::remove(home / "Downloads/f");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ScopeFolderReplacedByALink,
+    testing::Values(MovedFolderCase{"reading_a_file_on_both_sides", Operation::Read, "f"},
+                    MovedFolderCase{"reading_a_file_only_outside", Operation::Read, "only-outside"},
+                    MovedFolderCase{"writing_over_a_file_on_both_sides", Operation::Write, "f"},
+                    MovedFolderCase{"writing_a_new_file", Operation::Write, "new.json"}),
+    [](const auto& info) { return std::string(info.param.why); });
+
+// A scope folder that already was a link when the service started is the
+// folder it led to then, as the user set it up; pointing it elsewhere later
+// does not move the scope.
+TEST(ScopeFolderLinkedAtStart, StaysWhereTheLinkLedThen) {
+  const auto home = test_home().home;
+  const auto first = fresh_folder("linked-first");
+  const auto later = fresh_folder("linked-later");
+  std::ofstream(later / "f") << "LATER";
+  fs::rename(home / "Downloads", home / "Downloads-real");
+  fs::create_directory_symlink(first, home / "Downloads");
+  FsScope scope;
+  const auto path = (home / "Downloads/f").string();
+
+  auto written = scope.check_for_open(path, fs_global_scope());
+  ASSERT_TRUE(written) << written.error().message;
+  ASSERT_TRUE(detail::write_file_atomically(*written, "SAVED"));
+  fs::remove(home / "Downloads");
+  fs::create_directory_symlink(later, home / "Downloads");
+  const auto moved = scope.check_for_open(path, fs_global_scope());
+
+  fs::remove(home / "Downloads");
+  fs::rename(home / "Downloads-real", home / "Downloads");
+  EXPECT_EQ(contents(first / "f"), "SAVED");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().message, "forbidden path: " + path);
+  EXPECT_EQ(contents(later / "f"), "LATER");
+}
 
 // What is put in place of a checked path between the check and the open.
 enum class Change { FileRenamedOver, LinkForFile, LinkForFolder, FolderRenamedOver };

@@ -352,6 +352,18 @@ describe("an import larger than local storage", () => {
     },
   );
 
+  it("a collections file that would fit only without the ids its folders are given is refused", async () => {
+    // Each of these folders is given an id of five to seven characters.
+    const file = Array.from({ length: 25_000 }, () => ({ name: "" }));
+    const shell = setup(workspace([kept]), { files: { [PATH]: JSON.stringify(file) }, room: ROOM });
+    const before = shell.workspace;
+    await shell.ops.importCollections();
+    expect(shell.workspace).toBe(before);
+    expect(shell.toasts.map((toast) => toast.description)).toEqual([
+      expect.stringMatching(/^With these collections your projects would take 1\.3 MB of local storage even without/),
+    ]);
+  });
+
   it("a workspace file that fits only without its history is imported without it, and the notice says so", async () => {
     const file = [
       project("file", { collections: [folder("0.1")], history: [entry("big", { body: large }), entry("small")] }),

@@ -99,12 +99,17 @@ function readNestedRecords<T>(
 // How a project list that an import would make can be kept: whole, only
 // without history, or not at all (with the bytes it would take bare). An
 // import that cannot be kept is refused, as it would be lost at the next start.
+// A list without history is measured once: bare, it is the same list.
 type Fit = { fits: "whole" } | { fits: "bare" } | { fits: "no"; bytes: number; room: number };
+
+function withHistory(project: Project): boolean {
+  return Array.isArray(project.history) && project.history.length > 0;
+}
 
 function fitOf(projects: readonly Project[], room: number): Fit {
   const whole = projectListBytes(projects, room);
   if (whole !== null && whole <= room) return { fits: "whole" };
-  const bare = projectListBytes(withoutHistory(projects))!;
+  const bare = whole !== null && !projects.some(withHistory) ? whole : projectListBytes(withoutHistory(projects))!;
   return bare <= room ? { fits: "bare" } : { fits: "no", bytes: bare, room };
 }
 
@@ -224,7 +229,14 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         });
         return;
       }
-      const fit = fitOf(setCollections(deps.getWorkspace(), folders).projects, deps.storageRoom());
+      // Ids are given once, before the list is measured: a file of many
+      // folders without ids grows by the ids, and measured without them it
+      // could pass and then never be stored. Fresh ids avoid those of every
+      // project, so none is shared after a later duplicate or workspace
+      // import either.
+      const shown = deps.getWorkspace();
+      const planned = withOwnIds(folders, freshIds, projectIdsIn(shown.projects));
+      const fit = fitOf(setCollections(shown, planned).projects, deps.storageRoom());
       if (fit.fits === "no") {
         deps.toast({
           type: "error",
@@ -233,11 +245,7 @@ export function makeFileOps(deps: FileOpsDeps): FileOps {
         });
         return;
       }
-      // Fresh ids avoid those of every project, so none is shared after a
-      // later duplicate or workspace import either.
-      deps.updateWorkspace((workspace) =>
-        setCollections(workspace, withOwnIds(folders, freshIds, projectIdsIn(workspace.projects))),
-      );
+      deps.updateWorkspace((workspace) => setCollections(workspace, planned));
       deps.toast({ type: "success", title: "Collection Imported", description: "Your collections have been updated." });
     },
   };

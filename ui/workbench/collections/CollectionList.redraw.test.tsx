@@ -1,14 +1,8 @@
-import { render } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import type { Folder } from "../../store/records";
 import { folder, request as saved } from "../../test/builders";
 import { CollectionList, type CollectionListProps } from "./CollectionList";
-import { lineSpan } from "./treeLines";
-
-// Each tree works out the lines in view every time it is drawn.
-vi.mock("./treeLines", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./treeLines")>();
-  return { ...actual, lineSpan: vi.fn(actual.lineSpan) };
-});
+import { LINE_HEIGHT } from "./treeLines";
 
 const request = (id: string, url = `https://api.test/${id}`) => saved({ id, name: id, url });
 const collection = (id: string, requests: Folder["requests"]) => folder(id, { isOpen: true, requests });
@@ -41,47 +35,69 @@ function list(collections: Folder[], projects: unknown[]) {
   );
 }
 
+// jsdom lays nothing out: the panel is given a view 300 pixels high,
+// scrolled down by `scrolled`, and the list's top moves up with it.
+let scrolled = 0;
 beforeEach(() => {
-  // jsdom lays nothing out: the panel gets a view to measure the trees in.
-  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(300);
+  scrolled = 0;
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+    return this.hasAttribute("data-scroll-area") ? 300 : 0;
+  });
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+    const top = this.hasAttribute("data-scroll-area") ? 0 : -scrolled;
+    return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+  });
 });
 afterEach(() => vi.restoreAllMocks());
 
+const shown = () => [...document.querySelectorAll('[data-testid="request-row"]')].map((row) => row.textContent);
+// Blanks and gaps by their height, rows by the height of their kind.
+const drawnHeight = () =>
+  [...document.querySelector("[data-scroll-area] > div > div")!.children].reduce((sum, child) => {
+    const element = child as HTMLElement;
+    if (element.dataset.testid === "tree-item") return sum + LINE_HEIGHT.folder;
+    if (element.dataset.testid === "request-row") return sum + LINE_HEIGHT.request;
+    if (element.classList.contains("h-1")) return sum + LINE_HEIGHT.gap;
+    return sum + parseFloat(element.style.height);
+  }, 0);
+
 describe("CollectionList drawing", () => {
-  it("draws again only the tree whose collection changed, and measures none for a change that moves nothing", () => {
+  it("measures nothing for a change that moves nothing, and again for one that does", () => {
     const trees = ["a", "b", "c"].map((id) => collection(id, [request(`${id}1`), request(`${id}2`)]));
     const { rerender } = render(list(trees, [{ id: "p" }]));
-    vi.mocked(lineSpan).mockClear();
-    const measure = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+    const measure = vi.mocked(HTMLElement.prototype.getBoundingClientRect);
+    measure.mockClear();
 
     const typed = { ...trees[1], requests: [request("b1", "https://api.test/b1?q"), trees[1].requests[1]] };
     rerender(list([trees[0], typed, trees[2]], [{ id: "p", edited: true }]));
-    expect(lineSpan).toHaveBeenCalledTimes(1);
     expect(measure).not.toHaveBeenCalled();
+    expect(shown()[2]).toContain("https://api.test/b1?q");
 
-    // A new request makes the tree taller, which may move what is in view.
+    // A new request makes the list taller, which may move what is in view.
     const grown = { ...typed, requests: [...typed.requests, request("b3")] };
     rerender(list([trees[0], grown, trees[2]], [{ id: "p", edited: true }]));
     expect(measure).toHaveBeenCalled();
   });
 
-  it("draws every tree of a long list in order, and again only the one whose collection changed", () => {
-    const trees = Array.from({ length: 40 }, (_, n) => collection(`c${n}`, [request(`c${n}r`)]));
-    const { rerender, container } = render(list(trees, [{ id: "p" }]));
-    const shown = () => [...container.querySelectorAll('[data-testid="request-row"]')].map((row) => row.textContent);
-    expect(shown()).toHaveLength(40);
-    expect(shown()[33]).toContain("c33r");
-    vi.mocked(lineSpan).mockClear();
+  it("draws only the rows in view of 50,000 collections, in a list of their full height", () => {
+    const trees = Array.from({ length: 50_000 }, (_, n) => collection(`c${n}`, [request(`c${n}r`)]));
+    const each = LINE_HEIGHT.folder + LINE_HEIGHT.request;
+    const height = trees.length * each + (trees.length - 1) * LINE_HEIGHT.gap;
+    const { rerender } = render(list(trees, [{ id: "p" }]));
+    const rows = () => screen.queryAllByTestId("tree-item").length + screen.queryAllByTestId("request-row").length;
+    expect(rows()).toBeLessThan(40);
+    expect(shown()[0]).toContain("c0r");
+    expect(drawnHeight()).toBe(height);
 
-    const edited = [...trees];
-    edited[33] = { ...trees[33], requests: [request("c33r", "https://api.test/c33r?q")] };
-    rerender(list(edited, [{ id: "p", edited: true }]));
-    expect(lineSpan).toHaveBeenCalledTimes(1);
-    expect(shown()[33]).toContain("https://api.test/c33r?q");
+    scrolled = height - 300;
+    fireEvent.scroll(document.querySelector("[data-scroll-area]")!);
+    expect(rows()).toBeLessThan(40);
+    expect(shown().at(-1)).toContain("c49999r");
+    expect(drawnHeight()).toBe(height);
 
-    // One collection fewer at the front moves every later tree up a place.
-    rerender(list(edited.slice(1), [{ id: "p" }]));
-    expect(shown()).toHaveLength(39);
-    expect(shown()[32]).toContain("https://api.test/c33r?q");
+    // One collection fewer at the front moves every later one up a place.
+    rerender(list(trees.slice(1), [{ id: "p" }]));
+    expect(drawnHeight()).toBe(height - each - LINE_HEIGHT.gap);
+    expect(shown().at(-1)).toContain("c49999r");
   });
 });

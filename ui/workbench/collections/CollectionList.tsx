@@ -1,8 +1,9 @@
 import { Plus } from "lucide-react";
-import { memo, type KeyboardEvent } from "react";
+import { useMemo, type KeyboardEvent } from "react";
 import type { Folder } from "../../store/records";
 import { Button } from "../../shell/Button";
-import { CollectionTree } from "./CollectionTree";
+import { listLines } from "./treeLines";
+import { TreeView } from "./TreeView";
 import type { TreeCallbacks } from "./treeTypes";
 
 export interface CollectionListProps extends TreeCallbacks {
@@ -15,9 +16,9 @@ export interface CollectionListProps extends TreeCallbacks {
   onConfirmCreate: () => void;
 }
 
-// The trees take only their own properties. The side panel hands this list
+// The tree takes only its own properties. The side panel hands this list
 // all of its own, and the others change often (the project list with every
-// keystroke in a saved request): passing them on would draw every tree again.
+// keystroke in a saved request): passing them on would draw the tree again.
 function treeCallbacks(props: TreeCallbacks): TreeCallbacks {
   return {
     onToggleFolder: props.onToggleFolder,
@@ -34,29 +35,6 @@ function treeCallbacks(props: TreeCallbacks): TreeCallbacks {
   };
 }
 
-// The trees go in groups of this many, each drawn again only when one of its
-// collections changed: a keystroke in a saved request replaces one
-// collection, and handing every tree its properties again grew with the
-// workspace.
-const GROUP = 16;
-
-interface TreeGroupProps {
-  items: Folder[];
-  start: number;
-  tree: TreeCallbacks;
-}
-
-function sameGroup(a: TreeGroupProps, b: TreeGroupProps): boolean {
-  if (a.start !== b.start || a.items.length !== b.items.length) return false;
-  if (a.items.some((item, index) => item !== b.items[index])) return false;
-  return (Object.keys(a.tree) as (keyof TreeCallbacks)[]).every((name) => a.tree[name] === b.tree[name]);
-}
-
-// Keyed by their place in the whole list, as the trees were before groups.
-const TreeGroup = memo(function TreeGroup({ items, start, tree }: TreeGroupProps) {
-  return items.map((collection, index) => <CollectionTree key={start + index} {...tree} item={collection} depth={0} />);
-}, sameGroup);
-
 export function CollectionList({
   collections,
   isCreating,
@@ -68,6 +46,10 @@ export function CollectionList({
   ...others
 }: CollectionListProps) {
   const tree = treeCallbacks(others);
+  // Every collection's lines in one run, of which only those in view are
+  // drawn: past the walk that lists them, opening the panel costs the same
+  // at any length of the list.
+  const lines = useMemo(() => listLines(collections), [collections]);
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       // A name of blanks counts as a name; only the empty text is ignored.
@@ -91,14 +73,7 @@ export function CollectionList({
           </button>
         </div>
       ) : null}
-      {Array.from({ length: Math.ceil(collections.length / GROUP) }, (_, group) => (
-        <TreeGroup
-          key={group}
-          items={collections.slice(group * GROUP, (group + 1) * GROUP)}
-          start={group * GROUP}
-          tree={tree}
-        />
-      ))}
+      {collections.length > 0 ? <TreeView lines={lines} callbacks={tree} /> : null}
       {isCreating ? (
         <div className="mt-2 flex flex-col gap-2 rounded-xl border border-border/50 bg-secondary/30 p-3 animate-slide-in">
           <input

@@ -1,5 +1,5 @@
 import type { Folder } from "../../store/records";
-import { LINE_HEIGHT, lineSpan, treeLines, type TreeLine } from "./treeLines";
+import { LINE_HEIGHT, lineSpan, lineTops, listLines, treeLines, type TreeLine } from "./treeLines";
 
 // One open folder holding two requests and one open subfolder holding one:
 // lines folder 0-36, folder 36-72, request 72-119, request 119-166, request 166-213.
@@ -31,7 +31,7 @@ describe("lineSpan", () => {
     { band: "turned around", from: 200, to: 10, start: 4, end: 4 },
   ])("for a band $band draws lines $start to $end and keeps the tree's height", ({ from, to, start, end }) => {
     expect(lines.map((line) => line.kind)).toEqual(["folder", "folder", "request", "request", "request"]);
-    const span = lineSpan(lines, from, to);
+    const span = lineSpan(lineTops(lines), from, to);
     expect({ start: span.start, end: span.end }).toEqual({ start, end });
     expect(span.before).toBe(height(0, start));
     expect(span.after).toBe(height(end, lines.length));
@@ -39,6 +39,39 @@ describe("lineSpan", () => {
   });
 
   it("draws nothing for an empty list", () => {
-    expect(lineSpan([], 0, 100)).toEqual({ start: 0, end: 0, before: 0, after: 0 });
+    expect(lineSpan(lineTops([]), 0, 100)).toEqual({ start: 0, end: 0, before: 0, after: 0 });
+  });
+});
+
+describe("listLines", () => {
+  const closed = (id: string) => ({ ...tree, id, isOpen: false });
+
+  it("puts every collection's lines in one run, a gap between two, each rooted at its place", () => {
+    const all = listLines([tree, closed("c")]);
+    expect(all.map((line) => `${line.kind}:${line.path}`)).toEqual([
+      "folder:0",
+      "folder:0/0",
+      "request:0/0",
+      "request:0",
+      "request:0",
+      "gap:",
+      "folder:1",
+    ]);
+    expect(new Set(all.map((line) => line.key)).size).toBe(all.length);
+  });
+
+  it("keeps the lines of each collection that did not change or move, and makes the others again", () => {
+    const rows = (collections: Folder[]) => listLines(collections).filter((line) => line.kind !== "gap");
+    const [a, b, c] = [closed("a"), closed("b"), closed("c")];
+    const before = rows([a, b, c]);
+    const changed = { ...b, name: "B2" };
+    const after = rows([a, changed, c]);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+    expect(after[2]).toBe(before[2]);
+    // Behind a removed collection every later one moves up a place.
+    const moved = rows([changed, c]);
+    expect(moved.map((line) => line.path)).toEqual(["0", "1"]);
+    expect(moved[1]).not.toBe(after[2]);
   });
 });
