@@ -41,9 +41,16 @@ if [[ -x "$node_tool_bin/node" ]] || ! node_accepted "$system_node"; then
   if [[ ! -f "$tool_stamp" || "$root/tools/node/package-lock.json" -nt "$tool_stamp" ]]; then
     echo "setup: installing the Node.js release pinned in tools/node for the page's tools" \
       "(the system's: $("$system_node" --version 2>/dev/null || echo none))"
-    # The system's npm: the folder's own is replaced by this.
-    npm ci --prefix "$root/tools/node" --no-audit --no-fund
+    # The system's npm, since the folder's own is replaced; its warnings say
+    # only that it runs on the old Node.js.
+    npm ci --prefix "$root/tools/node" --no-audit --no-fund --loglevel error
   fi
+  # Debian's npm links no bin named "node", so the release's is linked here.
+  for release in "$root"/tools/node/node_modules/node-linux-*/bin/node; do
+    if [[ -x "$release" && ! -e "$node_tool_bin/node" ]]; then
+      ln -s "../${release#"$root/tools/node/node_modules/"}" "$node_tool_bin/node"
+    fi
+  done
 fi
 export PATH="$node_tool_bin:$system_path"
 if ! node_accepted node; then
