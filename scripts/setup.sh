@@ -44,6 +44,9 @@ if [[ -x "$node_tool_bin/node" ]] || ! node_accepted "$system_node"; then
     # The system's npm, since the folder's own is replaced; its warnings say
     # only that it runs on the old Node.js.
     npm ci --prefix "$root/tools/node" --no-audit --no-fund --loglevel error
+    # It reads the machine's npm settings where Debian's npm does, not beside
+    # its own Node.js.
+    echo "globalconfig=/etc/npmrc" >"$root/tools/node/node_modules/npm/npmrc"
   fi
   # Debian's npm links no bin named "node", so the release's is linked here.
   for release in "$root"/tools/node/node_modules/node-linux-*/bin/node; do
