@@ -27,6 +27,10 @@ for pkg in "${wanted[@]}"; do
   fi
 done
 if ((${#missing[@]})); then
+  if ((${#sudo_cmd[@]})) && ! command -v sudo >/dev/null; then
+    echo "setup: installing ${missing[*]} needs root or sudo, and there is no sudo" >&2
+    exit 1
+  fi
   echo "setup: installing ${missing[*]}"
   "${apt_get[@]}" update
   "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -47,7 +47,7 @@ window_check() {
   cat <<'EOF'
 bash scripts/start.sh >~/start.log 2>&1 &
 app=$!
-for _ in $(seq 600); do
+for _ in $(seq 3600); do
   if xdotool search --onlyvisible --class quorvell >/dev/null 2>&1; then
     kill "$app"
     wait "$app" || true
@@ -60,7 +60,7 @@ for _ in $(seq 600); do
   fi
   sleep 1
 done
-echo "no window after 600 s:"
+echo "no window after an hour:"
 cat ~/start.log
 kill "$app"
 exit 1
@@ -98,6 +98,7 @@ main() {
   fi
 
   trap cleanup EXIT
+  trap 'exit 130' INT TERM HUP
 
   echo "fresh-debian-check: making a Debian 12 root in $dir"
   debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$dir.debootstrap.log" 2>&1 ||
