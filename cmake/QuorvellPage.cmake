@@ -21,11 +21,43 @@ set(QUORVELL_UPDATER_PUBKEY
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjFFOTc1MDE1M0FGQ0QyRQpSV1F1emE5VEFYWHBzZWtDTkk1OHFSSCs1MXMrYmYyVHM1ZDdCUFZUUnZBNkozelNMYXZQeW1hLwo="
     CACHE STRING "Update public key: Base64 of a minisign public-key file")
 
-find_program(QUORVELL_NODE node REQUIRED)
+# The page's tools need a Node.js that package.json's "engines" accepts. When
+# the system's is older, scripts/setup.sh installs one into tools/node, which
+# is looked at first; a cached Node.js that is too old is looked up again.
+function(quorvell_node_accepted result candidate)
+  execute_process(COMMAND "${candidate}" --version OUTPUT_VARIABLE _version
+                  RESULT_VARIABLE _status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE "^v" "" _version "${_version}")
+  if(NOT _status EQUAL 0 OR NOT _version MATCHES "^[0-9]+\\.[0-9]+")
+    set(${result} FALSE PARENT_SCOPE)
+  elseif(_version VERSION_GREATER_EQUAL 24
+         OR (_version VERSION_GREATER_EQUAL 22.13 AND _version VERSION_LESS 23)
+         OR (_version VERSION_GREATER_EQUAL 20.19 AND _version VERSION_LESS 21))
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+set(_node_tool_bin "${PROJECT_SOURCE_DIR}/tools/node/node_modules/.bin")
+if(QUORVELL_NODE)
+  quorvell_node_accepted(_cached_node_accepted "${QUORVELL_NODE}")
+  if(NOT _cached_node_accepted)
+    unset(QUORVELL_NODE CACHE)
+    unset(QUORVELL_NPM CACHE)
+  endif()
+endif()
+find_program(QUORVELL_NODE node HINTS "${_node_tool_bin}" VALIDATOR quorvell_node_accepted)
+if(NOT QUORVELL_NODE)
+  message(FATAL_ERROR "No Node.js that the page's tools accept (^20.19, ^22.13 or 24 and newer) "
+                      "was found: bash scripts/setup.sh installs one into tools/node")
+endif()
+# The tools' own scripts start with `#!/usr/bin/env node`, so the chosen Node.js
+# goes first on their PATH.
+get_filename_component(_node_dir "${QUORVELL_NODE}" DIRECTORY)
 set(_page_stamp "${PROJECT_BINARY_DIR}/page-build.stamp")
 
 if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
-  find_program(QUORVELL_NPM npm REQUIRED)
+  find_program(QUORVELL_NPM npm HINTS "${_node_tool_bin}" REQUIRED)
   file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/ui/*.ts" "${PROJECT_SOURCE_DIR}/ui/*.tsx"
        "${PROJECT_SOURCE_DIR}/ui/*.css" "${PROJECT_SOURCE_DIR}/ui/*.html"
@@ -37,7 +69,8 @@ if(QUORVELL_BUILD_PAGE AND EXISTS "${PROJECT_SOURCE_DIR}/package.json")
   file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/page-site-base-url.txt" CONTENT "${QUORVELL_SERVER_BASE_URL}\n")
   add_custom_command(
     OUTPUT "${_page_stamp}"
-    COMMAND "${CMAKE_COMMAND}" -E env "VITE_SITE_BASE_URL=${QUORVELL_SERVER_BASE_URL}"
+    COMMAND "${CMAKE_COMMAND}" -E env --modify "PATH=path_list_prepend:${_node_dir}"
+            "VITE_SITE_BASE_URL=${QUORVELL_SERVER_BASE_URL}"
             "QUORVELL_PAGE_OUT_DIR=${QUORVELL_PAGE_DIR}" "${QUORVELL_NPM}" run build
     COMMAND "${CMAKE_COMMAND}" -E touch "${_page_stamp}"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"

@@ -185,8 +185,10 @@ describe.skipIf(!hasServicePort)("account against the fake service", () => {
     await page.restart();
     await eventually(
       () => received("broadcasts"),
-      (seen) => seen[0]?.answeredAt !== undefined,
-      "the notice is sent",
+      // The program may close the connection once it has read as much as it
+      // takes, before the whole reply is handed over.
+      (seen) => seen[0]?.answeredAt !== undefined || seen[0]?.abandonedAt !== undefined,
+      "the notice is sent or given up",
     );
     // Once it is sent the page still answers a click, and nothing of the
     // notice shows.

@@ -3,6 +3,7 @@
 # WebKitWebDriver. QUORVELL_BIN names the program (default: build/quorvell).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/node-env.sh"
 export QUORVELL_BIN="${QUORVELL_BIN:-$root/build/quorvell}"
 if [[ ! -x "$QUORVELL_BIN" ]]; then
   echo "e2e: $QUORVELL_BIN is not built" >&2

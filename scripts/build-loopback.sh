@@ -8,6 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LOOPBACK_BUILD_DIR:-${BUILD_DIR:-$root/build}-loopback}"
 port="${QUORVELL_FAKE_SERVICE_PORT:-47873}"
+source "$root/scripts/node-env.sh"
 # Updates are checked against a throwaway key kept in the build folder, so the
 # end-to-end test can sign packages; the shipped key is left alone.
 pubkey="$(node "$root/tools/fake-service/update-signing.mjs" keygen "$build/update-test-key")"

@@ -15,6 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 jobs="${CHECK_JOBS:-$(nproc)}"
 source "$root/scripts/style-files.sh"
+source "$root/scripts/node-env.sh"
 
 format=1
 tidy=1

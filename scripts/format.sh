@@ -4,6 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/style-files.sh"
+source "$root/scripts/node-env.sh"
 bash "$root/scripts/setup.sh"
 cd "$root"
 native_sources | xargs -0 -r clang-format -i

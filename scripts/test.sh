@@ -4,6 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+source "$root/scripts/node-env.sh"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" -DQUORVELL_BUILD_TESTS=ON
 
