@@ -24,12 +24,18 @@ export interface CodeEditorProps {
   verticalPadding: number;
   className?: string;
   ariaLabel?: string;
+  /**
+   * Given the editor's session once it is made, and null once it is gone:
+   * how code beside the editor reads its document and moves its selection.
+   */
+  onSession?: (session: EditorSession | null) => void;
 }
 
 interface Latest {
   text: EditorText;
   settings: Settings;
   onChange?: (text: string) => void;
+  onSession?: (session: EditorSession | null) => void;
 }
 
 // Made out here, not in the component: a closure made in a render keeps all
@@ -45,9 +51,11 @@ function startSession(
     latest.current.onChange?.(text),
   );
   session.current = made;
+  latest.current.onSession?.(made);
   return () => {
     session.current = null;
     made.dispose();
+    latest.current.onSession?.(null);
   };
 }
 
@@ -67,6 +75,7 @@ export function CodeEditor({
   verticalPadding,
   className,
   ariaLabel,
+  onSession,
 }: CodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
   const session = useRef<EditorSession | null>(null);
@@ -77,6 +86,7 @@ export function CodeEditor({
     text,
     settings: { mode, readOnly, fontSize, verticalPadding, ariaLabel },
     onChange,
+    onSession,
   });
 
   // Made once the page is drawn; later texts and settings arrive through the

@@ -230,4 +230,28 @@ describe("EditorSession", () => {
     session.dispose();
     expect(view.state.doc.toString()).toBe(headOf(LONG));
   });
+
+  it("selects in a whole text at once, in a long one once it is whole, and forgets it for a new text", async () => {
+    const { session, view, slices, edits } = await start("abc\ndef\n");
+    session.select(4, 7);
+    expect([view.state.selection.main.anchor, view.state.selection.main.head]).toEqual([4, 7]);
+
+    const far = LONG.length - 5;
+    session.show(LONG);
+    expect(session.loading).toBe(true);
+    session.select(far);
+    expect(view.state.selection.main.head).toBe(0);
+    slices.runAll();
+    expect(session.loading).toBe(false);
+    expect(view.state.selection.main.head).toBe(far);
+
+    session.show(OTHER_LONG);
+    session.select(far);
+    session.show("short");
+    slices.runAll();
+    expect(view.state.doc.toString()).toBe("short");
+    expect(view.state.selection.main.head).toBe(0);
+    expect(edits).toEqual([]);
+    expect(() => session.select(99)).toThrow(RangeError);
+  });
 });

@@ -21,10 +21,16 @@ type Phase =
   // The whole document is in the editor.
   | { name: "showing" }
   // A long document shows its head while the rest is built in slices between
-  // frames; nobody may edit it until it is whole.
-  | { name: "loading"; stop: () => void }
+  // frames; nobody may edit it until it is whole. A selection asked for
+  // meanwhile is made once it is.
+  | { name: "loading"; stop: () => void; selection: SelectionSpan | null }
   | { name: "disposed" };
 type Loading = Extract<Phase, { name: "loading" }>;
+
+interface SelectionSpan {
+  anchor: number;
+  head: number;
+}
 
 function lengthOf(text: EditorText): number {
   return typeof text === "string" ? text.length : text.reduce((sum, piece) => sum + piece.length, 0);
@@ -59,8 +65,18 @@ function sameSettings(a: Settings, b: Settings): boolean {
  * One code editor from its making to its end: it shows texts from outside,
  * builds a long one in slices so that it never holds up the page, takes new
  * settings, and reports the user's own edits through `onEdit`.
+ *
+ * Code beside the editor (a search over the text, say) reads the document
+ * and the selection through `view.state`, and moves the selection with
+ * `select`, which also works while a long text is still being built.
  */
 export class EditorSession {
+  /**
+   * The editor itself: `view.state.doc` is the document as far as it is
+   * built (all of it unless `loading`), `view.state.selection` the
+   * selection. Texts are shown and the selection moved through the session,
+   * not by dispatching to the view, which would be taken for the user's edit.
+   */
   readonly view: EditorView;
   private phase: Phase = { name: "showing" };
   private settings: Settings;
@@ -142,6 +158,24 @@ export class EditorSession {
         c.label.reconfigure(parts.label),
       ],
     });
+  }
+
+  /** Whether a long text is still being built into the document. */
+  get loading(): boolean {
+    return this.phase.name === "loading";
+  }
+
+  /**
+   * Selects from `anchor` to `head` (a cursor when they are one) in the
+   * text shown, and scrolls it into view. While a long text is still being
+   * built, it is done once the text is whole, unless a new text comes first.
+   * Positions past the end of the text are a caller's fault and throw.
+   */
+  select(anchor: number, head: number = anchor): void {
+    const phase = this.phase;
+    if (phase.name === "disposed") return;
+    if (phase.name === "loading") phase.selection = { anchor, head };
+    else this.view.dispatch({ selection: { anchor, head }, scrollIntoView: true });
   }
 
   dispose(): void {
@@ -230,15 +264,18 @@ export class EditorSession {
     const parts = typeof text === "string" ? [text] : text;
     const head = pieceEnd(parts[0], 0, HEAD_CHARS);
     const loadRest = () => {
-      const loading: Loading = { name: "loading", stop: () => {} };
+      const loading: Loading = { name: "loading", stop: () => {}, selection: null };
       this.phase = loading;
       loading.stop = buildRest(
         parts,
         head,
         (rest) => {
           this.phase = { name: "showing" };
+          const { selection } = loading;
           this.view.dispatch({
             changes: { from: this.view.state.doc.length, insert: rest },
+            selection: selection ?? undefined,
+            scrollIntoView: selection !== null,
             effects: this.compartments.readOnly.reconfigure(configured(this.settings, false).readOnly),
             annotations: [fromOutside.of(true), Transaction.addToHistory.of(false)],
           });
