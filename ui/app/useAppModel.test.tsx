@@ -10,7 +10,7 @@ import { useEngineStorage, type EngineStorage } from "../test/engineStorage";
 import { flushStoredState } from "../test/flushStorage";
 import { model, startAppModel, storedProjects } from "./testing";
 import type { AppModel } from "./useAppModel";
-import { FULL_RETRY_FIRST_MS, PERSIST_QUIET_MS } from "./useStartup";
+import { FULL_RETRY_FIRST_MS, PERSIST_QUIET_MS } from "./projectListWriter";
 
 const dialog = () => screen.getByRole("dialog");
 

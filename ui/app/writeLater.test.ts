@@ -1,31 +1,5 @@
-import { afterNextFrame, FRAME_WAIT_MS, writeLater, type Timers } from "./writeLater";
-
-// Timers driven by the test: `advance` runs what falls due, in order.
-function fakeTimers() {
-  let now = 0;
-  let next = 1;
-  const due = new Map<number, { at: number; run: () => void }>();
-  const timers: Timers = {
-    set: (run, ms) => {
-      due.set(next, { at: now + ms, run });
-      return next++;
-    },
-    clear: (handle) => void due.delete(handle as number),
-    now: () => now,
-  };
-  const advance = (ms: number) => {
-    const until = now + ms;
-    for (;;) {
-      const first = [...due].sort((a, b) => a[1].at - b[1].at)[0];
-      if (!first || first[1].at > until) break;
-      due.delete(first[0]);
-      now = first[1].at;
-      first[1].run();
-    }
-    now = until;
-  };
-  return { timers, advance };
-}
+import { fakeTimers } from "../test/fakeTimers";
+import { afterNextFrame, FRAME_WAIT_MS, writeLater } from "./writeLater";
 
 function setUp() {
   const { timers, advance } = fakeTimers();
