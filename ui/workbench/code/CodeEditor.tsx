@@ -5,6 +5,7 @@ import { EditorView } from "@codemirror/view";
 import { useEffect, useLayoutEffect, useRef } from "react";
 import { mergeClasses } from "../../shell/classNames";
 import { useLatest } from "../../shell/useLatest";
+import type { LongText } from "../../store/longText";
 import { changedSpan } from "./changedSpan";
 import { buildRest, HEAD_CHARS, pieceEnd } from "./pieces";
 import { configured, editing, type CodeMode, type Settings } from "./setup";
@@ -12,14 +13,12 @@ import { configured, editing, type CodeMode, type Settings } from "./setup";
 export type { CodeMode } from "./setup";
 
 export interface CodeEditorProps {
-  value: string;
   /**
-   * Pieces whose join is `value`, each ending after a line break, when the
-   * text was made of them: the editor then takes them as they are and tells
-   * a new value by its pieces, as reading a long value's characters or
-   * comparing it with another of the same length makes it flat.
+   * The text. A long text is taken in its pieces as they are and told from
+   * another by itself, as reading its characters or comparing it with
+   * another of the same length would make it flat.
    */
-  pieces?: readonly string[];
+  value: string | LongText;
   mode: CodeMode;
   /** Called with the whole text after every change the user makes. */
   onChange?: (text: string) => void;
@@ -58,7 +57,6 @@ function tearDown(
  */
 export function CodeEditor({
   value,
-  pieces,
   mode,
   onChange,
   readOnly = false,
@@ -69,10 +67,9 @@ export function CodeEditor({
 }: CodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
-  // The text the document last held, so that our own echo of an edit is not
-  // taken for a new value from outside.
-  const shownText = useRef<string>(value);
-  const shownPieces = useRef(pieces);
+  // The value the document last held, so that our own echo of an edit is
+  // not taken for a new value from outside.
+  const shownValue = useRef<string | LongText>(value);
   const report = useLatest(onChange);
   const compartments = useRef({
     language: new Compartment(),
@@ -113,7 +110,7 @@ export function CodeEditor({
             extended.current = true;
           if (!update.docChanged || update.transactions.some((tr) => tr.annotation(fromOutside))) return;
           const text = update.state.doc.toString();
-          shownText.current = text;
+          shownValue.current = text;
           report.current?.(text);
         }),
       ],
@@ -155,25 +152,25 @@ export function CodeEditor({
     return true;
   };
 
-  const show = (editor: EditorView, text: string, textPieces: readonly string[] | undefined) => {
+  const show = (editor: EditorView, shown: string | LongText) => {
     const wasLoading = stopLoading.current !== null;
     stopLoading.current?.();
     stopLoading.current = null;
-    shownText.current = text;
-    shownPieces.current = textPieces;
-    if (text.length <= HEAD_CHARS) {
+    shownValue.current = shown;
+    if (shown.length <= HEAD_CHARS) {
+      const text = typeof shown === "string" ? shown : shown.flatText();
       if (!replaceInPlace(editor, text, wasLoading)) replaceState(editor, makeState(text, false));
       return;
     }
-    const { state, rest } = headState(text, textPieces);
+    const { state, rest } = headState(shown);
     replaceState(editor, state);
     rest(editor);
   };
 
   // The state a long text is first shown with, its head, and what builds
   // the rest into the editor afterwards.
-  const headState = (text: string, textPieces: readonly string[] | undefined) => {
-    const parts = textPieces ?? [text];
+  const headState = (shown: string | LongText) => {
+    const parts = typeof shown === "string" ? [shown] : shown.pieces;
     const head = pieceEnd(parts[0], 0, HEAD_CHARS);
     const rest = (editor: EditorView) => {
       stopLoading.current = buildRest(parts, head, (rest) => {
@@ -192,8 +189,11 @@ export function CodeEditor({
   useEffect(() => {
     // Made with its first state, not given it afterwards: a state given to a
     // made editor has it draw itself twice.
-    const long = value.length > HEAD_CHARS ? headState(value, pieces) : null;
-    const editor = new EditorView({ parent: host.current!, state: long?.state ?? makeState(value, false) });
+    const long = value.length > HEAD_CHARS ? headState(value) : null;
+    const editor = new EditorView({
+      parent: host.current!,
+      state: long?.state ?? makeState(typeof value === "string" ? value : value.flatText(), false),
+    });
     view.current = editor;
     justMade.current = true;
     long?.rest(editor);
@@ -209,15 +209,12 @@ export function CodeEditor({
     // through the effects below.
   }, []);
 
-  // A value made of pieces is told by its pieces alone. Before the page
-  // draws, so a new answer shows in the same frame as the rest of what it
-  // changes, not one frame after.
-  const valueKey = pieces ?? value;
+  // Before the page draws, so a new answer shows in the same frame as the
+  // rest of what it changes, not one frame after.
   useLayoutEffect(() => {
     const editor = view.current;
-    const changed = pieces ? pieces !== shownPieces.current : value !== shownText.current;
-    if (editor && changed) show(editor, value, pieces);
-  }, [valueKey]);
+    if (editor && value !== shownValue.current) show(editor, value);
+  }, [value]);
 
   useEffect(() => {
     const editor = view.current;

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { editorIn } from "../code/testing";
-import { withTextPieces } from "../code/textPieces";
+import { LongText } from "../../store/longText";
 import { measureBoxesAs } from "../layout/testing";
 import type { ShownResponse } from "../types";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
@@ -293,13 +293,13 @@ describe("large bodies", () => {
 
   it("reads a large body in pieces for the card after drawing it, and only one that names it", async () => {
     const promotional = [`{"marketing": true, "technologies": ["A"],\n`, `"pad": "${padding}"}`];
-    drawPane(withTextPieces(answer({ body: promotional.join("") }), promotional));
+    drawPane(answer({ body: LongText.ofPieces(promotional) }));
     expect(screen.queryByText("Project Optimized")).not.toBeInTheDocument();
     expect(await screen.findByText("Project Optimized")).toBeInTheDocument();
 
     const parse = vi.spyOn(JSON, "parse");
     const plain = [`{"items": [1, 2],\n`, `"pad": "${padding}"}`];
-    const { container } = drawPane(withTextPieces(answer({ body: plain.join("") }), plain));
+    const { container } = drawPane(answer({ body: LongText.ofPieces(plain) }));
     await new Promise((resolve) => setTimeout(resolve, 150));
     expect(bodyEditor(container).state.doc.length).toBe(plain.join("").length);
     expect(parse).not.toHaveBeenCalled();
