@@ -74,6 +74,12 @@ export default defineConfig(
     },
   },
   {
+    // The re-indenting pass: a module the page imports, whose text without
+    // its exports begins the re-indenting worker's script.
+    files: ["ui/workbench/send/reindent-json.js"],
+    languageOptions: { sourceType: "module" },
+  },
+  {
     // The shell puts these into the program's page as classic scripts; the
     // bridge's declare the function that the shell runs them through.
     files: ["src/shell/page/**/*.js"],

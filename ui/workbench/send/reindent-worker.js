@@ -9,7 +9,7 @@
 // laid-out bytes go to the page at once, without a copy kept here. Once
 // read, they come back as [buffer] and end here.
 
-/* global layOutJson -- reindent-json.js, which runs first, defines it */
+/* global layOutJson -- reindent-json.js, which runs first, defines it (reindent-worker-globals.d.ts) */
 var pieces = new Map();
 
 function pack(id, bytes, ascii) {

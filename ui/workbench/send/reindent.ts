@@ -1,18 +1,26 @@
-import source from "./reindent-json.js?raw";
+import { reindentJson as layOut } from "./reindent-json.js";
+import passSource from "./reindent-json.js?raw";
 import workerSource from "./reindent-worker.js?raw";
 import { flatText, LongText, unpackText, type PackedText } from "../../store/longText";
 import { STORAGE_QUOTA_BYTES } from "../../store/persist";
 import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "../code/pieces";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
+// The pass's module ends with its exports, which a classic worker script
+// cannot have; its functions are the script's own there.
+const PASS_EXPORTS = /\nexport \{[^}]*\};\s*$/;
+
+function passAsScript(source: string): string {
+  if (!PASS_EXPORTS.test(source)) throw new Error("reindent-json.js no longer ends with its exports");
+  return source.replace(PASS_EXPORTS, "\n");
+}
+
 /** The worker's script: the re-indenting pass, then the worker around it (reindent-worker.js). */
-export const REINDENT_WORKER_SOURCE = `${source}\n${workerSource}`;
+export const REINDENT_WORKER_SOURCE = `${passAsScript(passSource)}\n${workerSource}`;
 
 // The body was packed as it came; its layout is made again, as the same
 // pass makes the same text.
 const unpackLaidOut = (packed: PackedText) => reindentJson(unpackText(packed));
-
-const layOut = new Function(`${source}\nreturn reindentJson;`)() as (text: string) => string;
 
 /**
  * Re-indents JSON text by two spaces without losing anything: numbers keep
