@@ -74,9 +74,24 @@ export default defineConfig(
     },
   },
   {
-    // The shell puts these into the program's page as classic scripts.
+    // The re-indenting pass: a module the page imports, whose text without
+    // its exports begins the re-indenting worker's script.
+    files: ["ui/workbench/send/reindent-json.js"],
+    languageOptions: { sourceType: "module" },
+  },
+  {
+    // The shell puts these into the program's page as classic scripts; the
+    // bridge's declare the function that the shell runs them through.
     files: ["src/shell/page/**/*.js"],
     languageOptions: { sourceType: "script", globals: globals.browser },
+    rules: {
+      "@typescript-eslint/no-unused-vars": ["error", { vars: "local", caughtErrorsIgnorePattern: "^(_|ignored$)" }],
+    },
+  },
+  {
+    // A worker the bridge's page script starts from its text.
+    files: ["src/shell/page/**/*_worker.js"],
+    languageOptions: { globals: globals.worker },
   },
   {
     files: ["e2e/**", "bench/**/*.mjs", "tools/**", "*.config.{js,ts}"],

@@ -7,12 +7,17 @@
 //   node bench/page/reindent.bench.mjs [megabytes] [rounds]
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { reindentJson } from "../../ui/workbench/send/reindent-json.js";
 import { ensureDisplay, removeScratch, scratchFolders, startSession } from "./engine.mjs";
 
 ensureDisplay();
 
-const source = readFileSync(new URL("../../ui/workbench/send/reindent-json.js", import.meta.url), "utf8");
-const reindentJson = new Function(`${source}\nreturn reindentJson;`)();
+// The engine's page is given the pass as a script: its text without the
+// module's exports.
+const script = readFileSync(new URL("../../ui/workbench/send/reindent-json.js", import.meta.url), "utf8").replace(
+  /\nexport \{[^}]*\};\s*$/,
+  "\n",
+);
 
 const megabytes = Number(process.argv[2] ?? 20);
 const rounds = Number(process.argv[3] ?? 7);
@@ -76,9 +81,9 @@ async function inEngine() {
     await session("POST", "/url", {
       url: `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (server.address()).port}/`,
     });
-    const script = `const reindent = new Function(arguments[0] + "\\nreturn reindentJson;")();
+    const run = `const reindent = new Function(arguments[0] + "\\nreturn reindentJson;")();
       return (${measure})(reindent, ${makeBody}, ${megabytes}, ${rounds});`;
-    return await session("POST", "/execute/sync", { script, args: [source] });
+    return await session("POST", "/execute/sync", { script: run, args: [script] });
   } finally {
     await end();
     server.close();

@@ -5,7 +5,6 @@
 
 #include "shell/call_message.hpp"
 #include "util/json_describe.hpp"
-#include "util/json_text.hpp"
 
 namespace quorvell {
 
@@ -13,7 +12,7 @@ Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
     if (sink_) answer(false, kDroppedMessage);
     sink_ = std::exchange(other.sink_, nullptr);
-    member_sink_ = std::exchange(other.member_sink_, nullptr);
+    long_text_sink_ = std::exchange(other.long_text_sink_, nullptr);
   }
   return *this;
 }
@@ -34,20 +33,20 @@ void Responder::resolve(const nlohmann::json& value) {
 
 void Responder::resolve_json_text(std::string json_text) { answer(true, std::move(json_text)); }
 
-void Responder::resolve_with_text_member(TextMemberAnswer reply) {
-  auto member_sink = std::exchange(member_sink_, nullptr);
-  if (member_sink && sink_) {
+void Responder::resolve_with_long_text(LongTextAnswer reply) {
+  auto long_text_sink = std::exchange(long_text_sink_, nullptr);
+  if (long_text_sink && sink_) {
     sink_ = nullptr;
-    member_sink(std::move(reply));
+    long_text_sink(std::move(reply));
     return;
   }
-  answer(true, json_string_in_place(std::move(reply.text), reply.before, reply.after));
+  answer(true, long_text_answer_json(std::move(reply)));
 }
 
 void Responder::reject(std::string message) { answer(false, std::move(message)); }
 
 void Responder::answer(bool ok, std::string text) {
-  member_sink_ = nullptr;
+  long_text_sink_ = nullptr;
   auto sink = std::exchange(sink_, nullptr);
   if (sink) sink(ok, std::move(text));
 }
@@ -169,9 +168,9 @@ void guard_call(CommandCall call, const CallStep& step) {
           gate->page.reject(std::move(text));
         }
       },
-      [gate](TextMemberAnswer answer) {
+      [gate](LongTextAnswer answer) {
         std::lock_guard lock(gate->mutex);
-        gate->page.resolve_with_text_member(std::move(answer));
+        gate->page.resolve_with_long_text(std::move(answer));
       });
   CallOutcome refusal;
   try {

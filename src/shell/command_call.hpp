@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/long_text_answer.hpp"
 #include "util/result.hpp"
 
 namespace quorvell {
@@ -32,33 +33,22 @@ struct UnreadArguments {
 using RawBytes = std::vector<std::uint8_t>;
 using CommandPayload = std::variant<nlohmann::json, RawBytes, UnreadArguments>;
 
-// An answer whose JSON text is `before`, then `text` written as a JSON
-// string, then `after`, where that string is the value of the answer's
-// top-level member `member`. A long text can then travel as it is, without
-// being escaped here and read back there.
-struct TextMemberAnswer {
-  std::string before;
-  std::string text; // UTF-8
-  std::string after;
-  std::string member;
-};
-
 // Answers one call exactly once. If it is dropped unanswered (a task that
 // failed to answer), it rejects so that no promise of the page hangs.
 class Responder {
 public:
   // ok == true: text is the JSON text of the result; false: the error message.
   using Sink = std::function<void(bool ok, std::string text)>;
-  // Takes an answer with a text member as it is; without one, such an
-  // answer goes to the sink as its whole JSON text.
-  using TextMemberSink = std::function<void(TextMemberAnswer answer)>;
+  // Takes an answer with a long text as it is; without one, such an answer
+  // goes to the sink as its whole JSON text.
+  using LongTextSink = std::function<void(LongTextAnswer answer)>;
 
   Responder() = default;
-  explicit Responder(Sink sink, TextMemberSink member_sink = nullptr)
-      : sink_(std::move(sink)), member_sink_(std::move(member_sink)) {}
+  explicit Responder(Sink sink, LongTextSink long_text_sink = nullptr)
+      : sink_(std::move(sink)), long_text_sink_(std::move(long_text_sink)) {}
   Responder(Responder&& other) noexcept
       : sink_(std::exchange(other.sink_, nullptr)),
-        member_sink_(std::exchange(other.member_sink_, nullptr)) {}
+        long_text_sink_(std::exchange(other.long_text_sink_, nullptr)) {}
   Responder& operator=(Responder&& other) noexcept;
   Responder(const Responder&) = delete;
   Responder& operator=(const Responder&) = delete;
@@ -68,7 +58,7 @@ public:
   // rejects the call with the reason instead.
   void resolve(const nlohmann::json& value);
   void resolve_json_text(std::string json_text);
-  void resolve_with_text_member(TextMemberAnswer answer);
+  void resolve_with_long_text(LongTextAnswer answer);
   void reject(std::string message);
   bool pending() const { return static_cast<bool>(sink_); }
 
@@ -77,7 +67,7 @@ public:
 private:
   void answer(bool ok, std::string text);
   Sink sink_;
-  TextMemberSink member_sink_;
+  LongTextSink long_text_sink_;
 };
 
 struct CommandCall {

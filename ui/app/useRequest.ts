@@ -1,4 +1,5 @@
 import { useCallback, useState } from "react";
+import { frozenInDevelopment } from "../store/frozenRecords";
 import { loadDefaultHeaders } from "../store/load";
 import { createDefaultRequest, type Request } from "../store/records";
 import type { Update } from "../store/workspace";
@@ -15,26 +16,38 @@ interface CurrentRequest {
 }
 
 export function useRequest() {
-  const [current, setCurrent] = useState<CurrentRequest>(() => ({
-    request: createDefaultRequest(loadDefaultHeaders()),
-  }));
-  const [response, setResponse] = useState<ShownResponse | null>(null);
+  // The request and the answer are frozen through in development builds and
+  // tests, as the workspace's records are (frozenRecords.ts).
+  const [current, setHeld] = useState<CurrentRequest>(() =>
+    frozenInDevelopment({ request: createDefaultRequest(loadDefaultHeaders()) }),
+  );
+  const setCurrent = useCallback((next: CurrentRequest | ((state: CurrentRequest) => CurrentRequest)) => {
+    setHeld((state) => frozenInDevelopment(typeof next === "function" ? next(state) : next));
+  }, []);
+  const [response, setHeldResponse] = useState<ShownResponse | null>(null);
+  const setResponse = useCallback((next: ShownResponse | null) => setHeldResponse(frozenInDevelopment(next)), []);
   const [loading, setLoading] = useState(false);
   const [activeTab, setActiveTab] = useState<RequestTab>("params");
   const [activeResponseTab, setActiveResponseTab] = useState<ResponseTab>("body");
 
   // Edits of the current request keep its source.
-  const setRequest = useCallback((update: Update<Request>) => {
-    setCurrent((state) => {
-      const request = typeof update === "function" ? update(state.request) : update;
-      return request === state.request ? state : { ...state, request };
-    });
-  }, []);
+  const setRequest = useCallback(
+    (update: Update<Request>) => {
+      setCurrent((state) => {
+        const request = typeof update === "function" ? update(state.request) : update;
+        return request === state.request ? state : { ...state, request };
+      });
+    },
+    [setCurrent],
+  );
 
   // Makes another record the current request, noting where it came from.
-  const replaceRequest = useCallback((request: Request, sourceProjectId?: string) => {
-    setCurrent({ request, sourceProjectId });
-  }, []);
+  const replaceRequest = useCallback(
+    (request: Request, sourceProjectId?: string) => {
+      setCurrent({ request, sourceProjectId });
+    },
+    [setCurrent],
+  );
 
   return {
     request: current.request,

@@ -1,5 +1,5 @@
 import { useCallback } from "react";
-import { invoke } from "../native/bridge";
+import { invokeWithLongText } from "../native/bridge";
 import type { ToastOptions } from "../store/toastOptions";
 import { useCurlImport } from "../workbench/curl/useCurlImport";
 import {
@@ -43,7 +43,7 @@ export function useWorkbenchOps({ space, current, dialogs, settings, toast }: Wo
     setHistoryFor: space.setHistoryFor,
     setEnvironmentsFor: space.setEnvironmentsFor,
     setConfirmDialog: dialogs.setConfirmDialog,
-    invoke,
+    invoke: invokeWithLongText,
   });
 
   const updateKeyValuePair = useCallback(

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { frozenInDevelopment } from "../store/frozenRecords";
 import type { Environments, Folder, HistoryEntry } from "../store/records";
 import { writeBackRequest } from "../store/writeBack";
 import {
@@ -21,7 +22,14 @@ import type { Project } from "../store/records";
 import type { RequestState } from "./useRequest";
 
 export function useWorkspace(current: RequestState) {
-  const [workspace, setWorkspace] = useState<Workspace>({ projects: [], activeProjectId: "" });
+  const [workspace, setHeld] = useState<Workspace>({ projects: [], activeProjectId: "" });
+  // Every workspace the page holds is frozen through in development builds
+  // and tests, so a change in place throws (frozenRecords.ts).
+  const setWorkspace = useCallback(
+    (update: Update<Workspace>) =>
+      setHeld((ws) => frozenInDevelopment(typeof update === "function" ? update(ws) : update)),
+    [],
+  );
   const { projects, activeProjectId } = workspace;
 
   const activeProject = useMemo(() => activeProjectOf(projects, activeProjectId), [projects, activeProjectId]);
@@ -31,40 +39,40 @@ export function useWorkspace(current: RequestState) {
 
   const updateActiveProject = useCallback(
     (patch: Partial<Project>) => setWorkspace((ws) => updateActiveProjectOf(ws, patch)),
-    [],
+    [setWorkspace],
   );
   const setCollections = useCallback(
     (update: Update<Folder[]>) => setWorkspace((ws) => setCollectionsOf(ws, update)),
-    [],
+    [setWorkspace],
   );
   const setHistory = useCallback(
     (update: Update<HistoryEntry[]>) => setWorkspace((ws) => setHistoryOf(ws, update)),
-    [],
+    [setWorkspace],
   );
   const setEnvironments = useCallback(
     (update: Update<Environments>) => setWorkspace((ws) => setEnvironmentsOf(ws, update)),
-    [],
+    [setWorkspace],
   );
   const setHistoryFor = useCallback(
     (projectId: string, update: Update<HistoryEntry[]>) =>
       setWorkspace((ws) => setHistoryOfProject(ws, projectId, update)),
-    [],
+    [setWorkspace],
   );
   const setEnvironmentsFor = useCallback(
     (projectId: string, update: Update<Environments>) =>
       setWorkspace((ws) => setEnvironmentsOfProject(ws, projectId, update)),
-    [],
+    [setWorkspace],
   );
   const setActiveProjectId = useCallback(
     (id: string) => setWorkspace((ws) => (ws.activeProjectId === id ? ws : { ...ws, activeProjectId: id })),
-    [],
+    [setWorkspace],
   );
 
   // An edited request saves itself into the records that carry its id.
   const { request, requestSourceId } = current;
   useEffect(() => {
     setWorkspace((ws) => writeBackRequest(ws, request, requestSourceId));
-  }, [request, requestSourceId, activeProjectId]);
+  }, [setWorkspace, request, requestSourceId, activeProjectId]);
 
   return {
     workspace,

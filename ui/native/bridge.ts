@@ -1,9 +1,14 @@
 // The only module that talks to the native side. Everything else in the page
 // goes through the typed wrappers in this folder, so tests can replace them.
 import { errorText } from "../store/errorText";
+import { LongText } from "../store/longText";
 
 export interface NativeBridge {
-  invoke(cmd: string, args?: object): Promise<unknown>;
+  /**
+   * A long text member of the answer, which comes in pieces, is the join of
+   * the pieces, or what `readLongText` makes of them.
+   */
+  invoke(cmd: string, args?: object, readLongText?: (pieces: string[]) => unknown): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }
@@ -23,11 +28,27 @@ function bridge(): NativeBridge | undefined {
   return typeof window === "undefined" ? undefined : window.__QUORVELL__;
 }
 
-export async function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
+export function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
+  return call<T>(cmd, args);
+}
+
+// The reader of the pieces a long text member of an answer comes in.
+const readLongText = (pieces: string[]): LongText => LongText.ofPieces(pieces);
+
+/**
+ * invoke, for a command whose answer may hold a long text (the request
+ * command's body): that member is then a LongText of the pieces it came
+ * in, never joined.
+ */
+export function invokeWithLongText<T = unknown>(cmd: string, args?: object): Promise<T> {
+  return call<T>(cmd, args, readLongText);
+}
+
+async function call<T>(cmd: string, args: object | undefined, read?: typeof readLongText): Promise<T> {
   const native = bridge();
   if (!native) throw BRIDGE_MISSING;
   try {
-    return (await native.invoke(cmd, args ?? {})) as T;
+    return (await (read ? native.invoke(cmd, args ?? {}, read) : native.invoke(cmd, args ?? {}))) as T;
   } catch (reason) {
     throw errorText(reason);
   }

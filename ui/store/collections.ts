@@ -1,3 +1,4 @@
+import { RecordCache } from "./frozenRecords";
 import { createDefaultRequest, type Folder, type KeyValue, type Request } from "./records";
 
 // How deep folders may nest: a collection is level 1 and its folders level 2.
@@ -152,13 +153,13 @@ export function mapAllRequests(
 
 // Where the requests of each id lie in a folder list: the index of each
 // folder from the top down to the one that holds it, and the request's index
-// there, as far down as mapAllRequests reaches. Kept for each list, which
-// never changes in place.
+// there, as far down as mapAllRequests reaches. Kept for each list, which is
+// never changed in place.
 interface Place {
   folders: number[];
   request: number;
 }
-const placesOfList = new WeakMap<Folder[], Map<string, Place[]>>();
+const placesOfList = new RecordCache<Folder[], Map<string, Place[]>>();
 
 function placesOf(collections: Folder[]): Map<string, Place[]> {
   const known = placesOfList.get(collections);

@@ -1,4 +1,4 @@
-import { heldBodyLength } from "./heldBody";
+import { LongText } from "./longText";
 import type { Folder, Project } from "./records";
 import { ExactNumber } from "./variableValues";
 
@@ -26,6 +26,10 @@ function sizeOf(value: unknown): number {
     if (typeof next === "string") {
       length += next.length + 2;
       wide ||= WIDE.test(next);
+    } else if (next instanceof LongText) {
+      // Counted by its length, never joined or unpacked.
+      length += next.length + 2;
+      continue;
     } else if (typeof next === "number" || typeof next === "boolean") length += String(next).length;
     else if (next === null) length += 4;
     if (typeof next !== "object" || next === null || seen.has(next)) continue;
@@ -35,13 +39,7 @@ function sizeOf(value: unknown): number {
       for (const [name, member] of next) todo.push(String(name), member);
     } else if (Array.isArray(next)) todo.push(...next);
     else {
-      // A body held packed is counted by its length, not unpacked.
-      const held = heldBodyLength(next);
       for (const name of Object.keys(next)) {
-        if (held !== undefined && name === "body") {
-          length += name.length + 3 + held + 2;
-          continue;
-        }
         const member = (next as Record<string, unknown>)[name];
         if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
         length += name.length + 3;

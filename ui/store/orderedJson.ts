@@ -6,6 +6,7 @@
 // slower road only when such a name is present, or a variable holds a number
 // that JSON.parse could have cut short.
 
+import { RecordCache } from "./frozenRecords";
 import { holdsIndexLikeName, holdsNumber, holdsOwnForm, isIndexLikeName, jsonText, readNumber } from "./variableValues";
 
 export type JsonPath = readonly (string | number)[];
@@ -256,18 +257,18 @@ function asPlainObject(environments: ReadonlyMap<unknown, unknown>): object | nu
 }
 
 // Compact texts of records met before, by the record, with whether they hold
-// a character past U+00FF: the page never changes a record in place, so a
-// record's text stays right for as long as the record lives. A project list
-// written again after one edit then makes the text of only the records the
-// edit replaced. Long texts (a large answer in the history) are not kept, so
-// the cache holds at most a small copy.
-const keptTexts = new WeakMap<object, { text: string; wide: boolean }>();
+// a character past U+00FF: a record is never changed in place, so its text
+// stays right for as long as the record lives. A project list written again
+// after one edit then makes the text of only the records the edit replaced.
+// Long texts (a large answer in the history, whose LongText body its toJSON
+// writes) are not kept, so the cache holds at most a small copy.
+const keptTexts = new RecordCache<object, { text: string; wide: boolean }>();
 const LONGEST_KEPT_TEXT = 256 * 1024;
 const WIDE = /[^\u0000-\u00ff]/;
 
 // The compact text of a project's environments, as projectText writes them,
 // kept by their Map as a record's text is kept.
-const keptEnvironments = new WeakMap<object, string>();
+const keptEnvironments = new RecordCache<object, string>();
 function environmentsMemberText(environments: unknown): string | undefined {
   if (!(environments instanceof Map)) return JSON.stringify(environments);
   const known = keptEnvironments.get(environments);

@@ -1,6 +1,7 @@
 import { errorText } from "./errorText";
-import { heldBodyLength } from "./heldBody";
+import { RecordCache } from "./frozenRecords";
 import { largestParts, type Part } from "./largestParts";
+import { LongText } from "./longText";
 import { projectListSize, projectListText, recordSize } from "./orderedJson";
 import type { HistoryEntry, KeyValue, MethodCasing, Project } from "./records";
 import { readStorage, STORAGE_KEYS, storedBytes, storedBytesExcept, writeStorage, type WriteResult } from "./storage";
@@ -32,28 +33,23 @@ export interface PersistOutcome {
 }
 
 // The fewest characters the JSON text of `value` takes: its texts with their
-// quotes, and the names of object members that are written. Counting stops
-// once past `enough`; an object met again is not counted again, so a value
-// that holds itself cannot keep it going.
+// quotes, and the names of object members that are written. A long text is
+// counted by its length, never joined or unpacked. Counting stops once past
+// `enough`; an object met again is not counted again, so a value that holds
+// itself cannot keep it going.
 function textLengthAtLeast(value: unknown, enough: number): number {
   let total = 0;
   const todo: unknown[] = [value];
   const seen = new Set<object>();
   while (todo.length > 0 && total <= enough) {
     const next = todo.pop();
-    if (typeof next === "string") total += next.length + 2;
-    if (typeof next !== "object" || next === null || seen.has(next)) continue;
+    if (typeof next === "string" || next instanceof LongText) total += next.length + 2;
+    if (typeof next !== "object" || next === null || next instanceof LongText || seen.has(next)) continue;
     seen.add(next);
     if (next instanceof Map) todo.push(...next.values());
     else if (Array.isArray(next)) todo.push(...next);
     else {
-      // A body held packed is counted by its length, not unpacked.
-      const held = heldBodyLength(next);
       for (const name of Object.keys(next)) {
-        if (held !== undefined && name === "body") {
-          total += name.length + 3 + held + 2;
-          continue;
-        }
         const member = (next as Record<string, unknown>)[name];
         // JSON leaves these members out.
         if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
@@ -69,7 +65,7 @@ function textLengthAtLeast(value: unknown, enough: number): number {
 // changes in place, so a list stored after one edit walks only the records
 // the edit replaced. A record counted apart from the others may count an
 // object they share twice, as the text writes it.
-const walkedWhole = new WeakMap<object, number>();
+const walkedWhole = new RecordCache<object, number>();
 function recordLengthAtLeast(record: unknown, enough: number): number {
   if (typeof record !== "object" || record === null) return textLengthAtLeast(record, enough);
   const known = walkedWhole.get(record);

@@ -1,3 +1,5 @@
+import type { LongText } from "./longText";
+
 // The page's records. Every record keeps fields it does not define, so they
 // pass unchanged through loading, storing, exporting and importing.
 
@@ -35,7 +37,9 @@ export interface Request {
 
 export interface ApiResponse {
   status: number;
-  body: string;
+  // A large answer's body is a long text, kept in pieces; stored and
+  // exported, it writes as its text, and it loads back as one.
+  body: string | LongText;
   headers: Record<string, string>;
   time: string;
   size: string;

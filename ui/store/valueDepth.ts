@@ -17,7 +17,7 @@ function membersOf(value: object): Iterable<unknown> {
 }
 
 function isContainer(value: unknown): value is object {
-  // An object that writes itself (an exact number, a body held packed) is
+  // An object that writes itself (an exact number, a long text) is
   // one value, whatever it holds.
   return typeof value === "object" && value !== null && typeof (value as { toJSON?: unknown }).toJSON !== "function";
 }

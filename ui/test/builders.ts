@@ -55,26 +55,5 @@ export function plainEnvs(environments: Environments | undefined): Record<string
 }
 
 // Freezes a record and everything in it, so a test fails when an operation
-// changes its input in place. A work list rather than recursion: tests freeze
-// trees thousands of levels deep.
-export function deepFreeze<T>(value: T): T {
-  const pending: unknown[] = [value];
-  while (pending.length > 0) {
-    const item = pending.pop();
-    if (!item || typeof item !== "object" || Object.isFrozen(item)) continue;
-    if (item instanceof Map) {
-      // A frozen Map still changes through its methods, so those refuse.
-      for (const method of ["set", "delete", "clear"]) {
-        Object.defineProperty(item, method, {
-          value: () => {
-            throw new TypeError(`${method} on a frozen Map`);
-          },
-        });
-      }
-      pending.push(...item.values());
-    }
-    Object.freeze(item);
-    pending.push(...Object.values(item));
-  }
-  return value;
-}
+// changes its input in place.
+export { freezeThrough as deepFreeze } from "../store/frozenRecords";

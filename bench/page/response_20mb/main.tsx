@@ -6,6 +6,7 @@ import { useState } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 import "./bench.css";
+import { flatText } from "../../../ui/store/longText";
 import { ResponsePane, type ResponseTab } from "../../../ui/workbench/response/ResponsePane";
 import type { ShownResponse } from "../../../ui/workbench/types";
 
@@ -52,7 +53,7 @@ function Bench({ mode }: { mode: string }) {
   if (mode === "text") {
     return (
       <pre id="block" style={{ height: "100%", overflow: "auto", margin: 0 }}>
-        {response?.body}
+        {response && flatText(response.body)}
       </pre>
     );
   }

@@ -122,16 +122,11 @@ HttpHeaders readable_headers(HttpHeaders&& headers) {
   return std::move(headers);
 }
 
-// The headers as a JSON object, in their order.
-void append_headers_object(std::string& out, const HttpHeaders& headers) {
-  out += '{';
-  for (const auto& h : headers) {
-    if (&h != &headers.front()) out += ',';
-    append_json_string(out, h.name);
-    out += ':';
-    append_json_string(out, h.value);
-  }
-  out += '}';
+// The headers as a JSON object, in their order; the texts move into it.
+nlohmann::ordered_json headers_object(HttpHeaders&& headers) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (auto& h : headers) object[std::move(h.name)] = std::move(h.value);
+  return object;
 }
 
 } // namespace
@@ -225,68 +220,24 @@ Result<ApiResponse> handle_api_request(HttpRequest req, const ApiRequestLimits& 
   return answer;
 }
 
-namespace {
-
-// What follows the body in the answer.
-std::string answer_tail(const ApiResponse& response) {
-  // Room for the usual case, where nothing needs an escape, so the text is
-  // not copied as it grows.
-  std::size_t room = 64 + response.time.size() + response.size.size();
-  for (const auto& h : response.headers) room += h.name.size() + h.value.size() + 6;
-  std::string tail;
-  tail.reserve(room);
-  tail += ",\"headers\":";
-  append_headers_object(tail, response.headers);
-  tail += ",\"time\":";
-  append_json_string(tail, response.time);
-  tail += ",\"size\":";
-  append_json_string(tail, response.size);
-  tail += '}';
-  return tail;
+LongTextAnswer api_response_answer(ApiResponse&& response) {
+  LongTextAnswer answer;
+  answer.members["status"] = response.status;
+  answer.members["body"] = nullptr;
+  answer.members["headers"] = headers_object(std::move(response.headers));
+  answer.members["time"] = std::move(response.time);
+  answer.members["size"] = std::move(response.size);
+  answer.member = "body";
+  answer.text = std::move(response.body);
+  return answer;
 }
-
-// What comes before the body, written where it is kept: no text is made
-// for it.
-class AnswerHead {
-public:
-  explicit AnswerHead(const ApiResponse& response) {
-    constexpr std::string_view kBefore = "{\"status\":";
-    constexpr std::string_view kAfter = ",\"body\":";
-    char* at = std::copy(kBefore.begin(), kBefore.end(), text_.data());
-    at = std::to_chars(at, text_.data() + text_.size(), response.status).ptr;
-    at = std::copy(kAfter.begin(), kAfter.end(), at);
-    size_ = static_cast<std::size_t>(at - text_.data());
-  }
-  std::string_view view() const { return {text_.data(), size_}; }
-
-private:
-  std::array<char, 48> text_{};
-  std::size_t size_ = 0;
-};
-
-} // namespace
 
 std::string serialize_api_response(const ApiResponse& response) {
-  const AnswerHead head(response);
-  const auto tail = answer_tail(response);
-  std::string out;
-  // The whole answer's room at once, so it is not copied again as it grows.
-  out.reserve(head.view().size() + json_string_size(response.body) + tail.size());
-  out += head.view();
-  append_json_string(out, response.body);
-  out += tail;
-  return out;
-}
-
-TextMemberAnswer api_response_answer(ApiResponse&& response) {
-  return {std::string(AnswerHead(response).view()), std::move(response.body), answer_tail(response),
-          "body"};
+  return serialize_api_response(ApiResponse(response));
 }
 
 std::string serialize_api_response(ApiResponse&& response) {
-  // The answer takes the body's buffer instead of a second one.
-  auto answer = api_response_answer(std::move(response));
-  return json_string_in_place(std::move(answer.text), answer.before, answer.after);
+  return long_text_answer_json(api_response_answer(std::move(response)));
 }
 
 std::string format_size(std::size_t utf8_bytes) {
@@ -310,7 +261,7 @@ void run_handle_api_request(CommandCall& call) {
     call.responder.reject(req.error().message);
     return;
   }
-  TextMemberAnswer reply;
+  LongTextAnswer reply;
   {
     auto answer = handle_api_request(std::move(*req), {}, read_proxy_environment());
     if (!answer) {
@@ -319,9 +270,8 @@ void run_handle_api_request(CommandCall& call) {
     }
     reply = api_response_answer(std::move(*answer));
   }
-  // The body is the answer's one long text: the window may hand it on as
-  // it is, beside the rest of the answer.
-  call.responder.resolve_with_text_member(std::move(reply));
+  // The body is the answer's one long text, handed over as it is.
+  call.responder.resolve_with_long_text(std::move(reply));
 }
 
 } // namespace quorvell

@@ -51,12 +51,13 @@ std::string with_default_scheme(std::string url);
 Result<ApiResponse> handle_api_request(HttpRequest req, const ApiRequestLimits& limits = {},
                                        const ProxyEnvironment& proxies = {});
 
-// Keys in the order status, body, headers, time, size.
+// The answer as the page receives it: the members status, body, headers,
+// time and size in this order, the body its long text.
+LongTextAnswer api_response_answer(ApiResponse&& response);
+// Its whole JSON text.
 std::string serialize_api_response(const ApiResponse& response);
 // The same text, written in the body's own buffer, which it takes.
 std::string serialize_api_response(ApiResponse&& response);
-// The same answer with its body apart, as the member "body".
-TextMemberAnswer api_response_answer(ApiResponse&& response);
 
 // "0.45 KB" for 461 bytes: the single-precision value of bytes / 1024,
 // with two decimals, ties to even.

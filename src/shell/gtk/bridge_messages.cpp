@@ -6,8 +6,6 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_runtime.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
-#include "util/json_text.hpp"
-#include "util/utf8.hpp"
 
 namespace quorvell::detail {
 
@@ -22,58 +20,35 @@ struct PendingReply {
   GObjectPtr<JSCContext> context;
 };
 
-// Answers a call: a success with the answer text, which the page script
-// parses, a failure with its message, which rejects the page's promise. A
-// large answer stays here and goes as the number of its pieces, which the
-// isolated world then fetches one message at a time.
-void return_bridge_reply(WebWindow& w, const PendingReply& pending, bool ok, std::string text) {
-  WebKitScriptMessageReply* reply = pending.reply.get();
-  if (!ok) {
-    webkit_script_message_reply_return_error_message(reply, text.c_str());
-    return;
-  }
+// Answers a call: a success with what the page is handed for the answer
+// (shell/long_answers.hpp), a failure with its message, which rejects the
+// page's promise. A large answer stays here and goes as the number of its
+// pieces, which the isolated world then fetches one message at a time.
+void return_bridge_reply(WebWindow& w, const PendingReply& pending, AnswerPassage passage) {
   JSCContext* ctx = pending.context.get();
   GObjectPtr<JSCValue> answer;
-  if (text.size() < kBridgePieceBytes) {
-    answer.reset(jsc_value_new_string(ctx, text.c_str()));
+  if (auto* whole = std::get_if<WholeAnswer>(&passage)) {
+    answer.reset(jsc_value_new_string(ctx, whole->json_text.c_str()));
   } else {
-    if (text.size() >= kLargeAnswerBytes) w.garbage.large_answer();
-    const auto added = w.large_answers.add(std::move(text));
+    const auto& pieced = std::get<PiecedAnswer>(passage);
+    if (pieced.bytes >= kLargeAnswerBytes) w.garbage.large_answer();
     answer.reset(jsc_value_new_object(ctx, nullptr, nullptr));
-    GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx, static_cast<double>(added.answer)));
-    GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx, static_cast<double>(added.pieces)));
-    jsc_value_object_set_property(answer.get(), "answer", handle.get());
-    jsc_value_object_set_property(answer.get(), "pieces", pieces.get());
+    const auto set = [&](const char* name, JSCValue* value) {
+      GObjectPtr<JSCValue> owned(value);
+      jsc_value_object_set_property(answer.get(), name, owned.get());
+    };
+    set("answer", jsc_value_new_number(ctx, static_cast<double>(pieced.answer)));
+    set("pieces", jsc_value_new_number(ctx, static_cast<double>(pieced.pieces)));
+    if (pieced.rest) {
+      set("rest", jsc_value_new_string(ctx, pieced.rest->c_str()));
+      set("member", jsc_value_new_string(ctx, pieced.member.c_str()));
+    }
   }
-  webkit_script_message_reply_return_value(reply, answer.get());
-}
-
-// Answers a call whose long text member goes apart: the text stays here as
-// it is and goes in pieces, beside the rest of the answer with null in the
-// member's place, which the page reads and then sets the member in. The
-// text is not escaped for JSON here, nor read back as JSON there.
-void return_bridge_text_member(WebWindow& w, const PendingReply& pending, TextMemberAnswer reply) {
-  JSCContext* ctx = pending.context.get();
-  if (reply.text.size() >= kLargeAnswerBytes) w.garbage.large_answer();
-  const auto added = w.large_answers.add(std::move(reply.text));
-  const std::string rest = reply.before + "null" + reply.after;
-  GObjectPtr<JSCValue> answer(jsc_value_new_object(ctx, nullptr, nullptr));
-  GObjectPtr<JSCValue> handle(jsc_value_new_number(ctx, static_cast<double>(added.answer)));
-  GObjectPtr<JSCValue> pieces(jsc_value_new_number(ctx, static_cast<double>(added.pieces)));
-  GObjectPtr<JSCValue> around(jsc_value_new_string(ctx, rest.c_str()));
-  GObjectPtr<JSCValue> member(jsc_value_new_string(ctx, reply.member.c_str()));
-  jsc_value_object_set_property(answer.get(), "answer", handle.get());
-  jsc_value_object_set_property(answer.get(), "pieces", pieces.get());
-  jsc_value_object_set_property(answer.get(), "rest", around.get());
-  jsc_value_object_set_property(answer.get(), "member", member.get());
   webkit_script_message_reply_return_value(pending.reply.get(), answer.get());
 }
 
-// A text member shorter than a piece goes in its answer's whole text, as
-// any answer; so does one that is not UTF-8, which the engine could not
-// take as it is.
-bool goes_apart(const TextMemberAnswer& reply) {
-  return reply.text.size() >= kBridgePieceBytes && is_utf8(reply.text);
+void return_bridge_failure(const PendingReply& pending, const std::string& message) {
+  webkit_script_message_reply_return_error_message(pending.reply.get(), message.c_str());
 }
 
 // Hands one whole call to the shell; the reply goes back when it is answered.
@@ -98,20 +73,17 @@ void deliver_call(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply
       [on_main](bool ok, std::string answer_text) {
         on_main([ok, answer_text = std::move(answer_text)](WebWindow& w,
                                                            const PendingReply& p) mutable {
-          return_bridge_reply(w, p, ok, std::move(answer_text));
+          if (!ok) return return_bridge_failure(p, answer_text);
+          return_bridge_reply(w, p, w.large_answers.pass(std::move(answer_text)));
         });
       },
-      [on_main](TextMemberAnswer reply) {
-        if (!goes_apart(reply)) {
-          on_main([text = json_string_in_place(std::move(reply.text), reply.before, reply.after)](
-                      WebWindow& w, const PendingReply& p) mutable {
-            return_bridge_reply(w, p, true, std::move(text));
-          });
-          return;
-        }
-        on_main([reply = std::move(reply)](WebWindow& w, const PendingReply& p) mutable {
-          return_bridge_text_member(w, p, std::move(reply));
-        });
+      [on_main](LongTextAnswer answer) {
+        // Written here, on the thread that answers; only the hand-over
+        // waits for the window's thread.
+        on_main(
+            [ready = ready_answer(std::move(answer))](WebWindow& w, const PendingReply& p) mutable {
+              return_bridge_reply(w, p, w.large_answers.pass(std::move(ready)));
+            });
       });
   const CallOrigin origin{w.label, w.label, is_own_page(uri), uri};
   w.shell->receive(std::move(text), origin, std::move(responder));
@@ -184,8 +156,8 @@ using WindowMessageHandler = gboolean (*)(WebWindow*, WebKitUserContentManager*,
 
 Result<void> add_message_handler(WebWindow& w, WebKitUserContentManager* manager, const char* name,
                                  WindowMessageHandler handler) {
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name,
-                                                                              kBridgeWorld)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          manager, name, bridge_protocol::kWorld)) {
     return fail("cannot register the bridge of window `" + w.label + "`");
   }
   const std::string signal = std::string("script-message-with-reply-received::") + name;
@@ -209,12 +181,15 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 } // namespace
 
 Result<void> install_bridge(WebWindow& w, WebKitUserContentManager* manager) {
-  for (const auto& [name, handler] : {std::pair{kBridgeHandler, &on_bridge_message},
-                                      std::pair{kBridgePieceHandler, &on_piece_message},
-                                      std::pair{kBridgeCallPartHandler, &on_call_part_message}}) {
+  using bridge_protocol::kCallHandler, bridge_protocol::kPieceHandler,
+      bridge_protocol::kCallPartHandler;
+  for (const auto& [name, handler] :
+       {std::pair<const char*, WindowMessageHandler>{kCallHandler, &on_bridge_message},
+        std::pair<const char*, WindowMessageHandler>{kPieceHandler, &on_piece_message},
+        std::pair<const char*, WindowMessageHandler>{kCallPartHandler, &on_call_part_message}}) {
     if (auto added = add_message_handler(w, manager, name, handler); !added) return added;
   }
-  add_user_script(manager, bridge_world_script(), kBridgeWorld);
+  add_user_script(manager, bridge_world_script(), bridge_protocol::kWorld);
   add_user_script(manager, bridge_page_script(), nullptr);
   if (const auto scripts = w.shell->plugin_page_scripts(); !scripts.empty()) {
     add_user_script(manager, scripts, nullptr);

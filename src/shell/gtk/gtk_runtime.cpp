@@ -132,8 +132,8 @@ void GtkRuntime::emit(const std::string& event, const nlohmann::json& payload) {
     if (it == w->listeners.end()) continue;
     for (const auto handler : it->second) {
       const auto script = bridge_emit_script(handler, event, payload);
-      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, kBridgeWorld, nullptr,
-                                          nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, bridge_protocol::kWorld,
+                                          nullptr, nullptr, nullptr, nullptr);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/garbage_after_answers.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/long_answers.hpp"
 #include "shell/shell.hpp"
 
 namespace quorvell::detail {

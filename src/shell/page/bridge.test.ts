@@ -1,7 +1,8 @@
-import { openPage, script, type Workers } from "./harness";
+import protocol from "./bridge_protocol.json";
+import { bridgePageScript, openPage, type Workers } from "./harness";
 
 // The length the isolated world cuts long calls at.
-const PART = 65536;
+const PART = protocol.callPartUnits;
 
 describe("a call across the bridge", () => {
   it("goes to the native side as its message and resolves with the parsed answer", async () => {
@@ -217,9 +218,9 @@ describe("a large answer whose long text comes apart", () => {
   const TEXT = PIECES.join("");
   const REST = '{"status":200,"body":null,"headers":{"k":"v"},"size":"1 KB"}';
 
-  async function memberCall(rest = REST, member = "body") {
+  async function memberCall(rest = REST, member = "body", readLongText?: (pieces: string[]) => unknown) {
     const page = openPage({ workers: "threads" });
-    const call = page.bridge.invoke("handle_api_request");
+    const call = page.bridge.invoke("handle_api_request", {}, readLongText);
     (await page.call.take(0)).resolve({ answer: 7, pieces: PIECES.length, rest, member });
     return { page, call };
   }
@@ -233,6 +234,14 @@ describe("a large answer whose long text comes apart", () => {
     expect(Object.keys(value)).toEqual(["status", "body", "headers", "size"]);
     expect(page.replies[0]).toBe("1:3" + JSON.stringify([REST, "body"]));
     expect(page.liveWorkers()).toBe(0);
+  });
+
+  it("takes what the caller makes of the pieces into the member's place", async () => {
+    const { page, call } = await memberCall(REST, "body", (pieces) => ({ pieces }));
+    for (const i of [1, 0, 3, 2]) (await page.piece.take(i)).resolve(PIECES[i]);
+    const value = (await call) as Record<string, unknown>;
+    expect(value).toEqual({ status: 200, body: { pieces: PIECES }, headers: { k: "v" }, size: "1 KB" });
+    expect(Object.keys(value)).toEqual(["status", "body", "headers", "size"]);
   });
 
   it("is refused with the message of a piece that fails, and the next call is read as usual", async () => {
@@ -318,7 +327,7 @@ describe("the bridge global", () => {
       "use strict";
       (page.window as { __QUORVELL__: unknown }).__QUORVELL__ = {};
     }).toThrow(TypeError);
-    page.window.eval(script("bridge_page.js"));
+    page.window.eval(bridgePageScript());
     expect(page.window.__QUORVELL__).toBe(bridge);
 
     // Still one answer listener: a call is sent and settled once.

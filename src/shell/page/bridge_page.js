@@ -1,17 +1,32 @@
 // @ts-check
 // The page's global __QUORVELL__ (main world, top frame, document start). It
 // talks to the isolated world's script through DOM events whose details are
-// texts.
+// texts (bridge_world.js says which). The shell runs it with the bridge's
+// protocol (bridge_protocol.json) and the text of the joiner worker
+// (joiner_worker.js).
 //
-// A large answer comes in pieces, which go on to a worker as they arrive;
+// A large answer comes in pieces, which go on to the joiner as they arrive;
 // it joins and parses them there, since parsing a long answer here would
 // hold up drawing for a noticeable while. An answer whose bulk is one text
-// member sends that text apart, as it is: it is only joined here, and the
-// small rest parsed.
-(() => {
+// member sends that text apart, as it is: it is never parsed, and the small
+// rest is parsed here. The member is the pieces' join, which the engine
+// makes flat only where something reads across them, or what the call's
+// readLongText makes of the pieces.
+/**
+ * @param {import("./types").BridgeProtocol} protocol
+ * @param {string} joinerSource
+ */
+function bridgePage(protocol, joinerSource) {
   const page = /** @type {import("./types").PageWindow} */ (/** @type {unknown} */ (window));
   if (page.__QUORVELL__) return;
-  /** @typedef {{ resolve: (value: unknown) => void, reject: (reason: unknown) => void }} Call */
+  const kinds = protocol.reply;
+  /**
+   * @typedef {{
+   *   resolve: (value: unknown) => void,
+   *   reject: (reason: unknown) => void,
+   *   readLongText?: import("./types").ReadLongText,
+   * }} Call
+   */
   /** @type {Map<number, Call>} */
   const pending = new Map();
   /** @type {Map<number, { event: string, handler: (payload: unknown) => void }>} */
@@ -32,14 +47,6 @@
     }
     call.resolve(value);
   };
-  // The worker takes [id, piece] and [id, last piece, true], which it answers
-  // with [id, true, value] or [id, false, message], and [id] to forget one.
-  const JOINER =
-    "const parts = new Map(); onmessage = (e) => { const [id, piece, last] = e.data; " +
-    "if (piece === undefined) { parts.delete(id); return; } " +
-    "const got = parts.get(id) || []; got.push(piece); " +
-    "if (!last) { parts.set(id, got); return; } parts.delete(id); " +
-    "let r; try { r = [id, true, JSON.parse(got.join(''))]; } catch (x) { r = [id, false, String(x)]; } postMessage(r); };";
   /** @type {string | null} */
   let joinerUrl = null;
   /** @type {Worker | null} */
@@ -60,7 +67,7 @@
       }
   };
   const startJoiner = () => {
-    joinerUrl = joinerUrl || URL.createObjectURL(new Blob([JOINER], { type: "text/javascript" }));
+    joinerUrl = joinerUrl || URL.createObjectURL(new Blob([joinerSource], { type: "text/javascript" }));
     joiner = new Worker(joinerUrl);
     joiner.onmessage = (event) => {
       const [id, ok, value] = event.data;
@@ -75,16 +82,20 @@
   };
   // Large answers whose long text member comes in pieces on its own, with
   // the rest of the answer's JSON text, which holds null in its place.
-  /** @type {Map<number, { rest: string, member: string, pieces: string[] }>} */
+  /** @typedef {{ rest: string, member: string, pieces: string[] }} MemberAnswer */
+  /** @type {Map<number, MemberAnswer>} */
   const members = new Map();
-  /** @param {{ rest: string, member: string, pieces: string[] }} entry */
-  const withMember = ({ rest, member, pieces }) => {
+  /**
+   * @param {MemberAnswer} entry
+   * @param {import("./types").ReadLongText} [readLongText]
+   */
+  const withMember = ({ rest, member, pieces }, readLongText) => {
     const value = JSON.parse(rest);
     if (value === null || typeof value !== "object" || !Object.prototype.hasOwnProperty.call(value, member))
       throw "the answer could not be read";
     // The engine's join of the pieces, made flat only where something reads
     // across them: read a piece at a time, the text is never copied whole.
-    const text = pieces.reduce((joined, piece) => joined + piece, "");
+    const text = readLongText ? readLongText(pieces) : pieces.reduce((joined, piece) => joined + piece, "");
     // Defined, not assigned: the member keeps its place, whatever its name.
     Object.defineProperty(value, member, {
       value: text,
@@ -102,7 +113,7 @@
    * @returns {boolean} whether the reply was one of a text member's
    */
   const memberReply = (id, call, text, flag) => {
-    if (flag === "3") {
+    if (flag === kinds.textMember) {
       try {
         const [rest, member] = JSON.parse(text);
         members.set(id, { rest: String(rest), member: String(member), pieces: [] });
@@ -114,14 +125,14 @@
     }
     const entry = members.get(id);
     if (!entry) return false;
-    if (flag === "0") {
+    if (flag === kinds.failed) {
       members.delete(id);
       call.reject(text);
     } else {
       entry.pieces.push(text);
-      if (flag === "1") {
+      if (flag === kinds.done) {
         members.delete(id);
-        settle(call, () => withMember(entry));
+        settle(call, () => withMember(entry, call.readLongText));
       }
     }
     return true;
@@ -155,7 +166,7 @@
     }
     /** @type {Worker} */ (joiner).postMessage(last ? [id, piece, true] : [id, piece]);
   };
-  document.addEventListener("quorvell:reply", (event) => {
+  document.addEventListener(protocol.replyEvent, (event) => {
     const detail = /** @type {CustomEvent} */ (event).detail;
     if (typeof detail !== "string") return;
     const colon = detail.indexOf(":");
@@ -164,22 +175,22 @@
     if (!call) return;
     const flag = detail[colon + 1];
     const text = detail.slice(colon + 2);
-    if (flag !== "2" && flag !== "3") pending.delete(id);
+    if (flag !== kinds.piece && flag !== kinds.textMember) pending.delete(id);
     if (memberReply(id, call, text, flag)) return;
-    if (flag === "0") {
+    if (flag === kinds.failed) {
       const entry = joining.get(id);
       if (entry) {
         joining.delete(id);
         if (entry.here === undefined && joiner) joiner.postMessage([id]);
       }
       call.reject(text);
-    } else if (flag === "2" || joining.has(id)) {
-      pieceArrived(id, call, text, flag === "1");
+    } else if (flag === kinds.piece || joining.has(id)) {
+      pieceArrived(id, call, text, flag === kinds.done);
     } else {
       settle(call, () => JSON.parse(text));
     }
   });
-  document.addEventListener("quorvell:event", (event) => {
+  document.addEventListener(protocol.emitEvent, (event) => {
     const detail = /** @type {CustomEvent} */ (event).detail;
     if (typeof detail !== "string") return;
     const { id, event: name, payload } = JSON.parse(detail);
@@ -189,9 +200,10 @@
   /**
    * @param {unknown} cmd
    * @param {unknown} [args]
+   * @param {unknown} [readLongText]
    * @returns {Promise<unknown>}
    */
-  function invoke(cmd, args) {
+  function invoke(cmd, args, readLongText) {
     return new Promise((resolve, reject) => {
       if (typeof cmd !== "string") {
         reject("the command name must be a text");
@@ -205,8 +217,11 @@
         reject(String(e));
         return;
       }
-      pending.set(id, { resolve, reject });
-      document.dispatchEvent(new CustomEvent("quorvell:call", { detail: id + ":" + message }));
+      const call = /** @type {Call} */ ({ resolve, reject });
+      if (typeof readLongText === "function")
+        call.readLongText = /** @type {import("./types").ReadLongText} */ (readLongText);
+      pending.set(id, call);
+      document.dispatchEvent(new CustomEvent(protocol.callEvent, { detail: id + ":" + message }));
     });
   }
   /**
@@ -239,4 +254,4 @@
     configurable: false,
     enumerable: false,
   });
-})();
+}

@@ -10,6 +10,20 @@ export function script(name: string): string {
   return readFileSync(join(import.meta.dirname, name), "utf8");
 }
 
+// A bridge script as the shell runs it (shell/bridge.cpp): its file, whose
+// function is then called with what the shell gives it.
+function runScriptFunction(name: string, functionName: string, args: string[]): string {
+  return `(() => {\n${script(name)}\n${functionName}(${args.join(", ")});\n})();\n`;
+}
+
+export const bridgeWorldScript = () =>
+  runScriptFunction("bridge_world.js", "bridgeWorld", [script("bridge_protocol.json")]);
+export const bridgePageScript = () =>
+  runScriptFunction("bridge_page.js", "bridgePage", [
+    script("bridge_protocol.json"),
+    JSON.stringify(script("joiner_worker.js")),
+  ]);
+
 export interface Message {
   text: string;
   resolve(answer: unknown): void;
@@ -71,8 +85,8 @@ afterEach(async () => {
   for (const frame of frames.splice(0)) frame.remove();
 });
 
-// The joiner's text runs in a real thread; these lines give it the worker
-// globals it uses.
+// A worker's text (the joiner's) runs in a real thread; these lines give it
+// the worker globals it uses.
 const THREAD_PRELUDE =
   'const { parentPort } = require("node:worker_threads");\n' +
   "globalThis.postMessage = (data) => parentPort.postMessage(data);\n" +
@@ -136,8 +150,8 @@ export function openPage(options: { workers?: Workers; scripts?: string[] } = {}
   if (options.workers && options.workers !== "none") installWorkers(win, options.workers, live);
   const replies: string[] = [];
   win.document.addEventListener("quorvell:reply", (event) => replies.push((event as CustomEvent).detail));
-  win.eval(script("bridge_world.js"));
-  win.eval(script("bridge_page.js"));
+  win.eval(bridgeWorldScript());
+  win.eval(bridgePageScript());
   for (const name of options.scripts ?? []) win.eval(script(name));
   return { window: win, bridge: win.__QUORVELL__, call, piece, part, replies, liveWorkers: () => live.size };
 }

@@ -1,6 +1,9 @@
 // What the shell's page scripts see besides the DOM. Kept to these scripts,
 // so the page's own code is not told of globals it cannot reach.
 
+// The bridge's protocol, which the shell runs the bridge's scripts with.
+export type BridgeProtocol = typeof import("./bridge_protocol.json");
+
 // A large answer: the number it is kept under and the count of its pieces.
 // With `rest`, the pieces are the text of the member `member` and `rest` is
 // the answer's JSON text with null in its place.
@@ -20,23 +23,31 @@ export interface ReplyHandler<Answer> {
   postMessage(message: string): Promise<Answer>;
 }
 
-// The global object of the isolated world that the bridge's handlers live in.
+// The protocol's three handlers: a call, a piece of a large answer, and a
+// part of a long call, answered with the call's number for a part that more
+// follow and with the call's answer for the last.
+export type CallHandler = ReplyHandler<CallAnswer>;
+export type PieceHandler = ReplyHandler<string>;
+export type CallPartHandler = ReplyHandler<number | CallAnswer>;
+
+// Delivers one event to the page's listener `id`.
+export type Emit = (id: number, event: string, payload: string) => void;
+
+// The global object of the isolated world that the bridge's handlers live
+// in, under the protocol's names, and where the shell finds its Emit.
 export interface WorldWindow extends Window {
-  webkit: {
-    messageHandlers: {
-      quorvell: ReplyHandler<CallAnswer>;
-      quorvellPiece: ReplyHandler<string>;
-      // The call's number for a part that more follow, the call's answer
-      // for the last.
-      quorvellCallPart: ReplyHandler<number | CallAnswer>;
-    };
-  };
-  __quorvellEmit: (id: number, event: string, payload: string) => void;
+  webkit: { messageHandlers: Record<string, unknown> };
+  [emitFunction: string]: unknown;
 }
 
-// The page's bridge global.
+// Makes the value of a long text member from the pieces it came in.
+export type ReadLongText = (pieces: string[]) => unknown;
+
+// The page's bridge global. A call's answer is its JSON value; a long text
+// member of it comes as the join of its pieces, or as what `readLongText`
+// makes of them.
 export interface Bridge {
-  invoke(cmd: string, args?: object): Promise<unknown>;
+  invoke(cmd: string, args?: object, readLongText?: ReadLongText): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }

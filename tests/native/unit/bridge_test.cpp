@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "shell/bridge.hpp"
+#include "shell/long_answers.hpp"
 #include "test/awkward_text.hpp"
 
 namespace quorvell {
@@ -74,8 +75,8 @@ TEST(PieceRequest, ReadsTwoDecimalNumbersAndNothingElse) {
 }
 
 TEST(LargeAnswers, GiveEachPieceOnceAndForgetTheAnswerAfterTheLast) {
-  LargeAnswers answers;
-  const auto added = answers.add("abcdefghij", 4);
+  LargeAnswers answers(4);
+  const auto added = answers.add("abcdefghij");
   ASSERT_EQ(added.pieces, 3u);
   EXPECT_EQ(answers.take({added.answer, 2}), "ij");
   EXPECT_FALSE(answers.take({added.answer, 2})) << "a piece is given once";
@@ -88,9 +89,9 @@ TEST(LargeAnswers, GiveEachPieceOnceAndForgetTheAnswerAfterTheLast) {
 }
 
 TEST(LargeAnswers, KeepTheirOwnPiecesApartAndAreGoneAfterAClear) {
-  LargeAnswers answers;
-  const auto first = answers.add("11112222", 4);
-  const auto second = answers.add("33334444", 4);
+  LargeAnswers answers(4);
+  const auto first = answers.add("11112222");
+  const auto second = answers.add("33334444");
   EXPECT_NE(first.answer, second.answer);
   EXPECT_EQ(answers.take({second.answer, 0}), "3333");
   EXPECT_EQ(answers.take({first.answer, 0}), "1111");
@@ -265,6 +266,68 @@ TEST(RoutedMessage, AnArgumentCanBeReadStraightFromTheText) {
   EXPECT_EQ(read_string_argument(bad, "email").error().message, "malformed bridge message");
 }
 
+// The pieces of a kept answer, taken in order.
+std::string taken(LargeAnswers& answers, const PiecedAnswer& pieced) {
+  std::string text;
+  for (std::size_t i = 0; i < pieced.pieces; ++i) text += answers.take({pieced.answer, i}).value();
+  return text;
+}
+
+LongTextAnswer answer_with(std::string text, std::string member = "body") {
+  return {nlohmann::ordered_json{{"status", 200}, {"body", nullptr}, {"z", "\xC3\xA9"}},
+          std::move(member), std::move(text)};
+}
+
+struct PassageCase {
+  const char* name;
+  LongTextAnswer answer;
+  // The pieces' text, and the rest of the answer beside them when they are
+  // the long text alone.
+  std::string pieces;
+  std::optional<std::string> rest;
+};
+
+class Passages : public testing::TestWithParam<PassageCase> {};
+
+// Every answer here fills a piece of 8 bytes: one whose text does not go
+// apart goes in pieces of its whole JSON text.
+TEST_P(Passages, HandTheLongTextApartOnlyWhereItFillsAPieceAndIsUtf8) {
+  const auto& c = GetParam();
+  LargeAnswers answers(8);
+  const auto passage = answers.pass(ready_answer(c.answer, 8));
+  ASSERT_TRUE(std::holds_alternative<PiecedAnswer>(passage));
+  const auto& pieced = std::get<PiecedAnswer>(passage);
+  EXPECT_EQ(pieced.rest, c.rest);
+  EXPECT_EQ(pieced.member, c.rest ? c.answer.member : "");
+  EXPECT_EQ(pieced.bytes, c.pieces.size());
+  EXPECT_EQ(taken(answers, pieced), c.pieces);
+  EXPECT_EQ(answers.waiting(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongTexts, Passages,
+    testing::Values(PassageCase{"short", answer_with("a\"b"),
+                                R"({"status":200,"body":"a\"b","z":"é"})", std::nullopt},
+                    PassageCase{"long", answer_with("0123456789\n"), "0123456789\n",
+                                R"({"status":200,"body":null,"z":"é"})"},
+                    PassageCase{"not_utf8", answer_with("01234567\xFF"),
+                                "{\"status\":200,\"body\":\"01234567\xEF\xBF\xBD\",\"z\":\"é\"}",
+                                std::nullopt},
+                    PassageCase{"member_last", answer_with("0123456789", "text"), "0123456789",
+                                R"({"status":200,"body":null,"z":"é","text":null})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Passages, GoWholeBelowAPieceAndKeptInPiecesFromOne) {
+  LargeAnswers answers(8);
+  const auto small = answers.pass(std::string("[1,2,3]"));
+  EXPECT_EQ(std::get<WholeAnswer>(small).json_text, "[1,2,3]");
+  const auto large = answers.pass(std::string(R"(["\u00e9é"])"));
+  const auto& pieced = std::get<PiecedAnswer>(large);
+  EXPECT_FALSE(pieced.rest);
+  EXPECT_EQ(pieced.pieces, 2u);
+  EXPECT_EQ(taken(answers, pieced), R"(["\u00e9é"])");
+}
+
 // Parts of long calls join in order, calls in parts at the same time stay
 // apart, and a part of no open call, or not in the form, is refused.
 TEST(CallParts, JoinInOrderAndKeepCallsApart) {
@@ -303,14 +366,29 @@ TEST(EmbeddedText, IsTheFileAsItIs) {
 }
 
 // The page is given the bridge's scripts as they are in their files, the
-// files that the page's type check and tests read.
-TEST(BridgeScripts, AreTheirFilesAsTheyAre) {
-  for (const auto& [name, script] : {std::pair{"bridge_world.js", &bridge_world_script()},
-                                     std::pair{"bridge_page.js", &bridge_page_script()}}) {
-    const auto file = file_text(std::string(QUORVELL_PAGE_SCRIPTS_DIR "/") + name);
-    ASSERT_FALSE(file.empty()) << name;
-    EXPECT_EQ(*script, file) << name;
-  }
+// files that the page's type check and tests read, each run with the
+// protocol and, for the page's own, the joiner's text.
+TEST(BridgeScripts, RunTheirFilesAsTheyAreWithWhatTheyAreGiven) {
+  const auto dir = std::string(QUORVELL_PAGE_SCRIPTS_DIR "/");
+  const auto protocol = file_text(dir + "bridge_protocol.json");
+  const auto joiner = nlohmann::json(file_text(dir + "joiner_worker.js")).dump();
+  const auto world = file_text(dir + "bridge_world.js");
+  const auto page = file_text(dir + "bridge_page.js");
+  ASSERT_FALSE(protocol.empty() || world.empty() || page.empty());
+  EXPECT_EQ(bridge_world_script(),
+            "(() => {\n" + world + "\nbridgeWorld(" + protocol + ");\n})();\n");
+  EXPECT_EQ(bridge_page_script(),
+            "(() => {\n" + page + "\nbridgePage(" + protocol + ", " + joiner + ");\n})();\n");
+}
+
+// The C++ side reads the same protocol the scripts are given.
+TEST(BridgeProtocol, IsTheOneTheScriptsAreGiven) {
+  const auto protocol =
+      nlohmann::json::parse(file_text(QUORVELL_PAGE_SCRIPTS_DIR "/bridge_protocol.json"));
+  EXPECT_EQ(protocol["world"], bridge_protocol::kWorld);
+  EXPECT_EQ(protocol["callPart"]["last"], bridge_protocol::kCallPartLast);
+  EXPECT_EQ(protocol["answerPieceBytes"], bridge_protocol::kAnswerPieceBytes);
+  EXPECT_EQ(protocol["callPartUnits"], bridge_protocol::kCallPartUnits);
 }
 
 } // namespace

@@ -117,24 +117,24 @@ TEST(Responder, RejectsAnAnswerThatCannotBeWrittenAsJson) {
   EXPECT_TRUE(c.text.starts_with("the answer cannot be written as JSON: ")) << c.text;
 }
 
-TextMemberAnswer body_answer() {
-  return {R"({"a":1,"body":)", "x\"y\xC3\xA9", R"(,"z":2})", "body"};
+LongTextAnswer body_answer() {
+  return {nlohmann::ordered_json{{"a", 1}, {"body", nullptr}, {"z", 2}}, "body", "x\"y\xC3\xA9"};
 }
 
-TEST(Responder, AnswersATextMemberInItsWholeTextWhereNoOneTakesItApart) {
+TEST(Responder, AnswersALongTextInItsWholeTextWhereNoOneTakesItApart) {
   Captured c;
   {
     Responder r = capture(c);
-    r.resolve_with_text_member(body_answer());
+    r.resolve_with_long_text(body_answer());
   }
   EXPECT_EQ(c.calls, 1);
   EXPECT_TRUE(c.ok);
   EXPECT_EQ(c.text, "{\"a\":1,\"body\":\"x\\\"y\xC3\xA9\",\"z\":2}");
 }
 
-TEST(Responder, HandsATextMemberOnApartOnceToTheSinkThatTakesIt) {
+TEST(Responder, HandsALongTextOnApartOnceToTheSinkThatTakesIt) {
   Captured c;
-  std::vector<TextMemberAnswer> apart;
+  std::vector<LongTextAnswer> apart;
   {
     Responder r(
         [&c](bool ok, std::string text) {
@@ -142,20 +142,20 @@ TEST(Responder, HandsATextMemberOnApartOnceToTheSinkThatTakesIt) {
           c.ok = ok;
           c.text = std::move(text);
         },
-        [&apart](TextMemberAnswer answer) { apart.push_back(std::move(answer)); });
+        [&apart](LongTextAnswer answer) { apart.push_back(std::move(answer)); });
     Responder moved = std::move(r);
-    moved.resolve_with_text_member(body_answer());
+    moved.resolve_with_long_text(body_answer());
     moved.reject("late");
-    moved.resolve_with_text_member(body_answer());
+    moved.resolve_with_long_text(body_answer());
   }
   ASSERT_EQ(apart.size(), 1u);
   EXPECT_EQ(apart[0].text, body_answer().text);
-  EXPECT_EQ(apart[0].before + "null" + apart[0].after, R"({"a":1,"body":null,"z":2})");
+  EXPECT_EQ(apart[0].members, body_answer().members);
   EXPECT_EQ(apart[0].member, "body");
   EXPECT_EQ(c.calls, 0); // not rejected as dropped either
 }
 
-TEST(Responder, ATextMemberSinkTakesNothingOnceTheCallIsAnswered) {
+TEST(Responder, ALongTextSinkTakesNothingOnceTheCallIsAnswered) {
   Captured c;
   int apart = 0;
   {
@@ -163,26 +163,26 @@ TEST(Responder, ATextMemberSinkTakesNothingOnceTheCallIsAnswered) {
         [&c](bool ok, std::string text) {
           c = {c.calls + 1, ok, std::move(text)};
         },
-        [&apart](const TextMemberAnswer&) { ++apart; });
+        [&apart](const LongTextAnswer&) { ++apart; });
     r.reject("refused");
-    r.resolve_with_text_member(body_answer());
+    r.resolve_with_long_text(body_answer());
   }
   EXPECT_EQ(apart, 0);
   EXPECT_EQ(c.calls, 1);
   EXPECT_EQ(c.text, "refused");
 }
 
-TEST(CommandTask, PassesATextMemberOnApartFromItsThread) {
-  auto done = std::make_shared<std::promise<TextMemberAnswer>>();
+TEST(CommandTask, PassesALongTextOnApartFromItsThread) {
+  auto done = std::make_shared<std::promise<LongTextAnswer>>();
   auto answered = done->get_future();
   CommandCall call{"probe", nlohmann::json::object(), "main",
                    Responder(
                        [done](bool, std::string text) {
-                         done->set_value({"", std::move(text), "", "whole"});
+                         done->set_value({{}, "whole", std::move(text)});
                        },
-                       [done](TextMemberAnswer answer) { done->set_value(std::move(answer)); })};
+                       [done](LongTextAnswer answer) { done->set_value(std::move(answer)); })};
   spawn_command_task(std::move(call),
-                     [](CommandCall& c) { c.responder.resolve_with_text_member(body_answer()); });
+                     [](CommandCall& c) { c.responder.resolve_with_long_text(body_answer()); });
   ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const auto answer = answered.get();
   EXPECT_EQ(answer.member, "body");

@@ -28,7 +28,7 @@ export function workspaceFileName(now: Date): string {
 export const LAID_OUT_LEVELS = 1000;
 
 function isContainer(value: unknown): value is object {
-  // An object that writes itself (an exact number, a body held packed) is one value.
+  // An object that writes itself (an exact number, a long text) is one value.
   return typeof value === "object" && value !== null && typeof (value as { toJSON?: unknown }).toJSON !== "function";
 }
 

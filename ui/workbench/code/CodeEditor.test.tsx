@@ -1,5 +1,6 @@
 import { language } from "@codemirror/language";
 import { render } from "@testing-library/react";
+import { LongText } from "../../store/longText";
 import { CodeEditor, type CodeMode } from "./CodeEditor";
 import { textOf } from "./pieces";
 import { editorIn, typeInto } from "./testing";
@@ -83,6 +84,29 @@ describe("CodeEditor", () => {
       vi.runAllTimers();
       expect(view().state.doc.toString()).toBe("small");
       expect(view().state.readOnly).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("builds a long text from its pieces and tells a new one by itself, not by its characters", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const line = '  "name": "value",\r\n';
+      // Cut in a line and between a CR and its LF.
+      const whole = line.repeat(10_000);
+      const first = LongText.ofPieces([whole.slice(0, 70_005), whole.slice(70_005, 150_019), whole.slice(150_019)]);
+      const { view, rerender } = draw({ value: first });
+      vi.runAllTimers();
+      expect(view().state.doc.eq(textOf(whole))).toBe(true);
+      const doc = view().state.doc;
+      rerender({ value: first });
+      vi.runAllTimers();
+      expect(view().state.doc).toBe(doc);
+      const next = LongText.ofPieces([whole.replace("name", "nime")]);
+      rerender({ value: next });
+      vi.runAllTimers();
+      expect(view().state.doc.eq(textOf(next.flatText()))).toBe(true);
     } finally {
       vi.useRealTimers();
     }

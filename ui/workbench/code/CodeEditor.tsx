@@ -1,20 +1,19 @@
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 import { mergeClasses } from "../../shell/classNames";
 import { useLatest } from "../../shell/useLatest";
+import type { LongText } from "../../store/longText";
 import { EditorSession, type EditorText } from "./editorSession";
 import type { CodeMode, Settings } from "./setup";
 
 export type { CodeMode } from "./setup";
 
 export interface CodeEditorProps {
-  value: string;
   /**
-   * Pieces whose join is `value`, each ending after a line break, when the
-   * text was made of them: the editor then takes them as they are and tells
-   * a new value by its pieces, as reading a long value's characters or
-   * comparing it with another of the same length makes it flat.
+   * The text. A long text is taken in its pieces as they are and told from
+   * another by itself, as reading its characters or comparing it with
+   * another of the same length would make it flat.
    */
-  pieces?: readonly string[];
+  value: string | LongText;
   mode: CodeMode;
   /** Called with the whole text after every change the user makes. */
   onChange?: (text: string) => void;
@@ -67,7 +66,6 @@ function startSession(
  */
 export function CodeEditor({
   value,
-  pieces,
   mode,
   onChange,
   readOnly = false,
@@ -79,7 +77,7 @@ export function CodeEditor({
 }: CodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
   const session = useRef<EditorSession | null>(null);
-  const text: EditorText = pieces ?? value;
+  const text: EditorText = value;
   // What the editor is made with, and whom it tells of edits: the values of
   // the last committed render.
   const latest = useLatest<Latest>({

@@ -2,6 +2,7 @@ import { redoDepth, undo, undoDepth } from "@codemirror/commands";
 import { foldEffect, foldedRanges, language } from "@codemirror/language";
 import { openSearchPanel } from "@codemirror/search";
 import type { EditorView } from "@codemirror/view";
+import { LongText } from "../../store/longText";
 import { EditorSession, type EditorText } from "./editorSession";
 import { HEAD_CHARS, pieceEnd, type PieceScheduler } from "./pieces";
 import type { Settings } from "./setup";
@@ -52,7 +53,9 @@ const LONG = Array.from({ length: 3000 }, (_, i) => `  "key${i}": "value of line
 const OTHER_LONG = LONG.replaceAll("value", "other");
 // Pieces each ending after a line break, whose join is long.
 const CUT = pieceEnd(LONG, 0, 40_000);
-const PIECES = [LONG.slice(0, CUT), LONG.slice(CUT), OTHER_LONG];
+const PIECE_LIST = [LONG.slice(0, CUT), LONG.slice(CUT), OTHER_LONG];
+const PIECES = LongText.ofPieces(PIECE_LIST);
+const JOINED = PIECE_LIST.join("");
 const headOf = (text: string) => text.slice(0, pieceEnd(text, 0, HEAD_CHARS));
 
 type Step =
@@ -74,14 +77,14 @@ interface Seen {
 describe("EditorSession", () => {
   beforeAll(() => {
     expect(LONG.length).toBeGreaterThan(HEAD_CHARS);
-    expect(PIECES.every((piece) => piece.endsWith("\n"))).toBe(true);
+    expect(PIECE_LIST.every((piece) => piece.endsWith("\n"))).toBe(true);
   });
 
   it.each<[string, EditorText, Step[], Seen]>([
     ["shows a short text whole and editable", "abc", [], { doc: "abc", readOnly: false }],
     ["shows a long text's head, read-only, while the rest is built", LONG, [], { doc: headOf(LONG), readOnly: true }],
     ["shows a long text whole and editable once its slices ran", LONG, [["slices"]], { doc: LONG, readOnly: false }],
-    ["takes a long text in pieces", PIECES, [["slices"]], { doc: PIECES.join(""), readOnly: false }],
+    ["takes a long text in pieces", PIECES, [["slices"]], { doc: JOINED, readOnly: false }],
     [
       "drops a long text still being built when a short one comes",
       LONG,
@@ -130,31 +133,31 @@ describe("EditorSession", () => {
       "tells pieces by themselves: the same pieces again are not shown anew",
       PIECES,
       [["slices"], ["select", 5], ["show", PIECES]],
-      { doc: PIECES.join(""), readOnly: false, cursor: 5 },
+      { doc: JOINED, readOnly: false, cursor: 5 },
     ],
     [
       "does not show anew a text equal to the join of the pieces shown",
       PIECES,
-      [["slices"], ["select", 5], ["show", PIECES.join("")]],
-      { doc: PIECES.join(""), readOnly: false, cursor: 5 },
+      [["slices"], ["select", 5], ["show", JOINED]],
+      { doc: JOINED, readOnly: false, cursor: 5 },
     ],
     [
       "shows new pieces of the same text anew",
       PIECES,
-      [["slices"], ["select", 5], ["show", [...PIECES]], ["slices"]],
-      { doc: PIECES.join(""), readOnly: false, cursor: 0 },
+      [["slices"], ["select", 5], ["show", LongText.ofPieces(PIECE_LIST)], ["slices"]],
+      { doc: JOINED, readOnly: false, cursor: 0 },
     ],
     [
       "shows a text that goes on past the join of the pieces shown",
       PIECES,
-      [["slices"], ["show", PIECES.join("") + "more"], ["slices"]],
-      { doc: PIECES.join("") + "more", readOnly: false },
+      [["slices"], ["show", JOINED + "more"], ["slices"]],
+      { doc: JOINED + "more", readOnly: false },
     ],
     [
       "shows a text as long as the join of the pieces shown that differs from it",
       PIECES,
-      [["slices"], ["show", PIECES.join("").replace("line 7", "line X")], ["slices"]],
-      { doc: PIECES.join("").replace("line 7", "line X"), readOnly: false },
+      [["slices"], ["show", JOINED.replace("line 7", "line X")], ["slices"]],
+      { doc: JOINED.replace("line 7", "line X"), readOnly: false },
     ],
     ["shows a text in place of pieces", PIECES, [["slices"], ["show", "other"]], { doc: "other", readOnly: false }],
   ])("%s", async (_name, first, steps, seen) => {

@@ -4,15 +4,15 @@ import { Annotation, Compartment, EditorState, StateEffect, Transaction } from "
 import { EditorView } from "@codemirror/view";
 import { changedSpan } from "./changedSpan";
 import { browserScheduler, buildRest, HEAD_CHARS, pieceEnd, type PieceScheduler } from "./pieces";
+import { LongText } from "../../store/longText";
 import { configured, editing, type Settings } from "./setup";
 
 /**
- * A text to show: the text itself, or pieces whose join it is, each ending
- * after a line break. A text made of pieces is taken as they are and told by
- * them alone, as reading a long text's characters, or comparing it with
+ * A text to show. A long text is taken in its pieces as they are and told
+ * from another by itself, as reading its characters, or comparing it with
  * another of the same length, makes it one flat copy.
  */
-export type EditorText = string | readonly string[];
+export type EditorText = string | LongText;
 
 // Marks the transactions that show a text from outside, which are no edits.
 const fromOutside = Annotation.define<boolean>();
@@ -32,17 +32,14 @@ interface SelectionSpan {
   head: number;
 }
 
-function lengthOf(text: EditorText): number {
-  return typeof text === "string" ? text.length : text.reduce((sum, piece) => sum + piece.length, 0);
-}
-
 function flat(text: EditorText): string {
-  return typeof text === "string" ? text : text.join("");
+  return typeof text === "string" ? text : text.flatText();
 }
 
-// Whether the join of `pieces` is `text`, found without joining them.
-function joinIs(pieces: readonly string[], text: string): boolean {
-  if (lengthOf(pieces) !== text.length) return false;
+// Whether `long` is `text`, found without joining its pieces.
+function joinIs(long: LongText, text: string): boolean {
+  if (long.length !== text.length) return false;
+  const pieces = long.pieces;
   let at = 0;
   for (const piece of pieces) {
     if (!text.startsWith(piece, at)) return false;
@@ -87,10 +84,9 @@ export class EditorSession {
     label: new Compartment(),
   };
   // What the document last held, so that the echo of an edit is not taken
-  // for a new text: the text, or null when it is the join of the pieces
-  // last shown.
+  // for a new text: the text, or null when it is the long text last shown.
   private shownText: string | null;
-  private shownPieces: readonly string[] | null;
+  private shownLong: LongText | null;
   // Scrolls back to the top left, where a new document starts out; taken in
   // the editor's first measuring, so that nothing is laid out for it.
   private toStart: ReturnType<EditorView["scrollSnapshot"]> | null = null;
@@ -107,10 +103,10 @@ export class EditorSession {
   ) {
     this.settings = settings;
     this.shownText = typeof text === "string" ? text : null;
-    this.shownPieces = typeof text === "string" ? null : text;
+    this.shownLong = typeof text === "string" ? null : text;
     // Made with its first state, not given it afterwards: a state given to a
     // made editor has it draw itself twice.
-    const long = lengthOf(text) > HEAD_CHARS ? this.longState(text) : null;
+    const long = text.length > HEAD_CHARS ? this.longState(text) : null;
     this.view = new EditorView({ parent, state: long?.state ?? this.makeState(flat(text), false) });
     long?.loadRest();
     this.view.requestMeasure({
@@ -131,8 +127,8 @@ export class EditorSession {
     if (this.phase.name === "disposed" || this.holds(text)) return;
     const wasLoading = this.stopLoading();
     this.shownText = typeof text === "string" ? text : null;
-    this.shownPieces = typeof text === "string" ? null : text;
-    if (lengthOf(text) <= HEAD_CHARS) {
+    this.shownLong = typeof text === "string" ? null : text;
+    if (text.length <= HEAD_CHARS) {
       const short = flat(text);
       if (this.replaceInPlace(short, wasLoading)) return;
       this.settings = settings;
@@ -186,9 +182,9 @@ export class EditorSession {
   }
 
   private holds(text: EditorText): boolean {
-    if (typeof text !== "string") return text === this.shownPieces;
+    if (typeof text !== "string") return text === this.shownLong;
     if (this.shownText !== null) return text === this.shownText;
-    return joinIs(this.shownPieces!, text);
+    return joinIs(this.shownLong!, text);
   }
 
   // Answers whether a long document was still being built.
@@ -261,7 +257,7 @@ export class EditorSession {
   // The state a long text is first shown with, its head, and what builds
   // the rest into the editor afterwards.
   private longState(text: EditorText) {
-    const parts = typeof text === "string" ? [text] : text;
+    const parts = typeof text === "string" ? [text] : text.pieces;
     const head = pieceEnd(parts[0], 0, HEAD_CHARS);
     const loadRest = () => {
       const loading: Loading = { name: "loading", stop: () => {}, selection: null };

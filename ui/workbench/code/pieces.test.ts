@@ -50,15 +50,24 @@ describe("buildRest", () => {
     expect(scheduler.slices).toBeGreaterThan(1);
   });
 
-  it("builds the join of several texts in their order, none lost or doubled", async () => {
-    const texts = Array.from({ length: 5 }, (_, t) =>
-      Array.from({ length: 3000 }, (_, i) => `  "t${t}-${i}": ${i},\n`).join(""),
-    );
-    texts.push("}");
-    const whole = texts.join("");
+  const lines = Array.from({ length: 5 }, (_, t) =>
+    Array.from({ length: 3000 }, (_, i) => `  "t${t}-${i}": ${i},\n`).join(""),
+  );
+  // Cut in a line, between a CR and its LF, after a lone CR, and after a
+  // text that is a whole line.
+  const crlf = long("a line\r\n", 20_000);
+  const cut = [crlf.slice(0, 5000), crlf.slice(5000, 80_007), crlf.slice(80_007, 120_000) + "x\r", "\r\n", "\ny"];
+  it.each([
+    ["after line breaks", [...lines, "}"]],
+    ["anywhere", cut],
+  ])("builds the join of several texts cut %s, in their order, none lost or doubled", async (_name, texts) => {
     const head = pieceEnd(texts[0], 0, 1000);
     const rest = await new Promise<Text>((resolve) => buildRest(texts, head, resolve, stepScheduler()));
-    expect(textOf(texts[0].slice(0, head)).append(rest).toString()).toBe(whole);
+    expect(
+      textOf(texts[0].slice(0, head))
+        .append(rest)
+        .eq(textOf(texts.join(""))),
+    ).toBe(true);
   });
 
   it("gives an empty rest when nothing is left", async () => {

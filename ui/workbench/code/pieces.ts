@@ -70,10 +70,9 @@ export const browserScheduler: PieceScheduler = {
 
 /**
  * Builds the editor text of the join of `texts`, from `from` in the first to
- * the end of the last, in slices, and hands it to `done` once complete. Each
- * text but the last should end after a line break, as a CR and the LF after
- * it are taken apart where one text ends and the next begins. Returns a
- * function that abandons the work.
+ * the end of the last, in slices, and hands it to `done` once complete. A CR
+ * that ends one text and the LF that begins the next are one line break.
+ * Returns a function that abandons the work.
  */
 export function buildRest(
   texts: readonly string[],
@@ -85,11 +84,13 @@ export function buildRest(
   let pos = from;
   let rest: Text | null = null;
   let cancel = () => {};
-  // Whether text is left, moving on past the texts used up.
+  // Whether text is left, moving on past the texts used up. A text that
+  // ends in a CR ended its line, so an LF right after it is passed over.
   const left = () => {
     while (index < texts.length && pos >= texts[index].length) {
+      const endsInCr = texts[index].charCodeAt(texts[index].length - 1) === 13;
       index++;
-      pos = 0;
+      pos = endsInCr && index < texts.length && texts[index].charCodeAt(0) === 10 ? 1 : 0;
     }
     return index < texts.length;
   };

@@ -1,4 +1,5 @@
 import { MAX_FOLDER_DEPTH } from "../../store/collections";
+import { RecordCache } from "../../store/frozenRecords";
 import type { Folder, Request } from "../../store/records";
 
 // The tree is drawn as one flat run of lines, so neither the page's elements
@@ -65,7 +66,7 @@ export function treeLines(item: Folder, depth: number, root = "0"): TreeLine[] {
 // The lines of each collection, kept for each record with the place it was
 // drawn at: a keystroke in a saved request replaces one collection, and the
 // others' lines are taken as they are.
-const linesOfCollection = new WeakMap<Folder, { root: string; lines: TreeLine[] }>();
+const linesOfCollection = new RecordCache<Folder, { root: string; lines: TreeLine[] }>();
 
 function collectionLines(collection: Folder, root: string): TreeLine[] {
   const known = linesOfCollection.get(collection);

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { editorIn } from "../code/testing";
-import { withTextPieces } from "../code/textPieces";
+import { LongText } from "../../store/longText";
 import { measureBoxesAs } from "../layout/testing";
 import type { ShownResponse } from "../types";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
@@ -284,6 +284,10 @@ describe("height drag", () => {
 });
 
 describe("large bodies", () => {
+  // The answers' texts that were parsed: the test runner parses texts of its
+  // own (source maps) while a test waits.
+  const parsedBodies = (parse: { mock: { calls: unknown[][] } }) =>
+    parse.mock.calls.filter(([text]) => typeof text === "string" && /"(items|marketing)"/.test(text));
   const padding = "x".repeat(600 * 1024);
 
   it("shows a large promotional body as the card once it is read", async () => {
@@ -293,16 +297,17 @@ describe("large bodies", () => {
 
   it("reads a large body in pieces for the card after drawing it, and only one that names it", async () => {
     const promotional = [`{"marketing": true, "technologies": ["A"],\n`, `"pad": "${padding}"}`];
-    drawPane(withTextPieces(answer({ body: promotional.join("") }), promotional));
+    drawPane(answer({ body: LongText.ofPieces(promotional) }));
     expect(screen.queryByText("Project Optimized")).not.toBeInTheDocument();
     expect(await screen.findByText("Project Optimized")).toBeInTheDocument();
 
     const parse = vi.spyOn(JSON, "parse");
     const plain = [`{"items": [1, 2],\n`, `"pad": "${padding}"}`];
-    const { container } = drawPane(withTextPieces(answer({ body: plain.join("") }), plain));
-    await new Promise((resolve) => setTimeout(resolve, 150));
-    expect(bodyEditor(container).state.doc.length).toBe(plain.join("").length);
-    expect(parse).not.toHaveBeenCalled();
+    const { container } = drawPane(answer({ body: LongText.ofPieces(plain) }));
+    await vi.waitFor(() => expect(bodyEditor(container).state.doc.length).toBe(plain.join("").length), {
+      timeout: 30_000,
+    });
+    expect(parsedBodies(parse)).toEqual([]);
     parse.mockRestore();
   });
 
@@ -311,7 +316,7 @@ describe("large bodies", () => {
     const body = `[${'{"marketing": true, "technologies": []},'.repeat(20_000)}1]`;
     const { container } = drawPane(answer({ body, headers: { "content-type": "application/json" } }));
     expect(bodyEditor(container).state.doc.length).toBeGreaterThan(0);
-    expect(parse).not.toHaveBeenCalled();
+    expect(parsedBodies(parse)).toEqual([]);
     parse.mockRestore();
   });
 });

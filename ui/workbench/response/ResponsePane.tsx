@@ -1,6 +1,7 @@
 import { Copy, Send, Trash2 } from "lucide-react";
 import { useEffect, useMemo } from "react";
 import { joinClassNames, mergeClasses } from "../../shell/classNames";
+import { flatText, type LongText } from "../../store/longText";
 import { CodeEditor } from "../code/CodeEditor";
 import { RESPONSE_EDITOR } from "../code/editorUses";
 import { warmUpCodeEditor } from "../code/warmUp";
@@ -50,13 +51,12 @@ function HtmlPreview({ html }: { html: string }) {
 }
 
 function BodyView({ answer, onShowHeaders }: { answer: ShownAnswer; onShowHeaders: () => void }) {
-  const promotion = usePromotion(answer.body, answer.pieces);
+  const promotion = usePromotion(answer.body);
   if (promotion) return <PromotionCard promotion={promotion} onShowHeaders={onShowHeaders} />;
   return (
     <CodeEditor
       {...RESPONSE_EDITOR}
       value={answer.body}
-      pieces={answer.pieces}
       mode={bodyMode(answer.contentType)}
       ariaLabel="Response Body"
     />
@@ -87,10 +87,10 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
     answer: answer && { chip: `${answer.status} ${answer.ok ? "OK" : "Error"}`, time: answer.time, size: answer.size },
   });
 
-  const copyBody = (body: string) => {
+  const copyBody = (body: string | LongText) => {
     // Nothing waits on the write, so a refusal must not surface as an unhandled rejection.
     try {
-      navigator.clipboard.writeText(body).catch(() => {});
+      navigator.clipboard.writeText(flatText(body)).catch(() => {});
     } catch {
       // No clipboard at all.
     }
@@ -98,7 +98,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
 
   const content = () => {
     if (!answer) return <NoResponse />;
-    if (activeResponseTab === "preview") return <HtmlPreview html={answer.body} />;
+    if (activeResponseTab === "preview") return <HtmlPreview html={flatText(answer.body)} />;
     if (activeResponseTab === "body")
       return <BodyView answer={answer} onShowHeaders={() => setActiveResponseTab("headers")} />;
     if (activeResponseTab === "headers") return <HeadersTable headers={answer.headers} />;

@@ -64,9 +64,9 @@ self.onmessage = function (event) { self.postMessage(readPromotion(event.data));
 const defaultWorkers = blobWorkerFactory(PROMOTION_WORKER_SOURCE);
 
 /**
- * quickPromotion of a body given as pieces each ending after a line break:
- * the result at once for a short body and for one that is no object, else
- * undefined, and `piecesMayHoldPromotion` tells whether a parse must run.
+ * quickPromotion of a body given as pieces: the result at once for a short
+ * body and for one that is no object, else undefined, and
+ * `piecesMayHoldPromotion` tells whether a parse must run.
  */
 export function quickPromotionOfPieces(pieces: readonly string[]): Promotion | null | undefined {
   const length = pieces.reduce((sum, piece) => sum + piece.length, 0);
@@ -78,7 +78,7 @@ export function quickPromotionOfPieces(pieces: readonly string[]): Promotion | n
 /**
  * Whether a body given as pieces may name "marketing", read without joining
  * them: a name cannot hold a line break, so no name is cut between two
- * pieces that end after one.
+ * pieces where the first ends after one, and elsewhere their joint is read.
  */
 export function piecesMayHoldPromotion(pieces: readonly string[]): boolean {
   return pieces.some((piece, i) => {

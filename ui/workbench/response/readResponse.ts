@@ -1,5 +1,5 @@
+import { LongText } from "../../store/longText";
 import type { CodeMode } from "../code/CodeEditor";
-import { textPiecesOf } from "../code/textPieces";
 
 /** Any value as text for the view: texts as they are, nothing as the empty text. */
 export function displayText(value: unknown): string {
@@ -19,9 +19,8 @@ export function displayText(value: unknown): string {
 export interface ShownAnswer {
   status: string;
   ok: boolean;
-  body: string;
-  /** Pieces whose join is the body, when the answer was made of them. */
-  pieces?: readonly string[];
+  /** A large answer's body stays the long text it is. */
+  body: string | LongText;
   headers: [string, string][];
   /** The first content type, in small letters; empty when there is none. */
   contentType: string;
@@ -49,8 +48,7 @@ export function readResponse(response: unknown): ShownAnswer | null {
   return {
     status: displayText(response.status),
     ok: statusIsOk(response.status),
-    body: displayText(response.body),
-    pieces: typeof response.body === "string" ? textPiecesOf(response) : undefined,
+    body: response.body instanceof LongText ? response.body : displayText(response.body),
     headers,
     contentType: (contentTypes[0] ?? "").toLowerCase(),
     html: contentTypes.some((value) => value.toLowerCase().includes("html")),

@@ -18,8 +18,9 @@
 // and the helpers only read their arguments: the engine then keeps the hot
 // state in registers rather than in a shared scope.
 //
-// This file is a plain script with no imports so that the same text can be
-// evaluated in the page and inside a worker.
+// This file imports nothing, so that the same text serves the page, which
+// imports it, and the re-indenting worker, which runs it as a classic script
+// without its last line, the exports (reindent.ts).
 function layOutJson(text) {
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   if (typeof text.isWellFormed === "function" ? !text.isWellFormed() : LONE_SURROGATE.test(text)) return null;
@@ -258,3 +259,5 @@ function numberEnd(text, start, length) {
 function literalEnd(text, start, _length, word) {
   return text.startsWith(word, start) ? start + word.length : -1;
 }
+
+export { layOutJson, reindentJson };

@@ -1,3 +1,4 @@
+import { flatText, LongText } from "../../store/longText";
 import { createReindenter, decodeInPieces, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
 import { nodeWorkerFactory } from "./testing/nodeWorker";
 import type { WorkerLike } from "./workerHost";
@@ -96,14 +97,15 @@ describe("createReindenter", () => {
   const body = JSON.stringify({
     items: Array.from({ length: 300 }, (_, i) => ({ i, big: "9007199254740993", name: `é${i}` })),
   }).replace(/"9007199254740993"/g, "9007199254740993");
-  const textOf = async (laidOut: Promise<LaidOut>) => (await laidOut).text;
+  const textOf = async (laidOut: Promise<LaidOut>) => flatText((await laidOut).text);
 
   it("re-indents large bodies in one worker, in pieces that join to the page's own result", async () => {
     const factory = nodeWorkerFactory(REINDENT_WORKER_SOURCE);
     const reindent = createReindenter({ createWorker: factory, workerThreshold: 1000 });
     const laidOut = await reindent(body);
-    expect(laidOut.text).toBe(reindentJson(body));
-    expect(laidOut.pieces?.join("")).toBe(laidOut.text);
+    expect(laidOut.text).toBeInstanceOf(LongText);
+    expect(flatText(laidOut.text)).toBe(reindentJson(body));
+    expect(laidOut.kept).toBe(laidOut.text);
     expect(factory.started()).toBe(1);
     await expect(textOf(reindent("<p>not json</p>".repeat(100)))).resolves.toBe("<p>not json</p>".repeat(100));
     expect(factory.started()).toBe(1);
@@ -115,21 +117,45 @@ describe("createReindenter", () => {
     await expect(Promise.all(bodies.map((b) => textOf(reindent(b))))).resolves.toEqual(bodies.map(reindentJson));
   });
 
-  it("packs a text longer than storage holds, and unpacking gives back the text shown", async () => {
+  it("keeps a text longer than storage holds deflated for the history, which reads as the text shown", async () => {
     const reindent = createReindenter({
       createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
       workerThreshold: 1,
       packFrom: 1000,
     });
     const notJson = `<p>${"text € ".repeat(400)}</p>`;
-    for (const given of [body, notJson]) {
+    for (const given of [body, notJson, LongText.ofPieces([notJson.slice(0, 999), notJson.slice(999)])]) {
       const laidOut = await reindent(given);
-      const packed = await laidOut.packed;
-      expect(packed!.bytes.length).toBeLessThan(laidOut.text.length);
-      expect(packed!.length).toBe(laidOut.text.length);
-      expect(laidOut.unpack!(packed!)).toBe(laidOut.text);
+      const kept = laidOut.kept as LongText;
+      await vi.waitFor(() => expect(kept.held).toBe(true));
+      expect(kept.length).toBe(laidOut.text.length);
+      expect(kept.flatText()).toBe(flatText(laidOut.text));
     }
-    expect((await reindent("[1,2]")).packed).toBeUndefined();
+    const small = await reindent("[1,2]");
+    expect(small.kept).toBe(small.text);
+  });
+
+  it("hands a long text to the worker in the pieces it holds, cutting none that fits a message", async () => {
+    const posted: unknown[] = [];
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      postMessage(message) {
+        posted.push(message);
+        const [id, , packFrom] = message as [number, string, number?];
+        if (packFrom !== undefined) setTimeout(() => worker.onmessage?.({ data: [id, null, 0, false, false] }));
+      },
+      terminate() {},
+    };
+    const reindent = createReindenter({ createWorker: () => worker, workerThreshold: 1, packFrom: 99 });
+    const given = LongText.ofPieces(['{"a":', " [1, 2]", "}"]);
+    const laidOut = await reindent(given);
+    expect(posted).toEqual([
+      [1, '{"a":'],
+      [1, " [1, 2]"],
+      [1, "}", 99],
+    ]);
+    expect(laidOut.text).toBe(given);
   });
 
   it("starts its worker ahead when prepared, and the first body uses it", async () => {
@@ -194,9 +220,9 @@ describe("decodeInPieces", () => {
     ["characters cut between pieces", "€😀é\n".repeat(40) + "日".repeat(100), 5],
     ["a long line and no line break in reach", "x".repeat(300) + "\n" + "y".repeat(50), 16],
   ])("joins %s to the decoded text, each piece ending after a line break in reach", async (_name, text, size) => {
-    const { text: decoded, pieces } = await decodeInPieces(new TextEncoder().encode(text), now, size);
-    expect(decoded).toBe(text);
-    expect(pieces.join("")).toBe(text);
+    const decoded = await decodeInPieces(new TextEncoder().encode(text), now, size);
+    const pieces = decoded.pieces;
+    expect(decoded.flatText()).toBe(text);
     expect(pieces.length).toBeGreaterThan(1);
     for (const piece of pieces.slice(0, -1)) expect(piece.endsWith("\n") || !piece.includes("\n")).toBe(true);
   });
@@ -219,15 +245,15 @@ describe("decodeInPieces", () => {
       next();
       slices++;
     }
-    expect((await decoding).text).toBe("a\nb\nc\n");
+    expect((await decoding).flatText()).toBe("a\nb\nc\n");
     // Three slices, then the frame that hands the text on.
     expect(slices).toBe(4);
   });
 
   it("hands a text decoded in one slice on at once", async () => {
     const later = vi.fn();
-    const { text } = await decodeInPieces(new TextEncoder().encode("a\nb\n"), { later, now: () => 0 }, 2);
-    expect(text).toBe("a\nb\n");
+    const decoded = await decodeInPieces(new TextEncoder().encode("a\nb\n"), { later, now: () => 0 }, 2);
+    expect(decoded.flatText()).toBe("a\nb\n");
     expect(later).not.toHaveBeenCalled();
   });
 });

@@ -1,68 +1,26 @@
-import source from "./reindent-json.js?raw";
-import { unpackText, type PackedText } from "../../store/heldBody";
+import { reindentJson as layOut } from "./reindent-json.js";
+import passSource from "./reindent-json.js?raw";
+import workerSource from "./reindent-worker.js?raw";
+import { flatText, LongText, unpackText, type PackedText } from "../../store/longText";
 import { STORAGE_QUOTA_BYTES } from "../../store/persist";
 import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "../code/pieces";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "./workerHost";
 
-/**
- * The worker's script. A body comes in pieces, [id, piece] and last
- * [id, piece, packFrom]. The answer is [id, null, 0, false, packs] for a body
- * left as it is, or [id, buffer, length, ascii, packs] with the laid-out
- * text's bytes, whose buffer moves to the page instead of being copied. For
- * a text longer than packFrom, the body as it came is then deflated too,
- * answered as [id, "packed", buffer or null, ascii]; `packs` says whether
- * that follows. The body is the smaller of the two and quicker to deflate,
- * and the laid-out bytes go to the page at once, without a copy kept here.
- * Once read, they come back as [buffer] and end here.
- */
-export const REINDENT_WORKER_SOURCE = `${source}
-var pieces = new Map();
-function pack(id, bytes, ascii) {
-  var failed = function () { self.postMessage([id, "packed", null, ascii]); };
-  try {
-    var stream = new CompressionStream("deflate");
-    var writer = stream.writable.getWriter();
-    writer.write(bytes).then(function () { return writer.close(); }).catch(function () {});
-    new Response(stream.readable).arrayBuffer().then(function (packed) {
-      self.postMessage([id, "packed", packed, ascii], [packed]);
-    }, failed);
-  } catch (noStream) {
-    failed();
-  }
+// The pass's module ends with its exports, which a classic worker script
+// cannot have; its functions are the script's own there.
+const PASS_EXPORTS = /\nexport \{[^}]*\};\s*$/;
+
+function passAsScript(source: string): string {
+  if (!PASS_EXPORTS.test(source)) throw new Error("reindent-json.js no longer ends with its exports");
+  return source.replace(PASS_EXPORTS, "\n");
 }
-self.onmessage = function (event) {
-  if (event.data.length < 2) return;
-  var id = event.data[0];
-  var got = pieces.get(id);
-  if (!got) pieces.set(id, (got = []));
-  got.push(event.data[1]);
-  if (event.data.length < 3) return;
-  pieces.delete(id);
-  var packFrom = event.data[2];
-  var text = got.length === 1 ? got[0] : got.join("");
-  var canPack = typeof CompressionStream === "function" && typeof Response === "function";
-  var laidOut = null;
-  try { laidOut = layOutJson(text); } catch (tooLong) {}
-  if (laidOut === null) {
-    // UTF-8 cannot carry a lone surrogate, so such a text stays unpacked.
-    var packsText = canPack && text.length > packFrom && typeof text.isWellFormed === "function" && text.isWellFormed();
-    self.postMessage([id, null, 0, false, packsText]);
-    if (packsText) pack(id, new TextEncoder().encode(text), false);
-    return;
-  }
-  var bytes = laidOut.bytes;
-  // A laid-out text is longer than its body, which is well formed.
-  var packs = canPack && bytes.length > packFrom;
-  self.postMessage([id, bytes.buffer, bytes.length, laidOut.ascii, packs], [bytes.buffer]);
-  if (packs) pack(id, new TextEncoder().encode(text), laidOut.ascii);
-};
-`;
+
+/** The worker's script: the re-indenting pass, then the worker around it (reindent-worker.js). */
+export const REINDENT_WORKER_SOURCE = `${passAsScript(passSource)}\n${workerSource}`;
 
 // The body was packed as it came; its layout is made again, as the same
 // pass makes the same text.
 const unpackLaidOut = (packed: PackedText) => reindentJson(unpackText(packed));
-
-const layOut = new Function(`${source}\nreturn reindentJson;`)() as (text: string) => string;
 
 /**
  * Re-indents JSON text by two spaces without losing anything: numbers keep
@@ -120,21 +78,22 @@ export interface ReindenterOptions {
   scheduler?: PieceScheduler;
 }
 
-/** A body as re-indented: its text, and what the worker made of it besides. */
+/** A body as re-indented: the text to show, and the one the history keeps. */
 export interface LaidOut {
-  text: string;
-  /** Pieces whose join is `text`, each ending after a line break but the last, when it was made of them. */
-  pieces?: readonly string[];
   /**
-   * For a text longer than local storage holds, what it is made from,
-   * deflated (null when it could not be), and how `text` is made again from
-   * that once unpacked.
+   * The text; made by the worker, it is a long text of pieces each ending
+   * after a line break but the last.
    */
-  packed?: Promise<PackedText | null>;
-  unpack?: (packed: PackedText) => string;
+  text: string | LongText;
+  /**
+   * The same text, or for one longer than local storage holds (its history
+   * entry is never stored), one that is held deflated once the worker has
+   * packed what it is made from, and made again from that where it is read.
+   */
+  kept: string | LongText;
 }
 
-export type Reindenter = (body: string) => Promise<LaidOut>;
+export type Reindenter = (body: string | LongText) => Promise<LaidOut>;
 
 export interface WorkerReindenter extends Reindenter {
   /** Starts the worker ahead of the first large body, and warms it up. */
@@ -145,22 +104,21 @@ const LINE_FEED = 10;
 
 /**
  * Decodes laid-out bytes a piece at a time, each run of pieces between two
- * frames. Each piece ends after a line feed where one lies in reach. The
- * text is the engine's join of the pieces, which it makes flat only once
- * something reads its characters.
+ * frames, into the long text of the pieces. Each piece ends after a line
+ * feed where one lies in reach.
  */
 export function decodeInPieces(
   bytes: Uint8Array,
   scheduler: PieceScheduler = browserScheduler,
   pieceBytes = DECODE_PIECE_BYTES,
-): Promise<{ text: string; pieces: string[] }> {
+): Promise<LongText> {
   // ASCII is UTF-8 too, and this decoder is the quickest here on pieces.
   const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const pieces: string[] = [];
   let at = 0;
   let runs = 0;
   return new Promise((resolve) => {
-    const finish = () => resolve({ text: pieces.reduce((text, piece) => text + piece, ""), pieces });
+    const finish = () => resolve(LongText.ofPieces(pieces));
     const run = () => {
       runs++;
       const stop = scheduler.now() + SLICE_BUDGET_MS;
@@ -191,9 +149,12 @@ const isBuffer = (value: unknown): value is ArrayBuffer =>
   Object.prototype.toString.call(value) === "[object ArrayBuffer]";
 
 interface Waiting {
-  body: string;
+  body: string | LongText;
   resolve: (laidOut: LaidOut) => void;
 }
+
+// Shown and kept the same.
+const asIs = (text: string | LongText): LaidOut => ({ text, kept: text });
 
 /**
  * Re-indents large bodies in a worker started ahead and kept warm, so that a
@@ -219,7 +180,7 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
   let given = 0;
   let decoding = 0;
 
-  const onPage = (entry: Waiting) => entry.resolve({ text: reindentJson(entry.body) });
+  const onPage = (entry: Waiting) => entry.resolve(asIs(reindentJson(flatText(entry.body))));
 
   // A worker that cannot run leaves its bodies to the page itself; the next
   // large body starts another.
@@ -263,12 +224,13 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
       packs === true
         ? new Promise<{ bytes: Uint8Array; ascii: boolean } | null>((settle) => packing.set(id, settle))
         : null;
-    const finish = (text: string, unpack: (packed: PackedText) => string, pieces?: readonly string[]) => {
-      entry.resolve(
-        packed && text.length > packFrom
-          ? { text, pieces, packed: packed.then((p) => p && { ...p, length: text.length }), unpack }
-          : { text, pieces },
-      );
+    const finish = (text: string | LongText, unpack: (packed: PackedText) => string) => {
+      if (!packed || text.length <= packFrom) entry.resolve(asIs(text));
+      else {
+        const long = typeof text === "string" ? LongText.ofPieces([text]) : text;
+        const made = packed.then((p) => p && { ...p, length: text.length });
+        entry.resolve({ text, kept: long.heldAs(made, unpack) });
+      }
       replaceIfSpent();
     };
     if (answer === null) finish(entry.body, unpackText);
@@ -283,7 +245,7 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
         } catch {
           // A worker that ended takes nothing more; the bytes stay garbage here.
         }
-        finish(decoded.text, unpackLaidOut, decoded.pieces);
+        finish(decoded, unpackLaidOut);
       });
     } else onPage(entry);
   };
@@ -301,8 +263,11 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
     return worker;
   };
 
-  // Sends the body in pieces, as many between two frames as fit the budget.
-  const sendPieces = (running: WorkerLike, id: number, body: string) => {
+  // Sends the body's pieces, cut where one is longer than a message takes,
+  // as many between two frames as fit the budget.
+  const sendPieces = (running: WorkerLike, id: number, body: string | LongText) => {
+    const texts = typeof body === "string" || body.pieces.length === 0 ? [flatText(body)] : body.pieces;
+    let index = 0;
     let at = 0;
     const run = () => {
       // A dropped worker's bodies were answered on the page.
@@ -310,35 +275,37 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
       const stop = scheduler.now() + SLICE_BUDGET_MS;
       try {
         do {
-          let end = Math.min(body.length, at + POST_PIECE_CHARS);
-          // Read from the piece, not the body: a body joined from the pieces
-          // it came in is made flat, a copy of the whole, by reading a
-          // character of it, and not by taking a piece that lies in one.
-          let piece = body.slice(at, end);
+          const text = texts[index];
+          let end = Math.min(text.length, at + POST_PIECE_CHARS);
+          let piece = end - at === text.length ? text : text.slice(at, end);
           const unit = piece.charCodeAt(piece.length - 1);
           // Both halves of a character beyond the basic plane go together.
-          if (end < body.length && unit >= 0xd800 && unit <= 0xdbff) {
+          if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) {
             end--;
             piece = piece.slice(0, -1);
           }
-          running.postMessage(end === body.length ? [id, piece, packFrom] : [id, piece]);
           at = end;
-        } while (at < body.length && scheduler.now() < stop);
+          if (at === text.length) {
+            index++;
+            at = 0;
+          }
+          running.postMessage(index === texts.length ? [id, piece, packFrom] : [id, piece]);
+        } while (index < texts.length && scheduler.now() < stop);
       } catch {
         const entry = waiting.get(id);
         waiting.delete(id);
         if (entry) onPage(entry);
         return;
       }
-      if (at < body.length) scheduler.later(run);
+      if (index < texts.length) scheduler.later(run);
     };
     run();
   };
 
-  const post = (body: string, resolve: (laidOut: LaidOut) => void) => {
+  const post = (body: string | LongText, resolve: (laidOut: LaidOut) => void) => {
     const running = startWorker();
     if (!running) {
-      resolve({ text: reindentJson(body) });
+      resolve(asIs(reindentJson(flatText(body))));
       return;
     }
     const id = nextId++;
@@ -347,7 +314,7 @@ export function createReindenter(options: ReindenterOptions = {}): WorkerReinden
   };
 
   const reindent: Reindenter = (body) => {
-    if (body.length < threshold || createWorker === null) return Promise.resolve({ text: reindentJson(body) });
+    if (body.length < threshold || createWorker === null) return Promise.resolve(asIs(reindentJson(flatText(body))));
     return new Promise<LaidOut>((resolve) => {
       post(body, resolve);
       if (worker) given += body.length;

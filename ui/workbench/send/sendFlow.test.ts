@@ -4,6 +4,7 @@ import { cannedReply } from "./cannedReply";
 import { handleSend, sendRequest } from "./sendFlow";
 import { plainEnvs, project } from "../../test/builders";
 import { ExactNumber } from "../../store/variableValues";
+import { flatText, LongText } from "../../store/longText";
 import { createReindenter, REINDENT_WORKER_SOURCE, reindentJson, type LaidOut } from "./reindent";
 import { persistState, STORAGE_QUOTA_BYTES } from "../../store/persist";
 import { STORAGE_KEYS } from "../../store/storage";
@@ -128,10 +129,19 @@ describe("sendRequest", () => {
     expect(h.state.response?.body).toBe(body);
   });
 
+  it("lays out a long text reply from its pieces and shows and records it as one", async () => {
+    const body = LongText.ofPieces(['{"a":[1,', "2]}"]);
+    const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
+    await sendRequest(h.deps);
+    const shown = h.state.response!;
+    expect(flatText(shown.body)).toBe('{\n  "a": [\n    1,\n    2\n  ]\n}');
+    expect(h.project("p1").history[0].response).toBe(shown);
+  });
+
   it.each([
     ["JSON, laid out", JSON.stringify({ items: Array.from({ length: 200 }, (_, i) => ({ i, name: `é ${i}` })) })],
     ["text, as it came", `<p>${"words € ".repeat(300)}</p>`],
-  ])("keeps a body too long to store packed in the history, read as the shown one (%s)", async (_name, body) => {
+  ])("keeps a body too long to store deflated in the history, read as the shown one (%s)", async (_name, body) => {
     const reindenter = createReindenter({
       createWorker: nodeWorkerFactory(REINDENT_WORKER_SOURCE),
       workerThreshold: 1,
@@ -141,14 +151,13 @@ describe("sendRequest", () => {
     const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
     h.deps.reindent = async (text) => (laidOut = await reindenter(text));
     await sendRequest(h.deps);
-    expect(await laidOut?.packed).not.toBeNull();
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await vi.waitFor(() => expect((laidOut?.kept as LongText).held).toBe(true));
 
     const [entry] = h.project("p1").history;
     const plain = { ...makeRequest(), id: "entry0001", timestamp: 1_700_000_000_000, response: h.state.response };
     expect(h.state.response?.body.length).toBeGreaterThan(1000);
+    expect(entry.response?.body).toBe(laidOut?.kept);
     expect(JSON.stringify(entry)).toBe(JSON.stringify(plain));
-    expect(structuredClone(entry)).toEqual(plain);
   });
 
   // Past the storage wall with the defaults: a character beyond the basic
@@ -170,14 +179,13 @@ describe("sendRequest", () => {
         const h = sendHarness({ request: makeRequest(), answer: () => reply({ body }) });
         h.deps.reindent = async (text) => (laidOut = await reindenter(text));
         await sendRequest(h.deps);
-        expect(await laidOut?.packed).not.toBeNull();
-        await new Promise((resolve) => setTimeout(resolve, 0));
+        await vi.waitFor(() => expect((laidOut?.kept as LongText).held).toBe(true));
 
         const shown = h.state.response!;
         expect(shown.body.length).toBeGreaterThan(STORAGE_QUOTA_BYTES);
-        expect(shown.body).toBe(reindentJson(body));
+        expect(flatText(shown.body)).toBe(reindentJson(body));
         const [entry] = h.project("p1").history;
-        expect(entry.response?.body).toBe(shown.body);
+        expect(flatText(entry.response!.body)).toBe(flatText(shown.body));
         const plain = { ...makeRequest(), id: "entry0001", timestamp: 1_700_000_000_000, response: shown };
         expect(JSON.stringify(entry)).toBe(JSON.stringify(plain));
 
@@ -365,12 +373,15 @@ describe("sendRequest", () => {
     expect(h.state.loadingChanges).toEqual([true, false]);
   });
 
-  it("shows and records the reply as the post-response script changed it", async () => {
+  it.each([
+    ["a text", '{"a":1}'],
+    ["a long text, which the script reads as one text", LongText.ofPieces(['{"a"', ":1}"])],
+  ])("shows and records the reply as the post-response script changed it, its body %s", async (_name, body) => {
     const h = sendHarness({
       request: makeRequest({
         postResponseScript: 'assert(res.body === \'{"a":1}\'); res.status = 418; res.body = "[1]";',
       }),
-      answer: () => reply({ body: '{"a":1}' }),
+      answer: () => reply({ body }),
     });
     await sendRequest(h.deps);
     const shown = reply({ status: 418, body: "[\n  1\n]" });

@@ -1,9 +1,8 @@
 import type { ConfirmDialogState } from "../../shell/ConfirmDialog";
 import type { FailureResponse, Invoke, ShownResponse } from "../types";
 import type { ApiResponse, Environment, Environments, HistoryEntry, Request } from "../../store/records";
-import { heldResponse } from "../../store/heldBody";
+import { LongText } from "../../store/longText";
 import { scriptValue } from "../../store/variableValues";
-import { withTextPieces } from "../code/textPieces";
 import { assembleRequest } from "./assemble";
 import { CANNED_REPLY_DELAY_MS, cannedReply, isCannedReplyUrl } from "./cannedReply";
 import type { Reindenter } from "./reindent";
@@ -61,6 +60,10 @@ export function historyEntry(request: Request, response: ShownResponse, id: stri
   // The three fields go last, in place of any the request already carried.
   const { id: _id, timestamp: _timestamp, response: _response, ...fields } = request;
   return { ...fields, id, timestamp, response };
+}
+
+function withFlatBody(reply: ApiResponse): ApiResponse {
+  return reply.body instanceof LongText ? { ...reply, body: reply.body.flatText() } : reply;
 }
 
 function sameRecord(a: unknown, b: unknown): boolean {
@@ -147,13 +150,15 @@ export async function sendRequest(deps: SendFlowDeps): Promise<void> {
     }
 
     const after = request.postResponseScript ?? "";
-    if (!nothingToRun(after)) reply = (await runScript(after, reply)) as ApiResponse;
+    // A script is handed the body as one text, as it reads it.
+    if (!nothingToRun(after)) reply = (await runScript(after, withFlatBody(reply))) as ApiResponse;
 
-    const laidOut = typeof reply.body === "string" ? await deps.reindent(reply.body) : null;
-    const shown: ApiResponse = laidOut ? withTextPieces({ ...reply, body: laidOut.text }, laidOut.pieces) : reply;
+    const body: unknown = reply.body;
+    const laidOut = typeof body === "string" || body instanceof LongText ? await deps.reindent(body) : null;
+    const shown: ApiResponse = laidOut ? { ...reply, body: laidOut.text } : reply;
     deps.setResponse(shown);
-    // A body too long to be stored is kept packed in the history.
-    const kept = laidOut?.packed ? heldResponse(shown, laidOut.packed, laidOut.unpack) : shown;
+    // A body too long to be stored may be kept deflated in the history.
+    const kept = laidOut && laidOut.kept !== laidOut.text ? { ...shown, body: laidOut.kept } : shown;
     const entry = historyEntry(request, kept, deps.newId(), deps.now());
     deps.setHistoryFor(projectId, (history) => [entry, ...history].slice(0, HISTORY_LIMIT));
   } catch (error) {
