@@ -42,9 +42,14 @@ function NoResponse() {
 
 // The preview's document runs scripts, but in a frame of its own opaque
 // origin: it reaches neither the page, nor its storage, nor the native bridge.
+//
+// The frame is not clipped to the panel's rounded corners: in this engine a
+// rounded clip on a frame costs the window a stall as long as the frame's
+// own layout again. It sits inside the panel's padding instead, clear of
+// the corners.
 function HtmlPreview({ html }: { html: string }) {
   return (
-    <div className="absolute inset-4 overflow-hidden rounded-xl bg-white">
+    <div className="absolute inset-4 rounded-xl bg-white p-1">
       <iframe title="HTML Preview" sandbox="allow-scripts" srcDoc={html} className="h-full w-full border-0" />
     </div>
   );
