@@ -7,13 +7,14 @@ import type { ShownAnswer } from "./readResponse";
 // The document runs scripts, but in a frame of its own opaque origin: it
 // reaches neither the page, nor its storage, nor the native bridge.
 //
-// The frame is not clipped to the panel's rounded corners: in this engine a
-// rounded clip on a frame costs the window a stall as long as the frame's
-// own layout again. It sits inside the panel's padding instead, clear of
-// the corners.
-function Frame({ html }: { html: string }) {
+// A large frame is not clipped to the panel's rounded corners: in this engine
+// a rounded clip on a frame costs the window a stall as long as the frame's
+// own layout again. It sits inside the panel's padding instead, clear of the
+// corners. A small one keeps the clip, which costs it next to nothing.
+function Frame({ html, large }: { html: string; large: boolean }) {
+  const panel = large ? "rounded-xl bg-white p-1" : "overflow-hidden rounded-xl bg-white";
   return (
-    <div className="absolute inset-4 rounded-xl bg-white p-1">
+    <div className={`absolute inset-4 ${panel}`}>
       <iframe title="HTML Preview" sandbox="allow-scripts" srcDoc={html} className="h-full w-full border-0" />
     </div>
   );
@@ -37,7 +38,7 @@ function AskFirst({ answer, onShow }: { answer: ShownAnswer; onShow: () => void 
  */
 export function HtmlPreview({ answer }: { answer: ShownAnswer }) {
   const [askedFor, setAskedFor] = useState<ShownAnswer | null>(null);
-  if (previewAsksFirst(answer.body.length) && askedFor !== answer)
-    return <AskFirst answer={answer} onShow={() => setAskedFor(answer)} />;
-  return <Frame html={flatText(answer.body)} />;
+  const large = previewAsksFirst(answer.body.length);
+  if (large && askedFor !== answer) return <AskFirst answer={answer} onShow={() => setAskedFor(answer)} />;
+  return <Frame html={flatText(answer.body)} large={large} />;
 }
