@@ -37,12 +37,16 @@ const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body>
   fetch("ORIGIN/probe", { method: "POST", body: JSON.stringify(found) }).catch(() => {});
 </script></body></html>`;
 
+// Over the length from which the preview waits to be asked for.
+const LARGE_HTML = `<!doctype html><title>large</title>${"<p>A row of the large page.</p>".repeat(5_000)}`;
+
 const ROUTES: Record<string, Route> = {
   "/page": (_req, res) =>
     res
       .writeHead(200, { "content-type": "text/html; charset=utf-8" })
       .end(PROBE_HTML.replaceAll("ORIGIN", server.origin)),
   "/probe": (_req, res) => res.writeHead(204).end(),
+  "/large": (_req, res) => res.writeHead(200, { "content-type": "text/html" }).end(LARGE_HTML),
   "/hello": (_req, res) =>
     res
       .writeHead(200, { "content-type": "text/html; charset=utf-8" })
@@ -161,6 +165,22 @@ describe("asking, previewing and copying", () => {
       "Return",
     );
     await waitForWindows(pid, 1);
+  });
+
+  it("asks before drawing the preview of a very large HTML answer, with its size", async () => {
+    await setUrl(`${server.origin}/large`);
+    await page.click(byTestId("send-button"));
+    await page.click(`${RESPONSE}${byText("Preview", "button[@role='tab']")}`);
+    const show = `${RESPONSE}//button[@data-testid='show-preview']`;
+    expect(await page.text(show)).toBe("SHOW PREVIEW (151 KB)");
+    await page.gone(`${RESPONSE}//iframe`);
+    await page.screenshot("response-preview-large.png");
+    await page.click(show);
+    const frame = await page.waitFor<{ sandbox: string; length: number }>(
+      `const f = document.querySelector('section[aria-label="Response"] iframe[title="HTML Preview"]');
+       return f && { sandbox: f.getAttribute("sandbox"), length: f.srcdoc.length };`,
+    );
+    expect(frame).toEqual({ sandbox: "allow-scripts", length: LARGE_HTML.length });
   });
 
   it("copies the request as cURL text and says so in a system box", async () => {

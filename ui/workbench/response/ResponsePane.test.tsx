@@ -6,6 +6,7 @@ import { editorIn } from "../code/testing";
 import { LongText } from "../../store/longText";
 import { measureBoxesAs } from "../layout/testing";
 import type { ShownResponse } from "../types";
+import { PREVIEW_ASKS_FROM_LENGTH } from "./previewGate";
 import { ResponsePane, type ResponseTab } from "./ResponsePane";
 
 // The idle warm-up would add a hidden editor of its own to the page.
@@ -109,6 +110,39 @@ describe("tabs and modes by content type", () => {
     await userEvent.click(screen.getByRole("tab", { name: "Headers" }));
     expect(tabs).toEqual(["headers"]);
     expect(screen.queryByTitle("HTML Preview")).not.toBeInTheDocument();
+  });
+});
+
+describe("a very large preview", () => {
+  const html = (length: number, fill = "x") => `<p>${fill.repeat(length - 7)}</p>`;
+  const htmlAnswer = (body: string) => answer({ headers: { "content-type": "text/html" }, body });
+  const frame = () => screen.queryByTitle("HTML Preview");
+  const showButton = () => screen.queryByRole("button", { name: /^Show preview/ });
+
+  it.each([
+    ["just under the limit", PREVIEW_ASKS_FROM_LENGTH - 1, null],
+    ["at the limit", PREVIEW_ASKS_FROM_LENGTH, "Show preview (128 KB)"],
+    ["of letters of two bytes", PREVIEW_ASKS_FROM_LENGTH, "Show preview (256 KB)", "é"],
+  ])("a body %s asks first: %j", (_name, length, label, fill = "x") => {
+    drawPane(htmlAnswer(html(length, fill)), "preview");
+    expect(showButton()?.textContent ?? null).toBe(label);
+    expect(frame() === null).toBe(label !== null);
+  });
+
+  it("draws the frame once asked, and asks again for a new answer or when the view is shown again", async () => {
+    const first = html(PREVIEW_ASKS_FROM_LENGTH, "a");
+    const { show } = drawPane(htmlAnswer(first), "preview");
+    await userEvent.click(showButton()!);
+    expect(frame()?.getAttribute("srcdoc")).toBe(first);
+    expect(frame()?.getAttribute("sandbox")).toBe("allow-scripts");
+
+    show(htmlAnswer(html(PREVIEW_ASKS_FROM_LENGTH, "b")));
+    expect(frame()).toBeNull();
+    await userEvent.click(showButton()!);
+    await userEvent.click(screen.getByRole("tab", { name: "Headers" }));
+    await userEvent.click(screen.getByRole("tab", { name: "Preview" }));
+    expect(frame()).toBeNull();
+    expect(showButton()).toBeInTheDocument();
   });
 });
 

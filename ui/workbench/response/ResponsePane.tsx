@@ -10,6 +10,7 @@ import type { ShownResponse } from "../types";
 import { useBoxWidth } from "../layout/useBoxWidth";
 import { HeadersTable } from "./HeadersTable";
 import { headerLayout } from "./headerLayout";
+import { HtmlPreview } from "./HtmlPreview";
 import { PromotionCard } from "./PromotionCard";
 import { bodyMode, readResponse, type ShownAnswer } from "./readResponse";
 import { StatusChip } from "./StatusChip";
@@ -36,16 +37,6 @@ function NoResponse() {
         <Send className="h-6 w-6" />
       </div>
       <p className="text-sm">No response yet</p>
-    </div>
-  );
-}
-
-// The preview's document runs scripts, but in a frame of its own opaque
-// origin: it reaches neither the page, nor its storage, nor the native bridge.
-function HtmlPreview({ html }: { html: string }) {
-  return (
-    <div className="absolute inset-4 overflow-hidden rounded-xl bg-white">
-      <iframe title="HTML Preview" sandbox="allow-scripts" srcDoc={html} className="h-full w-full border-0" />
     </div>
   );
 }
@@ -98,7 +89,7 @@ export function ResponsePane({ response, setResponse, activeResponseTab, setActi
 
   const content = () => {
     if (!answer) return <NoResponse />;
-    if (activeResponseTab === "preview") return <HtmlPreview html={flatText(answer.body)} />;
+    if (activeResponseTab === "preview") return <HtmlPreview answer={answer} />;
     if (activeResponseTab === "body")
       return <BodyView answer={answer} onShowHeaders={() => setActiveResponseTab("headers")} />;
     if (activeResponseTab === "headers") return <HeadersTable headers={answer.headers} />;
