@@ -72,7 +72,7 @@ describe("heldResponse", () => {
     await settle();
     Object.defineProperty(longPacked, "bytes", { get: unpack });
     expect(stored([heldSmall, heldLong])).toEqual(plain);
-    expect(plain[0]).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    expect(plain[0]).toEqual({ status: "trimmed", historyKept: null, notStored: 1, largerThanStorage: 1 });
     expect(unpack).not.toHaveBeenCalled();
   });
 });
