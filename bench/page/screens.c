@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
     printf("\n");
     return 0;
   }
-  fprintf(stderr, "usage: screens settle X Y QUIET_MS MAX_MS | click X Y HOLD_MS RX RY RW RH QUIET_MS MAX_MS\n");
+  fprintf(stderr, "usage: screens settle X Y QUIET_MS MAX_MS | click X Y HOLD_MS RX RY RW RH "
+                  "QUIET_MS MAX_MS\n");
   return 2;
 }
