@@ -288,7 +288,12 @@ describe("persistState", () => {
     const filler = ENGINE_QUOTA - STORAGE_KEYS.projects.length - four.length * (wide ? 2 : 1) - "f".length + short;
     storage.setItem("f", "f".repeat(filler));
     const outcome = persistState({ projects: [project("p1", { history })], methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: kept, notStored: 6 - kept, largerThanStorage: 0 });
+    expect(outcome.projects).toEqual({
+      status: "trimmed",
+      historyKept: kept,
+      notStored: 6 - kept,
+      largerThanStorage: 0,
+    });
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(storedIds()).toEqual([history.slice(0, kept).map((h) => h.id)]);
   });
