@@ -10,10 +10,13 @@ let server: FixtureServer;
 // An answer that, re-indented, takes about 1,000,000 characters of storage.
 const BIG = JSON.stringify({ blob: "x".repeat(1_000_000) });
 const MIB = "m".repeat(1024 * 1024);
+// More than local storage holds at all, whatever else it holds.
+const HUGE = "h".repeat(6_000_000);
 
 const ROUTES: Record<string, Route> = {
   "/big": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(BIG),
   "/mib": (_req, res) => res.writeHead(200, { "content-type": "text/plain" }).end(MIB),
+  "/huge": (_req, res) => res.writeHead(200, { "content-type": "text/plain" }).end(HUGE),
 };
 
 setUpProgram("page-storage", { routes: ROUTES }, (started) => ({ page, server } = started));
@@ -204,5 +207,24 @@ describe("a workspace larger than local storage", () => {
       "http://127.0.0.1/seeded/0",
     ]);
     expect(wall.history[0].response.body).toBe(MIB);
+  });
+
+  it("says an answer larger than all of local storage is not stored, not that storage is full", async () => {
+    await page.execute("window.__quorvellFlush?.(); localStorage.clear();");
+    await page.reload();
+    await page.openProject("My First Project");
+    await page.type("//input[@placeholder='URL...']", `${server.origin}/mib`);
+    await page.click(byTestId("send-button"));
+    await page.waitFor("return document.body.innerText.includes('1024.00 KB');");
+    await page.fill("//input[@placeholder='URL...']", `${server.origin}/huge`);
+    await page.click(byTestId("send-button"));
+    const notice = "//*[@role='status'][.//*[normalize-space(.)='Answer too large to store']]";
+    expect(await page.text(notice)).toContain(
+      "An answer in the history is larger than all of local storage (5.2 MB), so its entry is not stored",
+    );
+    expect(await page.execute<boolean>("return document.body.innerText.includes('Storage is full');")).toBe(false);
+    await page.waitFor(`
+      const list = JSON.parse(localStorage.getItem("quorvell-projects"));
+      return list[0].history.length === 1 && list[0].history[0].url.endsWith("/mib");`);
   });
 });

@@ -6,6 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { renderingEnv } from "../rendering.mjs";
 
 /** A folder of a run's own, and an environment whose data, cache and config folders lie in it. */
 export function scratchFolders(prefix = "qv-bench-") {
@@ -75,17 +76,23 @@ export function pssTree(rootPid) {
 
 /**
  * Starts WebKitWebDriver and one session of `binary` with `args` (the
- * driver puts "--automation" first). Answers the session's calls, the
- * driver's process id and a function that ends both.
+ * driver puts "--automation" first), in `env` with the program's rendering
+ * settings, so that an engine reference paints as the program does.
+ * Answers the session's calls, the driver's process id and a function that
+ * ends both.
  */
 export async function startSession(binary, args = [], env = process.env) {
+  const painting = renderingEnv(env);
   // A port another program holds makes the driver quit at once; another
   // port is tried then.
   let driver;
   let base = "";
   for (let attempt = 0; attempt < 5 && !base; attempt++) {
     const port = 20000 + Math.floor(Math.random() * 20000);
-    const started = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: "ignore", env });
+    const started = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      stdio: "ignore",
+      env: painting,
+    });
     let exited = false;
     started.on("exit", () => (exited = true));
     for (let i = 0; i < 200 && !exited; i++) {

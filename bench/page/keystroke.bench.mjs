@@ -25,6 +25,9 @@
 //
 // The machine is shared, and its load changes within minutes: the cases take
 // turns, a round of each after the other, and the figures pool the rounds.
+// A 95th percentile rests on the slowest few keys of each case, so the rounds
+// hold enough keys (300 in all by default) that two runs give the same ratio
+// to within a few hundredths.
 //
 //   node bench/page/keystroke.bench.mjs [keystrokes per round] [rounds]   (QUORVELL_BIN)
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -45,7 +48,7 @@ import { seededProject, seedWorkspace } from "./seed.mjs";
 
 ensureDisplay();
 
-const keystrokes = Number(process.argv[2] ?? 30);
+const keystrokes = Number(process.argv[2] ?? 100);
 const rounds = Number(process.argv[3] ?? 3);
 const PACE_MS = 60;
 // Keys typed first and not counted.
@@ -76,9 +79,8 @@ const COUNT_WRITES = `
 `;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const text = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&sort=desc"
-  .repeat(4)
-  .slice(0, keystrokes + WARM_KEYS);
+const url = "https://api.example.test/users/{{id}}/orders?from=2024&limit=50&sort=desc";
+const text = url.repeat(Math.ceil((keystrokes + WARM_KEYS) / url.length)).slice(0, keystrokes + WARM_KEYS);
 
 // The keys of a round that count.
 const counted = (times) => times.slice(WARM_KEYS);
@@ -252,8 +254,11 @@ console.log(
     .map((r) => String(r.writes).padStart(width))
     .join("")}`,
 );
-const ratio = (r) => (r.screen.p95 / results[0].screen.p95).toFixed(2);
+const GOAL = 1.2;
+const ratio = (r) => r.screen.p95 / results[0].screen.p95;
+const measured = [results[2], results[4], results[5]].map(ratio);
 console.log(
-  `key to changed pixels, p95 ratio to the bare input: seeded ${ratio(results[2])}, 10x seeded ${ratio(results[4])}, ` +
-    `18x seeded ${ratio(results[5])}; goal: at most 1.2 each, project-list writes far fewer than keystrokes`,
+  `key to changed pixels, p95 ratio to the bare input: seeded ${measured[0].toFixed(2)}, ` +
+    `10x seeded ${measured[1].toFixed(2)}, 18x seeded ${measured[2].toFixed(2)}; goal: at most ${GOAL} each ` +
+    `(${measured.every((r) => r <= GOAL) ? "met" : "not met"}), project-list writes far fewer than keystrokes`,
 );

@@ -8,7 +8,8 @@
 # - the program opening onto workspaces SCALES times as large, the stored
 #   text's length beside each; one past local storage's wall is reported as
 #   refused.
-# Every window is shown at the program's own size, 1200 by 800, at the origin.
+# Every window is shown at the program's own size, 1200 by 800, at the origin,
+# and every case paints as the program does (bench/rendering.mjs).
 # A start counts as painted when the screen first shows the content it then
 # holds (first_paint.c); window_ms is when the first window was shown. Not a
 # test: it prints figures.
@@ -41,6 +42,9 @@ read -r -a scales <<<"${2:-10 18 50}"
 bin="${QUORVELL_BIN:-$root/build/quorvell}"
 dist="${QUORVELL_PAGE_DIR:-$(dirname "$bin")/page}"
 minibrowser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
+painting=$(node "$root/bench/rendering.mjs")
+eval "$painting"
+echo "rendering settings of every case: ${painting:-none added}"
 scratch="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch" 2>/dev/null || true' EXIT
 cc -O2 -o "$scratch/first_paint" "$here/first_paint.c" -lX11
@@ -195,6 +199,12 @@ for ref in ("mini same page", "mini static page"):
           f"(anonymous {q_anon:.1f} against {r_anon:.1f} MiB, ratio {q_anon / r_anon:.2f})")
     print(f"  median of the rounds' own ratios: start-up {round_ratio('quorvell 1x', ref, 1):.2f}, "
           f"idle PSS {round_ratio('quorvell 1x', ref, 2):.2f}, anonymous {round_ratio('quorvell 1x', ref, 3):.2f}")
+GOAL = 1.1
+static_ms = round_ratio("quorvell 1x", "mini static page", 1)
+static_anon = round_ratio("quorvell 1x", "mini static page", 3)
+met = static_ms <= GOAL and static_anon <= GOAL
+print(f"goal: start-up and idle memory (the processes' own pages) at most {GOAL} times MiniBrowser's static page: "
+      f"start-up {static_ms:.2f}, anonymous {static_anon:.2f} (rounds' own ratios): {'met' if met else 'not met'}")
 base_text = int(stored["1"])
 for times, text in stored.items():
     if times == "1":

@@ -70,7 +70,8 @@ async function run(start: Start, steps: Step[]) {
     else if (state.holdProjects) [projects, seen] = [{ status: "held" }, "held"];
     else if (state.projectsLater) [projects, seen] = [{ status: "waiting" }, "waiting"];
     else if (answer === "room") [projects, seen] = [{ status: "saved" }, "saved"];
-    else if (answer === "trims") [projects, seen] = [{ status: "trimmed", historyKept: 1, notStored: 1 }, "trimmed"];
+    else if (answer === "trims")
+      [projects, seen] = [{ status: "trimmed", historyKept: 1, notStored: 1, largerThanStorage: 0 }, "trimmed"];
     else [projects, seen] = [{ status: "failed", error: "full", full: true }, "full"];
     if (projects.status === "saved" || projects.status === "trimmed") stored = state.projects;
     log.push(`${timers.now()} ${name} ${seen}`);

@@ -445,7 +445,7 @@ describe("when storage is full", () => {
     expect(storedProjects()[0].collections).toEqual([]);
   });
 
-  it("an answer too large for storage on its own is left out of it and said so once", () => {
+  it("an answer larger than all of storage is left out of it and said so once, not as a full storage", () => {
     startAppModel();
     const huge = () =>
       entry(String(Math.random()), {
@@ -455,12 +455,13 @@ describe("when storage is full", () => {
     flushStoredState();
     act(() => model.setHistory((h) => [huge(), ...h]));
     flushStoredState();
-    expect(screen.getAllByText("Storage is full")).toHaveLength(1);
+    expect(screen.getAllByText("Answer too large to store")).toHaveLength(1);
     expect(
       screen.getByText(
-        "Your projects, collections and environments were saved. 1 history entry was not stored for want of room and stay only in this window until it closes.",
+        "Your projects, collections and environments were saved. An answer in the history is larger than all of local storage (5.2 MB), so its entry is not stored and stays only in this window until it closes.",
       ),
     ).toBeInTheDocument();
+    expect(screen.queryByText("Storage is full")).toBeNull();
     expect(model.history).toHaveLength(3);
     expect(storedProjects()[0].history.map((h: { id: string }) => h.id)).toEqual(["small"]);
   });

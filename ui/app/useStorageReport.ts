@@ -1,6 +1,6 @@
 import { useCallback, useRef } from "react";
 import type { Part } from "../store/largestParts";
-import { megabytes, type ProjectsWrite } from "../store/persist";
+import { megabytes, STORAGE_QUOTA_BYTES, type ProjectsWrite } from "../store/persist";
 import { STORAGE_KEYS, type WriteResult } from "../store/storage";
 import type { KeptCopy, StorageReport, StoredThing } from "../store/storageReport";
 import type { ToastOptions } from "../store/toastOptions";
@@ -92,13 +92,31 @@ function notice(thing: StoredThing, result: WriteResult | ProjectsWrite | KeptCo
     case "trimmed":
       // Told once while the history does not fit, not again with each new
       // count; the rest of the workspace is safe, so the notice goes by itself.
+      // Answers that no storage could hold are not a sign of a full one.
+      if (result.largerThanStorage === result.notStored) {
+        return told(
+          { type: "info", title: "Answer too large to store", description: tooLargeText(result.notStored) },
+          "too large",
+        );
+      }
       return told({ type: "info", title: "Storage is full", description: trimmedText(result.notStored) }, "trimmed");
   }
 }
 
+const SAVED = "Your projects, collections and environments were saved.";
+
 function trimmedText(notStored: number): string {
   const entries = notStored === 1 ? "1 history entry was" : `${notStored} history entries were`;
-  return `Your projects, collections and environments were saved. ${entries} not stored for want of room and stay only in this window until it closes.`;
+  return `${SAVED} ${entries} not stored for want of room and stay only in this window until it closes.`;
+}
+
+function tooLargeText(count: number): string {
+  const answers =
+    count === 1
+      ? "An answer in the history is larger than all of local storage"
+      : `${count} answers in the history are larger than all of local storage`;
+  const entries = count === 1 ? "its entry is" : "their entries are";
+  return `${SAVED} ${answers} (${megabytes(STORAGE_QUOTA_BYTES)}), so ${entries} not stored and stay${count === 1 ? "s" : ""} only in this window until it closes.`;
 }
 
 // Writes happen after every change; a lasting failure is told once, not on

@@ -4,8 +4,10 @@ import { mergeClasses } from "./classNames";
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "outline" | "destructive";
 export type ButtonSize = "sm" | "md" | "lg" | "icon";
 
+// The properties the states below change, and only those: a transition of
+// every property would also animate whatever else a caller's classes change.
 const BASE =
-  "inline-flex items-center justify-center rounded-xl transition-all duration-300 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary/50 disabled:pointer-events-none disabled:opacity-50 active:scale-[0.98]";
+  "inline-flex items-center justify-center rounded-xl transition-[color,background-color,opacity,scale,box-shadow] duration-300 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary/50 disabled:pointer-events-none disabled:opacity-50 active:scale-[0.98]";
 
 // The colour tokens are HSL triples, so the primary glow is written as an HSL
 // colour of the token (an rgba() of it would be invalid and draw nothing).

@@ -104,7 +104,7 @@ describe("stored and exported", () => {
     await settle();
     expect(heldLong.held).toBe(true);
     expect(stored([answer(small), answer(heldLong)])).toEqual(plain);
-    expect(plain[0]).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    expect(plain[0]).toEqual({ status: "trimmed", historyKept: null, notStored: 1, largerThanStorage: 1 });
     expect(unpack).not.toHaveBeenCalled();
   });
 });

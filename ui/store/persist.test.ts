@@ -227,7 +227,7 @@ describe("persistState", () => {
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
     // 34 entries of about 150,300 characters are 5,110,000 bytes; 35 would
     // pass the quota.
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 34, notStored: 6 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 34, notStored: 6, largerThanStorage: 0 });
     expect(projects[0].history).toHaveLength(40);
     const reloaded = loadStoredState().projects![0];
     expect(reloaded.history.map((h) => h.id)).toEqual(projects[0].history.slice(0, 34).map((h) => h.id));
@@ -269,6 +269,7 @@ describe("persistState", () => {
       status: "trimmed",
       historyKept: kept[0],
       notStored: total - kept[0] * kept.length,
+      largerThanStorage: 0,
     });
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(storedIds()).toEqual(projects.map((p, i) => p.history.slice(0, kept[i]).map((h) => h.id)));
@@ -287,7 +288,12 @@ describe("persistState", () => {
     const filler = ENGINE_QUOTA - STORAGE_KEYS.projects.length - four.length * (wide ? 2 : 1) - "f".length + short;
     storage.setItem("f", "f".repeat(filler));
     const outcome = persistState({ projects: [project("p1", { history })], methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: kept, notStored: 6 - kept });
+    expect(outcome.projects).toEqual({
+      status: "trimmed",
+      historyKept: kept,
+      notStored: 6 - kept,
+      largerThanStorage: 0,
+    });
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(storedIds()).toEqual([history.slice(0, kept).map((h) => h.id)]);
   });
@@ -298,7 +304,7 @@ describe("persistState", () => {
     ({ storage, restore } = useEngineStorage(3 * MiB));
     const history = entries(7, MiB);
     const outcome = persistState({ projects: [project("p1", { history })], methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 2, notStored: 5 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: 2, notStored: 5, largerThanStorage: 0 });
     expect(storedIds()).toEqual([["e0", "e1"]]);
     // The first try, then at most three halvings of 0 to 4.
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBeLessThanOrEqual(4);
@@ -318,7 +324,7 @@ describe("persistState", () => {
     expect(stringify).not.toHaveBeenCalled();
     stringify.mockRestore();
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1, largerThanStorage: 1 });
     const stored = localStorage.getItem(STORAGE_KEYS.projects);
     localStorage.clear();
     persistState({ projects: structuredClone(projects), methodCasing: "upper", sidebarWidth: 320 });
@@ -338,7 +344,7 @@ describe("persistState", () => {
     const outcome = persistState({ projects, methodCasing: "upper", sidebarWidth: 320 });
     expect(stringify.mock.calls.filter(([value]) => value === huge)).toEqual([]);
     stringify.mockRestore();
-    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+    expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1, largerThanStorage: 1 });
     expect(storage.writesOf(STORAGE_KEYS.projects)).toBe(1);
     expect(localStorage.getItem(STORAGE_KEYS.projects)!.length).toBeLessThan(10_000);
     const reloaded = loadStoredState().projects![0];

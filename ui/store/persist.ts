@@ -16,7 +16,8 @@ export type ProjectsWrite =
   // Saved with `notStored` history entries left out: the oldest ones past
   // the newest `historyKept` of each project, and any too large on their
   // own. `historyKept` is null when only the latter were left out.
-  | { status: "trimmed"; historyKept: number | null; notStored: number }
+  // `largerThanStorage` of them would not fit even in an empty storage.
+  | { status: "trimmed"; historyKept: number | null; notStored: number; largerThanStorage: number }
   // `full` when the list did not fit in local storage; then `largest` names
   // its largest parts, for the user to know what to remove.
   | { status: "failed"; error: string; full: boolean; largest?: Part[] }
@@ -151,19 +152,25 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     };
   }
   let tooLarge = 0;
+  let largerThanStorage = 0;
+  const leaveOut = (bytes: number) => {
+    tooLarge++;
+    if (bytes > STORAGE_QUOTA_BYTES) largerThanStorage++;
+  };
   const measured = new Map<Project, Measured>();
   for (const project of projects) {
     if (!Array.isArray(project.history)) continue;
     const kept: Measured = { entries: [], lengths: [], wide: [] };
     for (const entry of project.history) {
-      if (recordLengthAtLeast(entry, budget) > budget) {
-        tooLarge++;
+      const least = recordLengthAtLeast(entry, STORAGE_QUOTA_BYTES);
+      if (least > budget) {
+        leaveOut(least);
         continue;
       }
       // An entry is written inside the list exactly as on its own.
       const { length, wide } = recordSize(entry) ?? { length: 4, wide: false };
       if (length * (wide ? 2 : 1) > budget) {
-        tooLarge++;
+        leaveOut(length * (wide ? 2 : 1));
         continue;
       }
       kept.entries.push(entry);
@@ -209,7 +216,7 @@ export function persistProjects(projects: Project[]): ProjectsWrite {
     let notStored = tooLarge;
     for (const { entries } of measured.values()) notStored += Math.max(0, entries.length - kept);
     if (notStored === 0) return { status: "saved" };
-    return { status: "trimmed", historyKept: kept >= longest ? null : kept, notStored };
+    return { status: "trimmed", historyKept: kept >= longest ? null : kept, notStored, largerThanStorage };
   };
   const failed = (result: WriteResult & { ok: false }): ProjectsWrite => ({
     status: "failed",

@@ -23,7 +23,7 @@ export function CasingControl({ methodCasing, onMethodCasingChange }: CasingCont
             aria-pressed={selected}
             onClick={() => onMethodCasingChange(casing)}
             className={joinClassNames(
-              "rounded-lg px-6 py-2 text-xs font-black uppercase transition-all",
+              "rounded-lg px-6 py-2 text-xs font-black uppercase transition-[color,background-color,box-shadow]",
               selected ? "bg-primary text-primary-foreground shadow-lg" : "text-muted-foreground hover:text-foreground",
             )}
           >

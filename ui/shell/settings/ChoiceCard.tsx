@@ -18,7 +18,7 @@ export function ChoiceCard({ selected, onClick, className, children }: ChoiceCar
       aria-pressed={selected}
       onClick={onClick}
       className={joinClassNames(
-        "flex flex-col gap-3 rounded-2xl border p-4 transition-all hover:scale-[1.02] active:scale-[0.98]",
+        "flex flex-col gap-3 rounded-2xl border p-4 transition-[color,background-color,border-color,box-shadow,scale] hover:scale-[1.02] active:scale-[0.98]",
         selected
           ? "border-primary bg-primary/5 text-primary shadow-lg shadow-primary/10"
           : "border-border/50 bg-secondary/20 hover:border-border hover:bg-secondary/40",

@@ -25,7 +25,10 @@ export const SendButton = memo(function SendButton({ method, loading, onSend }: 
       onClick={onSend}
       aria-label={label === "" ? "Send" : undefined}
       data-testid="send-button"
-      className="h-10 shrink-0 gap-2 px-5"
+      // Every send presses the button and turns it disabled and back, and
+      // each frame of an animation of that is a repaint of the whole window
+      // where the engine paints without a GPU: its states show at once.
+      className="h-10 shrink-0 gap-2 px-5 transition-none"
     >
       {label}
       {!loading && <Send className="h-4 w-4" />}

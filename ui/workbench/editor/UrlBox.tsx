@@ -46,7 +46,7 @@ export interface UrlBoxProps {
 // keystroke's write-back changes the project list around it.
 export const UrlBox = memo(function UrlBox({ request, setRequest, methodCasing, onImportCurl }: UrlBoxProps) {
   return (
-    <div className="flex h-10 min-w-[300px] flex-1 items-center rounded-xl border border-border bg-secondary/20 pr-1 transition-all focus-within:border-primary focus-within:ring-2 focus-within:ring-primary/10">
+    <div className="flex h-10 min-w-[300px] flex-1 items-center rounded-xl border border-border bg-secondary/20 pr-1 transition-[border-color,box-shadow] focus-within:border-primary focus-within:ring-2 focus-within:ring-primary/10">
       <MethodSelect
         value={request.method}
         casing={methodCasing}

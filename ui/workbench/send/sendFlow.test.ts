@@ -195,7 +195,7 @@ describe("sendRequest", () => {
           methodCasing: "upper",
           sidebarWidth: 320,
         });
-        expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1 });
+        expect(outcome.projects).toEqual({ status: "trimmed", historyKept: null, notStored: 1, largerThanStorage: 1 });
         const stored = JSON.parse(storage.getItem(STORAGE_KEYS.projects)!) as { history: HistoryEntry[] }[];
         expect(stored[0].history).toEqual([JSON.parse(JSON.stringify(small))]);
       } finally {

@@ -28,7 +28,9 @@ interface HistoryRowProps extends Pick<HistoryListProps, "onSelect" | "onRemove"
 }
 
 // An edit of the request picked from the history changes one entry; the
-// other rows keep their records and are not drawn again.
+// other rows keep their records and are not drawn again. Each send puts its
+// entry first and moves every row below it down: as a layer of its own, a
+// row is moved on the screen instead of painted again.
 const HistoryRow = memo(function HistoryRow({
   entry,
   onSelect,
@@ -39,7 +41,7 @@ const HistoryRow = memo(function HistoryRow({
   return (
     <div
       data-testid="history-entry"
-      className="group relative cursor-pointer rounded-xl border border-border/50 p-3 transition-colors hover:bg-secondary/40"
+      className="group relative cursor-pointer rounded-xl border border-border/50 p-3 transition-colors will-change-transform hover:bg-secondary/40"
       onClick={() => onSelect(entry)}
     >
       <div className="flex items-center justify-between gap-2 pr-5">
