@@ -11,35 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/glib_ptr.hpp"
 #include "util/utf8.hpp"
 
 namespace quorvell {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-struct SchemaUnref {
-  void operator()(SecretSchema* schema) const { secret_schema_unref(schema); }
-};
-using SchemaPtr = std::unique_ptr<SecretSchema, SchemaUnref>;
-struct ValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-struct ItemListFree {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+// The libsecret records that are not GObjects.
+using SchemaPtr = std::unique_ptr<SecretSchema, ReleasedBy<&secret_schema_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, ReleasedBy<&secret_value_unref>>;
 
 // How long a call may go on after it was cancelled at the limit.
 constexpr std::chrono::seconds kAbandonAfter{5};
@@ -188,8 +168,8 @@ SchemaPtr schema_of(const SecretItemId& id) {
 }
 
 // Borrows the id's texts, which outlive the operation.
-HashTablePtr attributes_of(const SecretItemId& id) {
-  HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+GHashTablePtr attributes_of(const SecretItemId& id) {
+  GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(table.get(), const_cast<char*>("application"),
                       const_cast<char*>(id.application.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("user"), const_cast<char*>(id.user.c_str()));
@@ -267,7 +247,7 @@ Result<std::optional<std::string>> load_secret(const SecretItemId& id,
   });
   if (!done) return abandoned(limit);
   GError* error = nullptr;
-  ItemListPtr items(secret_service_search_finish(service->get(), done.get(), &error));
+  GListOfObjectsPtr items(secret_service_search_finish(service->get(), done.get(), &error));
   if (error) return step_failure(loop, error, false, limit);
   if (!items) return std::optional<std::string>{};
 
