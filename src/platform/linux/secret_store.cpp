@@ -212,6 +212,16 @@ Result<ServiceSession> open_service(PrivateLoop& loop, std::chrono::milliseconds
   return ServiceSession(std::move(service));
 }
 
+// What each call on one item begins with: a loop of its own and the item's
+// schema and attributes.
+struct ItemOperation {
+  ItemOperation(const SecretItemId& id, std::chrono::milliseconds limit)
+      : loop(limit), schema(schema_of(id)), attributes(attributes_of(id)) {}
+  PrivateLoop loop;
+  SchemaPtr schema;
+  GHashTablePtr attributes;
+};
+
 } // namespace
 
 SecretStoreErrorKind secret_store_error_kind(const Error& error) {
@@ -233,22 +243,20 @@ std::string current_user_name() {
 
 Result<std::optional<std::string>> load_secret(const SecretItemId& id,
                                                std::chrono::milliseconds limit) {
-  PrivateLoop loop(limit);
-  auto service = open_service(loop, limit);
+  ItemOperation op(id, limit);
+  auto service = open_service(op.loop, limit);
   if (!service) return Unexpected<Error>{std::move(service).error()};
-  const auto schema = schema_of(id);
-  const auto attributes = attributes_of(id);
-  auto done = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  auto done = op.loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     // Locked items are unlocked (the service may ask the user), so that a
     // key in a locked keyring is never taken for no key at all.
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);
-    secret_service_search(service->get(), schema.get(), attributes.get(), flags, c, cb, data);
+    secret_service_search(service->get(), op.schema.get(), op.attributes.get(), flags, c, cb, data);
   });
   if (!done) return abandoned(limit);
   GError* error = nullptr;
   GListOfObjectsPtr items(secret_service_search_finish(service->get(), done.get(), &error));
-  if (error) return step_failure(loop, error, false, limit);
+  if (error) return step_failure(op.loop, error, false, limit);
   if (!items) return std::optional<std::string>{};
 
   SecretItem* newest = nullptr;
@@ -277,25 +285,23 @@ Result<std::optional<std::string>> load_secret(const SecretItemId& id,
 
 Result<void> store_secret(const SecretItemId& id, std::string_view label, std::string_view secret,
                           std::chrono::milliseconds limit) {
-  PrivateLoop loop(limit);
-  auto service = open_service(loop, limit);
+  ItemOperation op(id, limit);
+  auto service = open_service(op.loop, limit);
   if (!service) return Unexpected<Error>{std::move(service).error()};
-  const auto schema = schema_of(id);
-  const auto attributes = attributes_of(id);
   // The value keeps its copy in libsecret's non-swappable memory.
   const ValuePtr value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   const std::string label_text(label);
-  auto done = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  auto done = op.loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     // The service replaces an item with the same attributes in one step, so
     // a reader sees the earlier secret or the new one, never neither.
-    secret_service_store(service->get(), schema.get(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                         label_text.c_str(), value.get(), c, cb, data);
+    secret_service_store(service->get(), op.schema.get(), op.attributes.get(),
+                         SECRET_COLLECTION_DEFAULT, label_text.c_str(), value.get(), c, cb, data);
   });
   if (!done) return abandoned(limit);
   GError* error = nullptr;
   if (!secret_service_store_finish(service->get(), done.get(), &error)) {
-    return step_failure(loop, error, false, limit);
+    return step_failure(op.loop, error, false, limit);
   }
   return {};
 }
