@@ -12,8 +12,8 @@
 #include "net/http_token.hpp"
 #include "net/redirect.hpp"
 #include "net/url.hpp"
+#include "platform/large_buffer.hpp"
 #include "util/ascii.hpp"
-#include "util/large_buffer.hpp"
 
 // As POSIX asks, declared where it is read.
 extern char** environ;

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/large_buffer.hpp"
 #include "util/utf8.hpp"
 
 namespace quorvell {
@@ -126,7 +125,8 @@ std::string json_string_in_place(std::string text, std::string_view before,
   std::string out = std::move(text);
   const std::size_t length = out.size();
   const std::size_t quoted = json_string_size(out);
-  reserve_large(out, before.size() + quoted + after.size());
+  // Exactly the room needed: a resize alone would double the buffer.
+  out.reserve(before.size() + quoted + after.size());
   out.resize(before.size() + quoted + after.size());
   char* d = out.data();
   std::copy(after.begin(), after.end(), d + before.size() + quoted);

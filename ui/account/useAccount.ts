@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef } from "react";
 import type { ConfirmDialogState } from "../shell/ConfirmDialog";
+import { useLatest } from "../shell/useLatest";
 import { listenSignInLinks, verifyUserCommand } from "../native/account";
 import { openWithSystem } from "../native/opener";
 import { normalizeUser } from "../store/normalize";
@@ -39,8 +40,7 @@ export function useAccount({
   toast,
   now = Date.now,
 }: AccountInputs) {
-  const latest = useRef({ setUser, confirmDialog, setConfirmDialog, closeConfirmDialog, toast, now });
-  latest.current = { setUser, confirmDialog, setConfirmDialog, closeConfirmDialog, toast, now };
+  const latest = useLatest({ setUser, confirmDialog, setConfirmDialog, closeConfirmDialog, toast, now });
   // Links that must ask wait their turn: the dialog holds one question, and
   // a new one must not take the place of one that was not answered.
   const waiting = useRef<string[]>([]);

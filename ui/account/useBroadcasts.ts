@@ -1,4 +1,5 @@
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
+import { useLatest } from "../shell/useLatest";
 import { autoUpdateCheck, type UpdateNotices } from "../shell/update/updateFlow";
 import type { ToastOptions } from "../store/toastOptions";
 import { BROADCAST_INTERVAL_MS, checkBroadcasts, oneAtATime } from "./broadcasts";
@@ -21,8 +22,7 @@ interface BroadcastInputs {
 // within the interval; one that falls due while the last still runs is
 // skipped, so checks never pile up.
 export function useBroadcasts({ toast, startUpdateCheck }: BroadcastInputs) {
-  const latest = useRef({ toast, startUpdateCheck });
-  latest.current = { toast, startUpdateCheck };
+  const latest = useLatest({ toast, startUpdateCheck });
 
   useEffect(() => {
     const check = oneAtATime(() =>

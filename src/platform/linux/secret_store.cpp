@@ -11,35 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/glib_ptr.hpp"
 #include "util/utf8.hpp"
 
 namespace quorvell {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-struct SchemaUnref {
-  void operator()(SecretSchema* schema) const { secret_schema_unref(schema); }
-};
-using SchemaPtr = std::unique_ptr<SecretSchema, SchemaUnref>;
-struct ValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-struct ItemListFree {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+// The libsecret records that are not GObjects.
+using SchemaPtr = std::unique_ptr<SecretSchema, ReleasedBy<&secret_schema_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, ReleasedBy<&secret_value_unref>>;
 
 // How long a call may go on after it was cancelled at the limit.
 constexpr std::chrono::seconds kAbandonAfter{5};
@@ -188,8 +168,8 @@ SchemaPtr schema_of(const SecretItemId& id) {
 }
 
 // Borrows the id's texts, which outlive the operation.
-HashTablePtr attributes_of(const SecretItemId& id) {
-  HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+GHashTablePtr attributes_of(const SecretItemId& id) {
+  GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(table.get(), const_cast<char*>("application"),
                       const_cast<char*>(id.application.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("user"), const_cast<char*>(id.user.c_str()));
@@ -232,6 +212,16 @@ Result<ServiceSession> open_service(PrivateLoop& loop, std::chrono::milliseconds
   return ServiceSession(std::move(service));
 }
 
+// What each call on one item begins with: a loop of its own and the item's
+// schema and attributes.
+struct ItemOperation {
+  ItemOperation(const SecretItemId& id, std::chrono::milliseconds limit)
+      : loop(limit), schema(schema_of(id)), attributes(attributes_of(id)) {}
+  PrivateLoop loop;
+  SchemaPtr schema;
+  GHashTablePtr attributes;
+};
+
 } // namespace
 
 SecretStoreErrorKind secret_store_error_kind(const Error& error) {
@@ -253,22 +243,20 @@ std::string current_user_name() {
 
 Result<std::optional<std::string>> load_secret(const SecretItemId& id,
                                                std::chrono::milliseconds limit) {
-  PrivateLoop loop(limit);
-  auto service = open_service(loop, limit);
+  ItemOperation op(id, limit);
+  auto service = open_service(op.loop, limit);
   if (!service) return Unexpected<Error>{std::move(service).error()};
-  const auto schema = schema_of(id);
-  const auto attributes = attributes_of(id);
-  auto done = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  auto done = op.loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     // Locked items are unlocked (the service may ask the user), so that a
     // key in a locked keyring is never taken for no key at all.
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);
-    secret_service_search(service->get(), schema.get(), attributes.get(), flags, c, cb, data);
+    secret_service_search(service->get(), op.schema.get(), op.attributes.get(), flags, c, cb, data);
   });
   if (!done) return abandoned(limit);
   GError* error = nullptr;
-  ItemListPtr items(secret_service_search_finish(service->get(), done.get(), &error));
-  if (error) return step_failure(loop, error, false, limit);
+  GListOfObjectsPtr items(secret_service_search_finish(service->get(), done.get(), &error));
+  if (error) return step_failure(op.loop, error, false, limit);
   if (!items) return std::optional<std::string>{};
 
   SecretItem* newest = nullptr;
@@ -297,25 +285,23 @@ Result<std::optional<std::string>> load_secret(const SecretItemId& id,
 
 Result<void> store_secret(const SecretItemId& id, std::string_view label, std::string_view secret,
                           std::chrono::milliseconds limit) {
-  PrivateLoop loop(limit);
-  auto service = open_service(loop, limit);
+  ItemOperation op(id, limit);
+  auto service = open_service(op.loop, limit);
   if (!service) return Unexpected<Error>{std::move(service).error()};
-  const auto schema = schema_of(id);
-  const auto attributes = attributes_of(id);
   // The value keeps its copy in libsecret's non-swappable memory.
   const ValuePtr value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   const std::string label_text(label);
-  auto done = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  auto done = op.loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     // The service replaces an item with the same attributes in one step, so
     // a reader sees the earlier secret or the new one, never neither.
-    secret_service_store(service->get(), schema.get(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                         label_text.c_str(), value.get(), c, cb, data);
+    secret_service_store(service->get(), op.schema.get(), op.attributes.get(),
+                         SECRET_COLLECTION_DEFAULT, label_text.c_str(), value.get(), c, cb, data);
   });
   if (!done) return abandoned(limit);
   GError* error = nullptr;
   if (!secret_service_store_finish(service->get(), done.get(), &error)) {
-    return step_failure(loop, error, false, limit);
+    return step_failure(op.loop, error, false, limit);
   }
   return {};
 }

@@ -1,71 +1,15 @@
 #pragma once
-// Owners for GLib handles, one alias per kind, and signal connections that
-// own their handler and disconnect it when they go.
+// Signal connections that own their handler and disconnect it when they go,
+// beside the owners for GLib handles that the platform's side shares.
 
 #include <glib-object.h>
 
 #include <functional>
 #include <memory>
 
+#include "platform/linux/glib_ptr.hpp"
+
 namespace quorvell {
-
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-struct GFreeDeleter {
-  void operator()(gpointer p) const { g_free(p); }
-};
-struct GErrorDeleter {
-  void operator()(GError* e) const {
-    if (e) g_error_free(e);
-  }
-};
-struct GStrvDeleter {
-  void operator()(gchar** v) const { g_strfreev(v); }
-};
-struct GBytesUnref {
-  void operator()(GBytes* b) const {
-    if (b) g_bytes_unref(b);
-  }
-};
-struct GVariantUnref {
-  void operator()(GVariant* v) const {
-    if (v) g_variant_unref(v);
-  }
-};
-// A list of texts that g_free frees, as the file chooser hands them out.
-struct GSListOfTextsDeleter {
-  void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
-};
-
-template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-using GStrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-using GSListOfTextsPtr = std::unique_ptr<GSList, GSListOfTextsDeleter>;
-
-// Takes a reference of its own to an object that is only borrowed.
-template <class T> GObjectPtr<T> take_ref(T* object) {
-  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
-}
-
-// Lets a GError** out-parameter fill a GErrorPtr.
-class GErrorOut {
-public:
-  explicit GErrorOut(GErrorPtr& owner) : owner_(owner) {}
-  ~GErrorOut() { owner_.reset(raw_); }
-  operator GError**() { return &raw_; }
-
-private:
-  GErrorPtr& owner_;
-  GError* raw_ = nullptr;
-};
-
-inline GErrorOut out_ptr(GErrorPtr& owner) { return GErrorOut(owner); }
 
 namespace detail {
 

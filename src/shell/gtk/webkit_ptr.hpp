@@ -5,32 +5,18 @@
 
 #include <memory>
 
+#include "platform/linux/glib_ptr.hpp"
+
 namespace quorvell {
 
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* s) const {
-    if (s) webkit_user_script_unref(s);
-  }
-};
-struct ScriptMessageReplyUnref {
-  void operator()(WebKitScriptMessageReply* r) const {
-    if (r) webkit_script_message_reply_unref(r);
-  }
-};
-struct ScriptDialogUnref {
-  void operator()(WebKitScriptDialog* d) const {
-    if (d) webkit_script_dialog_unref(d);
-  }
-};
-struct ApplicationInfoUnref {
-  void operator()(WebKitApplicationInfo* i) const {
-    if (i) webkit_application_info_unref(i);
-  }
-};
+// A dialog is also held by a shared_ptr, which takes this deleter by name.
+using ScriptDialogUnref = ReleasedBy<&webkit_script_dialog_unref>;
 
-using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
-using ScriptMessageReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptMessageReplyUnref>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, ReleasedBy<&webkit_user_script_unref>>;
+using ScriptMessageReplyPtr =
+    std::unique_ptr<WebKitScriptMessageReply, ReleasedBy<&webkit_script_message_reply_unref>>;
 using ScriptDialogPtr = std::unique_ptr<WebKitScriptDialog, ScriptDialogUnref>;
-using ApplicationInfoPtr = std::unique_ptr<WebKitApplicationInfo, ApplicationInfoUnref>;
+using ApplicationInfoPtr =
+    std::unique_ptr<WebKitApplicationInfo, ReleasedBy<&webkit_application_info_unref>>;
 
 } // namespace quorvell

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "util/large_buffer.hpp"
+#include "platform/large_buffer.hpp"
 
 namespace quorvell {
 namespace {

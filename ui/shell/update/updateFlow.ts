@@ -175,10 +175,16 @@ interface FoundUpdate {
   update: Update | null;
 }
 
-// Loads the bindings and asks the feed; fails with whichever step failed.
-async function findUpdate(services: UpdateServices): Promise<FoundUpdate> {
-  const bindings = await services.loadBindings();
-  return { bindings, update: await bindings.check() };
+// The opening of both checks: loads the bindings and asks the feed. A step
+// that fails is handed to `failed`, and there is nothing to go on with.
+async function findUpdate(services: UpdateServices, failed: (error: unknown) => void): Promise<FoundUpdate | null> {
+  try {
+    const bindings = await services.loadBindings();
+    return { bindings, update: await bindings.check() };
+  } catch (error) {
+    failed(error);
+    return null;
+  }
 }
 
 // Once at start: an update is offered, anything else reaches the console only.
@@ -186,15 +192,10 @@ export async function autoUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let found: FoundUpdate;
-  try {
-    found = await findUpdate(services);
-  } catch (error) {
-    console.error("Auto-update check failed", error);
-    return;
+  const found = await findUpdate(services, (error) => console.error("Auto-update check failed", error));
+  if (found?.update) {
+    offer(notices, services, found.bindings, found.update, automaticOffer(found.update), AUTOMATIC_INSTALL);
   }
-  const { bindings, update } = found;
-  if (update) offer(notices, services, bindings, update, automaticOffer(update), AUTOMATIC_INSTALL);
 }
 
 // Behind "Check for Updates": every outcome shows a notice. Each press runs a
@@ -203,15 +204,14 @@ export async function manualUpdateCheck(
   notices: UpdateNotices,
   services: UpdateServices = defaultUpdateServices,
 ): Promise<void> {
-  let found: FoundUpdate;
-  try {
-    found = await findUpdate(services);
-  } catch (error) {
+  const found = await findUpdate(services, (error) => {
     console.error("Update check failed:", error);
     notices.toast(CHECK_FAILED);
-    return;
+  });
+  if (!found) return;
+  if (found.update) {
+    offer(notices, services, found.bindings, found.update, manualOffer(found.update), MANUAL_INSTALL);
+  } else {
+    notices.toast(UP_TO_DATE);
   }
-  const { bindings, update } = found;
-  if (update) offer(notices, services, bindings, update, manualOffer(update), MANUAL_INSTALL);
-  else notices.toast(UP_TO_DATE);
 }

@@ -1,4 +1,4 @@
-#include "util/large_buffer.hpp"
+#include "platform/large_buffer.hpp"
 
 #include <sys/mman.h>
 
