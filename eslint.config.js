@@ -6,15 +6,6 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
-// The rules of the hooks plugin that check what the React Compiler needs. The
-// page is not built with the compiler, and the patterns they flag are sound
-// without it (a ref that holds the latest value is written during render,
-// an effect copies a value into state). In ui/ they warn, so each finding
-// stays in view until it is settled; elsewhere they hold as errors.
-const compilerRules = Object.keys(reactHooks.configs.flat["recommended-latest"].rules).filter(
-  (rule) => !["react-hooks/rules-of-hooks", "react-hooks/exhaustive-deps"].includes(rule),
-);
-
 export default defineConfig(
   { ignores: ["dist/", "build*/", "node_modules/", "e2e/out/"] },
   js.configs.recommended,
@@ -37,6 +28,9 @@ export default defineConfig(
       // Control characters are matched on purpose: stored texts and names are
       // checked for NUL and the other C0 controls.
       "no-control-regex": "off",
+      // A name used only as a type is imported as one, so that it is plain
+      // which imports the page's code needs at run time.
+      "@typescript-eslint/consistent-type-imports": ["error", { disallowTypeAnnotations: false }],
     },
   },
   {
@@ -45,17 +39,9 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ["ui/**/*.{ts,tsx}"],
-    rules: {
-      ...Object.fromEntries(compilerRules.map((rule) => [rule, "warn"])),
-      // Findings in ui/ left for review; raise to an error once they are settled.
-      "no-useless-assignment": "warn",
-    },
-  },
-  {
     // A test's probe component hands the hook's value out through a variable
     // of the test file; that is how the test reads it.
-    files: ["ui/**/*.test.{ts,tsx}", "ui/test/**", "bench/**/*.tsx"],
+    files: ["ui/**/*.test.{ts,tsx}", "ui/test/**", "ui/**/testing.{ts,tsx}", "ui/**/testing/**", "bench/**/*.tsx"],
     rules: { "react-hooks/globals": "off" },
   },
   {
@@ -70,7 +56,6 @@ export default defineConfig(
     languageOptions: { sourceType: "script", globals: globals.worker },
     rules: {
       "@typescript-eslint/no-unused-vars": ["error", { vars: "local", caughtErrorsIgnorePattern: "^(_|ignored$)" }],
-      "no-useless-assignment": "warn",
     },
   },
   {

@@ -68,7 +68,7 @@ tidy() {
 }
 
 part "types (tsc)" types
-part "lint (eslint)" npx eslint .
+part "lint (eslint)" npx eslint --max-warnings 0 .
 if ((format)); then
   part "format of the page (prettier)" npx prettier --check "$page_sources"
   part "format of the native code (clang-format)" native_format

@@ -134,7 +134,7 @@ export function useAccount({
   useEffect(() => {
     const stored = readStorage(STORAGE_KEYS.user);
     if (stored !== null) {
-      let restored: User | null = null;
+      let restored: User | null;
       try {
         restored = normalizeUser(JSON.parse(stored));
       } catch {

@@ -71,6 +71,11 @@ export function useWorkspace(current: RequestState) {
   // An edited request saves itself into the records that carry its id.
   const { request, requestSourceId } = current;
   useEffect(() => {
+    // The request's state is its own (useRequest): it is copied into the
+    // records of its project once an edit has rendered. The write-back finds
+    // nothing to change for a request they already hold, so it settles in
+    // one more render.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setWorkspace((ws) => writeBackRequest(ws, request, requestSourceId));
   }, [setWorkspace, request, requestSourceId, activeProjectId]);
 

@@ -14,5 +14,5 @@ export function useOutsidePress(area: RefObject<HTMLElement | null>, onOutside: 
     };
     document.addEventListener("mousedown", listener);
     return () => document.removeEventListener("mousedown", listener);
-  }, [area]);
+  }, [area, latest]);
 }

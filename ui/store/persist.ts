@@ -284,7 +284,7 @@ export function isStoredList(projects: readonly Project[]): boolean {
 }
 
 export function persistState(state: PersistedState): PersistOutcome {
-  let projects: ProjectsWrite = { status: "skipped" };
+  let projects: ProjectsWrite;
   try {
     if (state.projects.length === 0) projects = { status: "skipped" };
     else if (state.projectsStored) projects = { status: "saved" };

@@ -4,7 +4,7 @@ import { Annotation, Compartment, EditorState, StateEffect, Transaction } from "
 import { EditorView } from "@codemirror/view";
 import { changedSpan } from "./changedSpan";
 import { browserScheduler, buildRest, HEAD_CHARS, pieceEnd, type PieceScheduler } from "./pieces";
-import { LongText } from "../../store/longText";
+import type { LongText } from "../../store/longText";
 import { configured, editing, type Settings } from "./setup";
 
 /**

@@ -1,4 +1,4 @@
-import { Text } from "@codemirror/state";
+import type { Text } from "@codemirror/state";
 import { buildRest, pieceEnd, textOf, type PieceScheduler } from "./pieces";
 
 // Runs every slice at once and lets each slice take one piece only.

@@ -28,6 +28,9 @@ export function useBandInView(container: RefObject<HTMLDivElement | null>, heigh
     const lines = container.current;
     const scroller = lines?.closest<HTMLElement>("[data-scroll-area]") ?? null;
     if (!lines || !scroller) {
+      // Known only once the lines are in the page, and set before it is drawn,
+      // which is what a layout effect is for.
+      // eslint-disable-next-line react-hooks/set-state-in-effect
       setBand(null);
       return;
     }

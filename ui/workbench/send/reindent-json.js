@@ -60,7 +60,6 @@ function layOutJson(text) {
       out[o++] = 58;
       out[o++] = 32;
       p = skipSpace(text, k + 1, length);
-      named = false;
     }
     if (p >= length) return null;
     c = text.charCodeAt(p);
