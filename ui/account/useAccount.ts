@@ -48,20 +48,23 @@ export function useAccount({
 
   // Each answer with an address signs that address in, so when checks
   // overlap the answer that arrives last wins.
-  const verifyUser = useCallback(async (email: unknown) => {
-    try {
-      if (typeof email !== "string") throw new TypeError("the address to verify is not a text");
-      const answer = await verifyUserCommand(email.trim());
-      const answered = typeof answer?.email === "string" ? answer.email : "";
-      if (answered === "") return;
-      const user: User = { email: answered };
-      latest.current.setUser(user);
-      const written = writeStorage(STORAGE_KEYS.user, JSON.stringify(user));
-      if (!written.ok) console.error("Verify Error", written.error);
-    } catch (error) {
-      console.error("Verify Error", error);
-    }
-  }, []);
+  const verifyUser = useCallback(
+    async (email: unknown) => {
+      try {
+        if (typeof email !== "string") throw new TypeError("the address to verify is not a text");
+        const answer = await verifyUserCommand(email.trim());
+        const answered = typeof answer?.email === "string" ? answer.email : "";
+        if (answered === "") return;
+        const user: User = { email: answered };
+        latest.current.setUser(user);
+        const written = writeStorage(STORAGE_KEYS.user, JSON.stringify(user));
+        if (!written.ok) console.error("Verify Error", written.error);
+      } catch (error) {
+        console.error("Verify Error", error);
+      }
+    },
+    [latest],
+  );
 
   // Shows the next waiting question once no dialog is open.
   const askNext = useCallback(() => {
@@ -82,7 +85,7 @@ export function useAccount({
     };
     asking.current = { email, question };
     latest.current.setConfirmDialog(question);
-  }, [verifyUser]);
+  }, [latest, verifyUser]);
 
   // A question is done once the dialog shows something else: closed, it was
   // answered; replaced by another dialog, it is asked again after that one.
@@ -115,19 +118,19 @@ export function useAccount({
       waiting.current.push(email);
       askNext();
     },
-    [verifyUser, askNext],
+    [latest, verifyUser, askNext],
   );
 
   const login = useCallback(() => {
     markSignInStarted(latest.current.now());
     openWithSystem(signInUrl).catch((reason) => console.error("Could not open the sign-in page:", reason));
-  }, []);
+  }, [latest]);
 
   const logout = useCallback(() => {
     latest.current.setUser(null);
     const removed = removeStorage(STORAGE_KEYS.user);
     if (!removed.ok) console.error("Could not forget the signed-in user:", removed.error);
-  }, []);
+  }, [latest]);
 
   // Once, after the start-up load: the restored user is checked again, and
   // the page listens for sign-in links.

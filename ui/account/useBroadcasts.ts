@@ -35,5 +35,5 @@ export function useBroadcasts({ toast, startUpdateCheck }: BroadcastInputs) {
     latest.current.startUpdateCheck();
     const timer = setInterval(check, BROADCAST_INTERVAL_MS);
     return () => clearInterval(timer);
-  }, []);
+  }, [latest]);
 }
