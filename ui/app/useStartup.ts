@@ -10,7 +10,7 @@ import { listSizeMeasurer } from "./listSizeWorker";
 import { ProjectListWriter, type ListWriterParts } from "./projectListWriter";
 import type { Settings } from "./useSettings";
 import type { WorkspaceState } from "./useWorkspace";
-import { afterNextFrame, realTimers } from "./writeLater";
+import { afterNextFrame, realTimers } from "../shell/frames";
 
 // How long each step of preparing the first write may take.
 const PREPARE_STEP_MS = 4;

@@ -1,5 +1,5 @@
 import { fakeTimers } from "../test/fakeTimers";
-import { afterNextFrame, FRAME_WAIT_MS, writeLater } from "./writeLater";
+import { writeLater } from "./writeLater";
 
 function setUp() {
   const { timers, advance } = fakeTimers();
@@ -85,34 +85,5 @@ describe("writeLater", () => {
     advance(5000);
     later.flush();
     expect(written).toEqual([2]);
-  });
-});
-
-describe("afterNextFrame", () => {
-  beforeEach(() =>
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] }),
-  );
-  afterEach(() => vi.useRealTimers());
-
-  it("runs once, after the next frame", () => {
-    const run = vi.fn();
-    afterNextFrame(run);
-    expect(run).not.toHaveBeenCalled();
-    vi.advanceTimersToNextFrame();
-    vi.advanceTimersByTime(1);
-    expect(run).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(FRAME_WAIT_MS);
-    expect(run).toHaveBeenCalledTimes(1);
-  });
-
-  it("runs once the wait is over when no frame comes", () => {
-    const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
-    const run = vi.fn();
-    afterNextFrame(run);
-    vi.advanceTimersByTime(FRAME_WAIT_MS - 1);
-    expect(run).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(run).toHaveBeenCalledTimes(1);
-    frames.mockRestore();
   });
 });

@@ -6,17 +6,9 @@
 // two frames, in the page), with the value waiting then. `flush` writes at
 // once what is waiting, for when the page goes away.
 
-export interface Timers {
-  set(run: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-  now(): number;
-}
+import { realTimers, type Timers } from "../shell/frames";
 
-export const realTimers: Timers = {
-  set: (run, ms) => setTimeout(run, ms),
-  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-  now: () => Date.now(),
-};
+export type { Timers } from "../shell/frames";
 
 export interface WriteLater<T> {
   schedule(value: T): void;
@@ -68,21 +60,4 @@ export function writeLater<T>(write: (value: T) => void, options: WriteLaterOpti
     flush,
     pending: () => waiting !== null,
   };
-}
-
-// The longest `afterNextFrame` waits for a frame: none comes while the page
-// is not drawn.
-export const FRAME_WAIT_MS = 250;
-
-/** Runs `run` once, just after the next frame is drawn, or after FRAME_WAIT_MS when none comes. */
-export function afterNextFrame(run: () => void): void {
-  let done = false;
-  const once = () => {
-    if (done) return;
-    done = true;
-    clearTimeout(fallback);
-    run();
-  };
-  const fallback = setTimeout(once, FRAME_WAIT_MS);
-  requestAnimationFrame(() => setTimeout(once, 0));
 }

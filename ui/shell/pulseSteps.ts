@@ -1,3 +1,5 @@
+import { realTimers, type Timers } from "./frames";
+
 // The page's looping pulses go in steps that a timer sets. A CSS animation,
 // even one in steps, keeps this engine running its animation frames for as
 // long as it plays, which an idle window pays for between the changes too; a
@@ -6,15 +8,7 @@
 // a root at rest (ui/shell/stillMotion.ts) or a system asking for less motion
 // shows them at full strength, and then no step is taken.
 
-export interface PulseTimers {
-  set(run: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-}
-
-const realTimers: PulseTimers = {
-  set: (run, ms) => setTimeout(run, ms),
-  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
+export type PulseTimers = Pick<Timers, "set" | "clear">;
 
 // The time of one step, and how many steps a round of each pulse takes.
 export const STEP_MS = 500;

@@ -1,3 +1,5 @@
+import { realTimers, type Timers } from "./frames";
+
 // The page's looping animations are decoration, and this engine, drawing in
 // software, draws the whole window again for each of their changes. They rest
 // while nobody is looking: the page hidden, the window without the keyboard
@@ -7,17 +9,7 @@
 
 export const REST_AFTER_MS = 15_000;
 
-export interface MotionTimers {
-  set(run: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-  now(): number;
-}
-
-const realTimers: MotionTimers = {
-  set: (run, ms) => setTimeout(run, ms),
-  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-  now: () => Date.now(),
-};
+export type MotionTimers = Timers;
 
 const INPUT_EVENTS = ["keydown", "pointerdown", "pointermove", "wheel"] as const;
 
