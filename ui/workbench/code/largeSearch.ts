@@ -106,7 +106,8 @@ class SearchRun {
         }
         if (scheduler.now() >= stop) break;
       }
-      if (scheduler.now() - startedAt >= PROGRESS_AFTER_MS) this.showProgress(context.read / Math.max(1, state.doc.length));
+      if (scheduler.now() - startedAt >= PROGRESS_AFTER_MS)
+        this.showProgress(context.read / Math.max(1, state.doc.length));
       cancelLater = scheduler.later(slice);
     };
     slice();
@@ -155,7 +156,9 @@ class SearchRun {
   // The panel's own buttons call the editor's own commands; on a large
   // document they step through the search in slices instead.
   private readonly onClick = (event: MouseEvent) => {
-    const button = (event.target as Element | null)?.closest?.(".cm-search button[name=next], .cm-search button[name=prev]");
+    const button = (event.target as Element | null)?.closest?.(
+      ".cm-search button[name=next], .cm-search button[name=prev]",
+    );
     if (!button) return;
     if (this.step(button.getAttribute("name") === "next" ? "next" : "previous")) {
       event.preventDefault();

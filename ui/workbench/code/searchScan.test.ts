@@ -47,16 +47,16 @@ describe("the search of a large document in windows", () => {
     ["plain, any case", { search: "alpha" }],
     ["plain, case matters", { search: "Alpha", caseSensitive: true }],
     ["plain, whole words", { search: "alpha", wholeWord: true }],
-    ["plain across a line break", { search: ",\\n  \"", literal: false }],
+    ["plain across a line break", { search: ',\\n  "', literal: false }],
     ["not there", { search: "zeta" }],
     ["pattern", { search: "gam+a", regexp: true }],
     ["pattern, case matters", { search: "[A-Z]\\w+", regexp: true, caseSensitive: true }],
-    ["pattern anchored to lines", { search: "^  \"\\w+", regexp: true }],
-    ["pattern at line ends", { search: "\\w+\"?,?$", regexp: true }],
+    ["pattern anchored to lines", { search: '^  "\\w+', regexp: true }],
+    ["pattern at line ends", { search: '\\w+"?,?$', regexp: true }],
     ["pattern, whole words", { search: "al\\w*", regexp: true, wholeWord: true }],
-    ["pattern spanning lines", { search: "beta\",\\s+\"tags", regexp: true }],
+    ["pattern spanning lines", { search: 'beta",\\s+"tags', regexp: true }],
     ["pattern with a lookahead", { search: "alpha(?=\\.)", regexp: true }],
-    ["pattern with a lookbehind", { search: "(?<=\")omega", regexp: true }],
+    ["pattern with a lookbehind", { search: '(?<=")omega', regexp: true }],
     ["pattern that may be empty", { search: "a*", regexp: true }],
     ["pattern not there", { search: "zeta|\\d{3}", regexp: true }],
     ["non-ASCII", { search: "STRASSE" }],
@@ -106,6 +106,11 @@ describe("PieceText", () => {
   it("slices across pieces, empty ones among them", () => {
     const text = new PieceText(["ab", "", "cde", "f"]);
     expect(text.length).toBe(6);
-    expect([text.slice(0, 6), text.slice(1, 4), text.slice(2, 2), text.slice(4, 99)]).toEqual(["abcdef", "bcd", "", "ef"]);
+    expect([text.slice(0, 6), text.slice(1, 4), text.slice(2, 2), text.slice(4, 99)]).toEqual([
+      "abcdef",
+      "bcd",
+      "",
+      "ef",
+    ]);
   });
 });

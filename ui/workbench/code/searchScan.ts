@@ -115,7 +115,6 @@ export class ScanContext {
     this.length = query.regexp ? 0 : unquoted(query).length;
   }
 
-
   private get spansLines(): boolean {
     return this.query.regexp && SPANS_LINES.test(this.query.search);
   }
@@ -188,7 +187,7 @@ export class ScanContext {
     const places: number[] = [];
     // An empty match may lie at the very end of the range.
     const last = end === reach && finder.lineBound ? end : end - 1;
-    for (let index = finder.next(text, 0); index >= 0 && start + index <= last; ) {
+    for (let index = finder.next(text, 0); index >= 0 && start + index <= last;) {
       places.push(start + index);
       // A pattern's place stands for its whole line, which the editor's
       // cursor reads at once.
@@ -207,7 +206,7 @@ export class ScanContext {
     const lineBound = fast ? this.finder!.lineBound : this.query.regexp && !this.spansLines;
     const beyond = lineBound ? 0 : this.spansLines ? MULTILINE_REACH : this.length;
     // A pattern is read from its line's start, as the editor reads it.
-    for (let start = fast && lineBound ? this.lineStart(from) : from; start < to; ) {
+    for (let start = fast && lineBound ? this.lineStart(from) : from; start < to;) {
       const end = this.windowEnd(start, to, fast ? this.windows.fast : this.windows.slow, lineBound);
       const reach = Math.min(to, end + beyond);
       const places = fast ? this.places(start, end, reach) : null;
@@ -235,7 +234,7 @@ export class ScanContext {
     const fast = this.finder !== null;
     const lineBound = fast ? this.finder!.lineBound : this.query.regexp && !this.spansLines;
     const beyond = lineBound ? 0 : this.spansLines ? MULTILINE_REACH : this.length;
-    for (let end = to; end > from; ) {
+    for (let end = to; end > from;) {
       const start = this.windowStart(from, end, fast ? this.windows.fast : this.windows.slow, lineBound, fast);
       const reach = Math.min(to, end + beyond);
       const places = fast ? this.places(start, end, reach) : null;
