@@ -124,9 +124,11 @@ describe("searching a large document", () => {
     for (let i = 0; i < 4; i++) s.frames.frame();
     // A search that takes a while says how far it got.
     expect(s.progress()).toMatch(/^Searching \d+%$/);
+    expect(s.view.dom.querySelector(".cm-search")!.getAttribute("aria-busy")).toBe("true");
     s.frames.runAll();
     expect(s.selected()).toBe('  "needle": 39000,');
     expect(s.progress()).toBeNull();
+    expect(s.view.dom.querySelector(".cm-search")!.hasAttribute("aria-busy")).toBe(false);
     s.end();
   });
 

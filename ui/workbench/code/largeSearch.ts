@@ -96,6 +96,7 @@ class SearchRun {
     let cancelLater = () => {};
     const running: Running = { query, cancel: () => cancelLater(), queued };
     this.running = running;
+    this.busy(true);
     const slice = () => {
       const stop = scheduler.now() + SLICE_BUDGET_MS;
       for (;;) {
@@ -151,6 +152,14 @@ class SearchRun {
   private hideProgress() {
     this.progress?.remove();
     this.progress = null;
+    this.busy(false);
+  }
+
+  // The panel says that it is busy while a step runs.
+  private busy(on: boolean) {
+    const panel = this.view.dom.querySelector(".cm-search");
+    if (on) panel?.setAttribute("aria-busy", "true");
+    else panel?.removeAttribute("aria-busy");
   }
 
   // The panel's own buttons call the editor's own commands; on a large
