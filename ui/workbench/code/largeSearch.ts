@@ -60,8 +60,8 @@ class SearchRun {
 
   update(update: ViewUpdate) {
     if (!this.running) return;
-    const open = searchPanelOpen(update.state);
-    if (update.docChanged || !open || getSearchQuery(update.state) !== this.running.query) this.stop();
+    const closed = searchPanelOpen(update.startState) && !searchPanelOpen(update.state);
+    if (update.docChanged || closed || getSearchQuery(update.state) !== this.running.query) this.stop();
   }
 
   destroy() {
