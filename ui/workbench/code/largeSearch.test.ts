@@ -5,7 +5,8 @@ import { largeSearch, LARGE_SEARCH_FROM, searchScheduler, searchText } from "./l
 import type { PieceScheduler } from "./pieces";
 import "./testing";
 
-// Slices run when the test says so; each frame between them takes 100 ms.
+// Slices run when the test says so, each of one window: a window's work
+// takes longer than a slice's budget.
 function heldFrames() {
   const queue: (() => void)[] = [];
   let clock = 0;
@@ -14,11 +15,9 @@ function heldFrames() {
       queue.push(callback);
       return () => queue.splice(queue.indexOf(callback) >>> 0, 1);
     },
-    // Each reading of the clock stands for a few milliseconds of work.
-    now: () => (clock += 6),
+    now: () => (clock += 100),
   };
   const frame = () => {
-    clock += 100;
     queue.shift()?.();
   };
   const runAll = () => {

@@ -2,7 +2,7 @@ import { getSearchQuery, searchPanelOpen, type SearchQuery } from "@codemirror/s
 import { EditorSelection, Facet, Prec, type Extension } from "@codemirror/state";
 import { EditorView, keymap, ViewPlugin, type Command, type ViewUpdate } from "@codemirror/view";
 import { PieceText } from "./pieceText";
-import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "./pieces";
+import { browserScheduler, type PieceScheduler } from "./pieces";
 import { nextMatch, previousMatch, ScanContext, type Match, type Scan } from "./searchScan";
 
 /**
@@ -22,6 +22,9 @@ export const searchScheduler = Facet.define<PieceScheduler, PieceScheduler>({
 // Up to this length the editor's own search holds up the page for less
 // than a frame or two, and keeps it.
 export const LARGE_SEARCH_FROM = 256 * 1024;
+// The search's work between two frames: a frame's own work here is a few
+// milliseconds, so frames still come well within 50 ms of each other.
+const SLICE_MS = 20;
 // A search that takes longer than this shows how far it got.
 const PROGRESS_AFTER_MS = 300;
 
@@ -98,7 +101,7 @@ class SearchRun {
     this.running = running;
     this.busy(true);
     const slice = () => {
-      const stop = scheduler.now() + SLICE_BUDGET_MS;
+      const stop = scheduler.now() + SLICE_MS;
       for (;;) {
         const step = scan.next();
         if (step.done) {
