@@ -77,6 +77,21 @@ function finderOf(query: SearchQuery): Finder | null {
     };
   }
   const plain = unquoted(query);
+  // An ASCII text in any case is found by a pattern that folds cases, with
+  // no lowercased copy of each window; the folding finds all that
+  // lowercasing does for it (the Kelvin sign too).
+  if (!query.caseSensitive && /^[\x20-\x7e]+$/.test(plain)) {
+    const re = new RegExp(plain.replace(/[.*+?^${}()|[\]\\/-]/g, "\\$&"), "giu");
+    return {
+      lineBound: false,
+      length: plain.length,
+      prepare: (text) => text,
+      next: (text, index) => {
+        re.lastIndex = index;
+        return re.exec(text)?.index ?? -1;
+      },
+    };
+  }
   const needle = query.caseSensitive ? plain : plain.toLowerCase();
   if (needle.length !== plain.length || /[\r\n]/.test(needle) || (!query.caseSensitive && SIGMA.test(needle)))
     return null;
