@@ -25,6 +25,7 @@ export const LARGE_SEARCH_FROM = 256 * 1024;
 // The search's work between two frames: a frame's own work here is a few
 // milliseconds, so frames still come well within 50 ms of each other.
 const SLICE_MS = 20;
+const FRESH_MS = 4;
 // A search that takes longer than this shows how far it got.
 const PROGRESS_AFTER_MS = 300;
 
@@ -101,11 +102,15 @@ class SearchRun {
     this.running = running;
     this.busy(true);
     const slice = () => {
-      const stop = scheduler.now() + SLICE_MS;
+      const began = scheduler.now();
+      const stop = began + SLICE_MS;
       for (;;) {
         const step = scan.next();
         if (step.done) {
-          this.finish(running, step.value);
+          // Drawing the match far away is a frame's work of its own, not
+          // to be added to a slice's.
+          if (scheduler.now() - began > FRESH_MS) cancelLater = scheduler.later(() => this.finish(running, step.value));
+          else this.finish(running, step.value);
           return;
         }
         if (scheduler.now() >= stop) break;
