@@ -40,15 +40,15 @@ const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body>
 // Over the length from which the preview waits to be asked for.
 const LARGE_HTML = `<!doctype html><title>large</title>${"<p>A row of the large page.</p>".repeat(5_000)}`;
 
-// A one-line JSON listing of about 3 MB, long enough that the response's
+// A one-line JSON listing of about 1 MB, long enough that the response's
 // search runs in slices, with the word searched for in two items.
 const LARGE_JSON = (() => {
-  const items = Array.from({ length: 24000 }, (_, i) => ({
+  const items = Array.from({ length: 6000 }, (_, i) => ({
     id: i,
     name: `Item number ${i} with a short description`,
     tags: ["alpha", "beta"],
     owner: { id: i % 500, email: `user${i % 500}@example.test` },
-    note: i === 12000 ? "needle 1" : i === 21600 ? "needle 2" : null,
+    note: i === 3000 ? "needle 1" : i === 5400 ? "needle 2" : null,
   }));
   return JSON.stringify({ items });
 })();
@@ -134,6 +134,7 @@ describe("searching a large answer", () => {
     await setUrl(`${server.origin}/large`);
     await page.click(byTestId("send-button"));
     await server.waitFor("/large");
+    await page.click(`${RESPONSE}${byText("Response Body", "button[@role='tab']")}`);
     // The whole answer is in the editor once its height holds still.
     await page.waitFor(
       `const s = document.querySelector('section[aria-label="Response"] .cm-scroller');
