@@ -135,12 +135,14 @@ async function run(program, megabytes) {
       await pause(500);
       await exec(WATCH, [marker]);
       await press(ENTER);
-      for (let i = 0; i < 1200; i++) {
+      for (const limit = Date.now() + 120_000; Date.now() < limit; ) {
         const watch = await exec("return window.__search;").catch(() => null);
         if (watch?.done) return { ms: watch.doneAt - watch.pressedAt, longest: watch.longest };
         await pause(100);
       }
-      throw new Error(`no end of the search for ${marker ?? "a word not there"}`);
+      // Printed as a goal not met, and the run goes on.
+      process.stderr.write(`no end of the search for ${marker ?? "a word not there"} in ${megabytes} MB\n`);
+      return { ms: Infinity, longest: Infinity };
     };
     await session("POST", `/element/${field}/value`, { text: "needle" });
     const found = await step("needle 1");

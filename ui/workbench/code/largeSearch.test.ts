@@ -146,6 +146,17 @@ describe("searching a large document", () => {
     s.end();
   });
 
+  it("searches a document that grew meanwhile anew, as the end of a long text comes in", () => {
+    const s = start(pieces.slice(0, 6));
+    s.find({ search: "needle" });
+    s.press("Enter");
+    s.frames.frame();
+    s.view.dispatch({ changes: { from: s.view.state.doc.length, insert: pieces.slice(6).join("") } });
+    s.frames.runAll();
+    expect(s.view.state.selection.main.from).toBe(at(30000));
+    s.end();
+  });
+
   it("leaves a small document to the editor's own search, which moves at once", () => {
     const s = start(longText(100, [50]));
     s.view.dispatch({ selection: EditorSelection.cursor(0) });

@@ -22,9 +22,13 @@ export const searchScheduler = Facet.define<PieceScheduler, PieceScheduler>({
 // Up to this length the editor's own search holds up the page for less
 // than a frame or two, and keeps it.
 export const LARGE_SEARCH_FROM = 256 * 1024;
-// The search's work between two frames: a frame's own work here is a few
-// milliseconds, so frames still come well within 50 ms of each other.
+// The search's work between two frames, at most, and at least: what the
+// engine does between two slices (drawing, and on a busy machine waiting for
+// a processor) is taken from a frame's time, so that frames still come well
+// within 50 ms of each other.
 const SLICE_MS = 20;
+const LEAST_SLICE_MS = 5;
+const FRAME_MS = 36;
 const FRESH_MS = 4;
 // A search that takes longer than this shows how far it got.
 const PROGRESS_AFTER_MS = 300;
@@ -45,6 +49,7 @@ function announce(view: EditorView, { from, to }: Match) {
 
 interface Running {
   query: SearchQuery;
+  direction: Direction;
   cancel: () => void;
   // Steps asked for while this one ran, taken one after another.
   queued: Direction[];
@@ -65,7 +70,18 @@ class SearchRun {
   update(update: ViewUpdate) {
     if (!this.running) return;
     const closed = searchPanelOpen(update.startState) && !searchPanelOpen(update.state);
-    if (update.docChanged || closed || getSearchQuery(update.state) !== this.running.query) this.stop();
+    if (closed || getSearchQuery(update.state) !== this.running.query) this.stop();
+    else if (update.docChanged) this.restart(this.running);
+  }
+
+  // A document that changed meanwhile (the rest of a long text built into
+  // it, say) is searched anew from the selection, once this update is over.
+  private restart(running: Running) {
+    running.cancel();
+    const scheduler = this.view.state.facet(searchScheduler);
+    running.cancel = scheduler.later(() => {
+      if (this.running === running) this.start(running.query, running.direction, running.queued);
+    });
   }
 
   destroy() {
@@ -98,12 +114,14 @@ class SearchRun {
     const scheduler = state.facet(searchScheduler);
     const startedAt = scheduler.now();
     let cancelLater = () => {};
-    const running: Running = { query, cancel: () => cancelLater(), queued };
+    const running: Running = { query, direction, cancel: () => cancelLater(), queued };
     this.running = running;
     this.busy(true);
+    let ended = -1;
     const slice = () => {
       const began = scheduler.now();
-      const stop = began + SLICE_MS;
+      const between = ended < 0 ? 0 : began - ended;
+      const stop = began + Math.max(LEAST_SLICE_MS, Math.min(SLICE_MS, FRAME_MS - between));
       for (;;) {
         const step = scan.next();
         if (step.done) {
@@ -118,6 +136,7 @@ class SearchRun {
       if (scheduler.now() - startedAt >= PROGRESS_AFTER_MS)
         this.showProgress(context.read / Math.max(1, state.doc.length));
       cancelLater = scheduler.later(slice);
+      ended = scheduler.now();
     };
     slice();
   }
