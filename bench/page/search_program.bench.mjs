@@ -135,7 +135,7 @@ async function run(program, megabytes) {
       await pause(500);
       await exec(WATCH, [marker]);
       await press(ENTER);
-      for (const limit = Date.now() + 120_000; Date.now() < limit; ) {
+      for (const limit = Date.now() + 120_000; Date.now() < limit;) {
         const watch = await exec("return window.__search;").catch(() => null);
         if (watch?.done) return { ms: watch.doneAt - watch.pressedAt, longest: watch.longest };
         await pause(100);
