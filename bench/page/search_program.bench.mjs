@@ -109,14 +109,16 @@ async function run(program, megabytes) {
     const url = await findElement(session, 'input[placeholder="URL..."]');
     await session("POST", `/element/${url}/value`, { text: `${base}${megabytes}` });
     await session("POST", `/element/${await findElement(session, '[data-testid="send-button"]')}/click`, {});
-    // All of it in the editor: its height holds still for two seconds.
+    // All of it in the editor: its height is many times what the head of
+    // a long text takes, shown while the rest is built, and holds still
+    // for two seconds.
     let height = -1;
     for (let i = 0, still = 0; i < 600 && still < 4; i++) {
       await pause(500);
       const now = await exec(
         "const s = document.querySelector('section[aria-label=\"Response\"] .cm-scroller'); return s && s.textContent.length > 0 ? s.scrollHeight : -1;",
       ).catch(() => -2);
-      still = now > 0 && now === height ? still + 1 : 0;
+      still = now > 500_000 && now === height ? still + 1 : 0;
       height = now;
     }
     await session(
