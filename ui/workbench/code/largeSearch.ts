@@ -27,8 +27,8 @@ export const LARGE_SEARCH_FROM = 256 * 1024;
 // a processor) is taken from a frame's time, so that frames still come well
 // within 50 ms of each other.
 const SLICE_MS = 20;
-const LEAST_SLICE_MS = 5;
-const FRAME_MS = 36;
+const LEAST_SLICE_MS = 4;
+const FRAME_MS = 30;
 const FRESH_MS = 4;
 // A search that takes longer than this shows how far it got.
 const PROGRESS_AFTER_MS = 300;
