@@ -54,7 +54,7 @@ const LARGE_JSON = (() => {
 })();
 
 const ROUTES: Record<string, Route> = {
-  "/large": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(LARGE_JSON),
+  "/large-json": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(LARGE_JSON),
   "/page": (_req, res) =>
     res
       .writeHead(200, { "content-type": "text/html; charset=utf-8" })
@@ -131,9 +131,9 @@ describe("the main road", () => {
 
 describe("searching a large answer", () => {
   it("moves the selection to each match in turn with Enter and back with Shift+Enter", async () => {
-    await setUrl(`${server.origin}/large`);
+    await setUrl(`${server.origin}/large-json`);
     await page.click(byTestId("send-button"));
-    await server.waitFor("/large");
+    await server.waitFor("/large-json");
     await page.click(`${RESPONSE}${byText("Response Body", "button[@role='tab']")}`);
     // The whole answer is in the editor once its height holds still.
     await page.waitFor(

@@ -222,8 +222,10 @@ export class EditorSession {
     });
   }
 
-  private searchSource(): readonly string[] {
-    if (this.shownText === null) return this.shownLong!.pieces;
+  // A long text held deflated has no pieces at hand: unpacking it would
+  // hold up the page.
+  private searchSource(): readonly string[] | null {
+    if (this.shownText === null) return this.shownLong!.held ? null : this.shownLong!.pieces;
     if (this.source.text !== this.shownText) this.source = { text: this.shownText, pieces: [this.shownText] };
     return this.source.pieces;
   }

@@ -6,11 +6,11 @@ import { browserScheduler, type PieceScheduler } from "./pieces";
 import { nextMatch, previousMatch, ScanContext, type Match, type Scan } from "./searchScan";
 
 /**
- * The text the document was made of, as pieces whose join it is: the
- * search reads them natively where the document holds them position for
- * position.
+ * The text the document was made of, as pieces whose join it is, or null
+ * when they are not at hand: the search reads them natively where the
+ * document holds them position for position.
  */
-export const searchText = Facet.define<() => readonly string[], (() => readonly string[]) | null>({
+export const searchText = Facet.define<() => readonly string[] | null, (() => readonly string[] | null) | null>({
   combine: (values) => values[0] ?? null,
 });
 
@@ -108,7 +108,8 @@ class SearchRun {
     const { view } = this;
     const { state } = view;
     const source = state.facet(searchText);
-    const context = new ScanContext(state, query, source ? new PieceText(source()) : null);
+    const pieces = source?.() ?? null;
+    const context = new ScanContext(state, query, pieces ? new PieceText(pieces) : null);
     const { from, to } = state.selection.main;
     const scan: Scan = direction === "next" ? nextMatch(context, to, to) : previousMatch(context, from, from);
     const scheduler = state.facet(searchScheduler);

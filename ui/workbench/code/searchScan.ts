@@ -107,6 +107,10 @@ function finderOf(query: SearchQuery): Finder | null {
   };
 }
 
+interface WindowText {
+  slice(from: number, to: number): string;
+}
+
 /** What one search reads: the editor's state, its query, and the text its document was made of. */
 export class ScanContext {
   /** Characters read so far. */
@@ -115,18 +119,22 @@ export class ScanContext {
   // How long a plain query's match is.
   private readonly length: number;
 
+  private readonly text: WindowText;
+
   /**
-   * `text` is null, or not the document's own, when the document is not
-   * (or not yet) that text position for position: then the editor's own
-   * cursor reads every window.
+   * `text` is the text the document was made of, read where the document
+   * holds it position for position; otherwise, or when it is null, the
+   * windows are sliced from the document itself, which takes longer.
    */
   constructor(
     readonly state: EditorState,
     readonly query: SearchQuery,
-    private readonly text: PieceText | null,
+    text: PieceText | null,
     private readonly windows: WindowSizes = WINDOWS,
   ) {
-    this.finder = text && text.length === state.doc.length ? finderOf(query) : null;
+    const { doc } = state;
+    this.text = text && text.length === doc.length ? text : { slice: (from, to) => doc.sliceString(from, to) };
+    this.finder = finderOf(query);
     this.length = query.regexp ? 0 : unquoted(query).length;
   }
 
@@ -197,7 +205,7 @@ export class ScanContext {
   // natively.
   private places(start: number, end: number, reach: number): number[] | null {
     const finder = this.finder!;
-    const text = finder.prepare(this.text!.slice(start, reach));
+    const text = finder.prepare(this.text.slice(start, reach));
     if (text === null) return null;
     const places: number[] = [];
     // An empty match may lie at the very end of the range.
