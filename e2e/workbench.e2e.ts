@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { pressKeys, waitForWindows } from "./desktop";
 import type { FixtureServer, Route } from "./fixtures/server";
 import { checkLayout } from "./layout";
-import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, type Page, setUpProgram } from "./page";
+import { byPlaceholder, byTestId, byText, byTitle, ownProgramPid, type Page, setUpProgram, typeInWindow } from "./page";
 
 let page: Page;
 let server: FixtureServer;
@@ -40,7 +40,21 @@ const PROBE_HTML = `<!doctype html><html><head><title>probe</title></head><body>
 // Over the length from which the preview waits to be asked for.
 const LARGE_HTML = `<!doctype html><title>large</title>${"<p>A row of the large page.</p>".repeat(5_000)}`;
 
+// A one-line JSON listing of about 1 MB, long enough that the response's
+// search runs in slices, with the word searched for in two items.
+const LARGE_JSON = (() => {
+  const items = Array.from({ length: 6000 }, (_, i) => ({
+    id: i,
+    name: `Item number ${i} with a short description`,
+    tags: ["alpha", "beta"],
+    owner: { id: i % 500, email: `user${i % 500}@example.test` },
+    note: i === 3000 ? "needle 1" : i === 5400 ? "needle 2" : null,
+  }));
+  return JSON.stringify({ items });
+})();
+
 const ROUTES: Record<string, Route> = {
+  "/large-json": (_req, res) => res.writeHead(200, { "content-type": "application/json" }).end(LARGE_JSON),
   "/page": (_req, res) =>
     res
       .writeHead(200, { "content-type": "text/html; charset=utf-8" })
@@ -112,6 +126,48 @@ describe("the main road", () => {
     await page.click(`${RESPONSE}${byText("Headers", "button[@role='tab']")}`);
     expect(await page.text(`${RESPONSE}//tr[td[1][normalize-space(.)='x-fixture']]/td[2]`)).toBe("items");
     expect(await page.text(`${RESPONSE}//tr[td[1][normalize-space(.)='content-type']]/td[2]`)).toBe("application/json");
+  });
+});
+
+describe("searching a large answer", () => {
+  it("moves the selection to each match in turn with Enter and back with Shift+Enter", async () => {
+    await setUrl(`${server.origin}/large-json`);
+    await page.click(byTestId("send-button"));
+    await server.waitFor("/large-json");
+    await page.click(`${RESPONSE}${byText("Response Body", "button[@role='tab']")}`);
+    // The whole answer is in the editor once its height holds still.
+    await page.waitFor(
+      `const s = document.querySelector('section[aria-label="Response"] .cm-scroller');
+       if (!s || !s.textContent.includes('"items"')) return false;
+       const w = (window.__e2eHeight ??= { height: 0, since: performance.now() });
+       if (s.scrollHeight !== w.height) Object.assign(w, { height: s.scrollHeight, since: performance.now() });
+       return performance.now() - w.since > 1500;`,
+      60_000,
+    );
+    await page.click(`${RESPONSE}//*[contains(@class,'cm-content')]`);
+    typeInWindow(mainWindow, "ctrl+f");
+    await page.find(`${RESPONSE}//*[contains(@class,'cm-search')]//input[@main-field]`);
+    typeInWindow(mainWindow, { type: "needle" });
+    // The match drawn selected, and the text of its line.
+    const selectedLine = (marker: string) =>
+      page.waitFor<string>(
+        `const m = document.querySelector('section[aria-label="Response"] .cm-searchMatch-selected');
+         const line = m && m.closest('.cm-line').textContent;
+         return line && line.includes(${JSON.stringify(marker)}) && line;`,
+        30_000,
+      );
+    for (const [key, marker] of [
+      ["Return", "needle 1"],
+      ["Return", "needle 2"],
+      // Past the last match, the first again, and back.
+      ["Return", "needle 1"],
+      ["shift+Return", "needle 2"],
+    ]) {
+      typeInWindow(mainWindow, key);
+      expect((await selectedLine(marker)).trim()).toBe(`"note": "${marker}"`);
+    }
+    await page.screenshot("response-search.png");
+    typeInWindow(mainWindow, "Escape");
   });
 });
 

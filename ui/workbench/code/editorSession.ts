@@ -3,6 +3,7 @@ import { foldedRanges } from "@codemirror/language";
 import { Annotation, Compartment, EditorState, StateEffect, Transaction } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { changedSpan } from "./changedSpan";
+import { searchText } from "./largeSearch";
 import { browserScheduler, buildRest, HEAD_CHARS, pieceEnd, type PieceScheduler } from "./pieces";
 import type { LongText } from "../../store/longText";
 import { configured, editing, type Settings } from "./setup";
@@ -87,6 +88,8 @@ export class EditorSession {
   // for a new text: the text, or null when it is the long text last shown.
   private shownText: string | null;
   private shownLong: LongText | null;
+  // The text the document holds, as pieces, for its search.
+  private source: { text: string | null; pieces: readonly string[] } = { text: null, pieces: [] };
   // Scrolls back to the top left, where a new document starts out; taken in
   // the editor's first measuring, so that nothing is laid out for it.
   private toStart: ReturnType<EditorView["scrollSnapshot"]> | null = null;
@@ -206,6 +209,7 @@ export class EditorSession {
         c.readOnly.of(parts.readOnly),
         c.size.of(parts.size),
         c.label.of(parts.label),
+        searchText.of(() => this.searchSource()),
         EditorView.updateListener.of((update) => {
           if (update.transactions.some((tr) => tr.effects.some((effect) => effect.is(StateEffect.appendConfig))))
             this.extended = true;
@@ -216,6 +220,14 @@ export class EditorSession {
         }),
       ],
     });
+  }
+
+  // A long text held deflated has no pieces at hand: unpacking it would
+  // hold up the page.
+  private searchSource(): readonly string[] | null {
+    if (this.shownText === null) return this.shownLong!.held ? null : this.shownLong!.pieces;
+    if (this.source.text !== this.shownText) this.source = { text: this.shownText, pieces: [this.shownText] };
+    return this.source.pieces;
   }
 
   private replaceState(state: EditorState): void {

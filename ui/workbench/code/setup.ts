@@ -15,6 +15,7 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { darkTheme } from "./darkTheme";
+import { largeSearch } from "./largeSearch";
 
 /** "script" is the language of the user scripts; "text" has no highlighting. */
 export type CodeMode = "json" | "script" | "html" | "text";
@@ -60,6 +61,7 @@ export const editing: Extension = [
   closeBrackets(),
   highlightActiveLine(),
   highlightSelectionMatches(),
+  largeSearch,
   keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap]),
   darkTheme,
 ];
