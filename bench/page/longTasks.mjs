@@ -77,9 +77,13 @@ export const PROBE = `
     if (!view) return;
     editorWrapped = true;
     const prototype = Object.getPrototypeOf(view);
-    for (const name of ["update", "setState", "measure"]) wrap(prototype, name, "editor." + name);
+    for (const name of ["update", "setState", "measure", "updatePlugins", "updateAttrs"])
+      wrap(prototype, name, "editor." + name);
     const state = Object.getPrototypeOf(view.state);
     wrap(state, "update", "editorState.update");
+    wrap(state, "applyTransaction", "editorState.applyTransaction");
+    wrap(Object.getPrototypeOf(view.viewState), "update", "editor.viewState.update");
+    wrap(Object.getPrototypeOf(view.docView), "update", "editor.docView.update");
   };
   // Workers made from now on (the re-indenter's next one, the bridge's joiner).
   const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, "onmessage");
