@@ -10,6 +10,8 @@
 // same request up to 50 answers, the history's cap, and prints the program's
 // memory after 50 answers beside its memory after one, each a few seconds
 // after its answer was shown, and the lowest in the ten seconds after that.
+// With QUORVELL_BENCH_ATTRIBUTE=1 it also says what ran in each gap over
+// 40 ms of the first two sends (longTasks.mjs), at a small cost in time.
 // Not a test: it prints figures.
 //
 //   node bench/page/response_20mb_program.bench.mjs [megabytes] [sends]   (QUORVELL_BIN)
@@ -18,6 +20,7 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ensureDisplay, findElement, pssTree, removeScratch, scratchFolders, startSession } from "./engine.mjs";
+import { attribute, PROBE, TAKE } from "./longTasks.mjs";
 
 ensureDisplay();
 
@@ -25,6 +28,14 @@ const megabytes = Number(process.argv[2] ?? 20);
 const sends = Math.max(2, Number(process.argv[3] ?? 50));
 const root = fileURLToPath(new URL("../../", import.meta.url));
 const binary = process.env.QUORVELL_BIN ?? join(root, "build", "quorvell");
+const attributing = process.env.QUORVELL_BENCH_ATTRIBUTE === "1";
+// The goals: the longest frame gap up to the first screen and in the 2 s
+// after, the first screen, the growth of memory.
+const GAP_GOAL_MS = 50;
+const FIRST_SCREEN_GOAL_MS = 1500;
+const GROWTH_GOAL_MB = 300;
+// Gaps from this length on are listed (and attributed).
+const LISTED_GAP_MS = 40;
 
 // A typical API listing on one line, numbered per request so that each
 // answer is a new text.
@@ -69,7 +80,7 @@ const WATCH = `
   const loop = (now) => {
     if (w.pressedAt) {
       const gap = now - Math.max(last, w.pressedAt);
-      if (gap > 50) w.gaps.push([Math.round(Math.max(last, w.pressedAt) - w.pressedAt), Math.round(gap)]);
+      if (gap > ${LISTED_GAP_MS}) w.gaps.push([Math.round(Math.max(last, w.pressedAt) - w.pressedAt), Math.round(gap)]);
       if (!w.firstScreen) {
         w.longest = Math.max(w.longest, gap);
         if (w.shownAt) w.firstScreen = now - w.pressedAt;
@@ -102,6 +113,7 @@ try {
   // The tail is how long the watch goes on after the first screen.
   const send = async (n, tail = 2000) => {
     await session("POST", "/execute/sync", { script: WATCH, args: [n, tail] });
+    if (attributing) await session("POST", "/execute/sync", { script: TAKE, args: [] });
     await click('[data-testid="send-button"]');
     for (let i = 0; i < 1200; i++) {
       // The engine may be too busy to answer a poll; the next one asks again.
@@ -131,12 +143,14 @@ try {
     return { at, lowest };
   };
 
+  if (attributing) await session("POST", "/execute/sync", { script: PROBE, args: [] });
   const results = [];
   let afterOne = { at: 0, lowest: 0 };
   for (const n of [1, 2]) {
     const before = pssTree(driverPid);
     const watch = await send(n);
-    results.push({ ...watch, memoryGrowth: pssTree(driverPid) - before });
+    const taken = attributing ? await session("POST", "/execute/sync", { script: TAKE, args: [] }) : null;
+    results.push({ ...watch, memoryGrowth: pssTree(driverPid) - before, taken });
     if (n === 1) afterOne = await settled();
     else await pause(2000);
   }
@@ -162,10 +176,29 @@ try {
   );
   for (const [index, result] of results.entries()) {
     const list = result.gaps.map(([at, length]) => `${length} at ${at}`).join(", ");
-    console.log(`stalls over 50 ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`);
+    console.log(
+      `stalls over ${LISTED_GAP_MS} ms after Send (length at ms), ${index === 0 ? "first" : "next"}: ${list}`,
+    );
+    if (attributing)
+      for (const line of attribute(result.gaps, result.taken, result.pressedAt, LISTED_GAP_MS)) console.log(line);
   }
+  const verdict = (values, goal) => `${values.every((value) => value <= goal) ? "met" : "NOT met"}`;
+  const longest = (key) => Math.max(...results.map((result) => result[key]));
   console.log(
-    "goals: no stall over 50 ms up to the first screen and in the 2 s after, first screen within 1500 ms, growth at most 300 MB",
+    `goal: longest frame gap Send to first screen <= ${GAP_GOAL_MS} ms: ${longest("longest").toFixed(0)} ms, ` +
+      verdict([longest("longest")], GAP_GOAL_MS),
+  );
+  console.log(
+    `goal: longest frame gap in the 2 s after <= ${GAP_GOAL_MS} ms: ${longest("after").toFixed(0)} ms, ` +
+      verdict([longest("after")], GAP_GOAL_MS),
+  );
+  console.log(
+    `goal: first screen within ${FIRST_SCREEN_GOAL_MS} ms: ${longest("firstScreen").toFixed(0)} ms, ` +
+      verdict([longest("firstScreen")], FIRST_SCREEN_GOAL_MS),
+  );
+  console.log(
+    `goal: growth at most ${GROWTH_GOAL_MB} MB: ${longest("memoryGrowth").toFixed(0)} MB, ` +
+      verdict([longest("memoryGrowth")], GROWTH_GOAL_MB),
   );
   const mb = (value) => `${value.toFixed(0)} MB`;
   console.log(

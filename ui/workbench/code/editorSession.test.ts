@@ -49,7 +49,7 @@ async function start(text: EditorText, settings: Partial<Settings> = {}) {
   return { session, view, slices, edits, parent };
 }
 
-const LONG = Array.from({ length: 3000 }, (_, i) => `  "key${i}": "value of line ${i}",\n`).join("");
+const LONG = Array.from({ length: 6000 }, (_, i) => `  "key${i}": "value of line ${i}",\n`).join("");
 const OTHER_LONG = LONG.replaceAll("value", "other");
 // Pieces each ending after a line break, whose join is long.
 const CUT = pieceEnd(LONG, 0, 40_000);

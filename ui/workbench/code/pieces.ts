@@ -4,8 +4,14 @@ import { Text } from "@codemirror/state";
 // grows with the document, so a large document is shown with its first piece
 // at once and the rest is built in short slices between frames.
 
-/** Texts up to this length are shown in one step. */
-export const HEAD_CHARS = 64 * 1024;
+/**
+ * Texts up to this length are shown in one step. A longer one's head is
+ * longer than the editor parses ahead of what it shows (100 000 characters
+ * past it): with the head's parse still open at its end, taking in the rest
+ * parses no further there, where a finished one would parse on for a while
+ * in the same step.
+ */
+export const HEAD_CHARS = 160 * 1024;
 const PIECE_CHARS = 64 * 1024;
 /** The work done between two frames. */
 export const SLICE_BUDGET_MS = 10;
@@ -70,7 +76,8 @@ export const browserScheduler: PieceScheduler = {
 
 /**
  * Builds the editor text of the join of `texts`, from `from` in the first to
- * the end of the last, in slices, and hands it to `done` once complete. A CR
+ * the end of the last, in slices, and hands it to `done` once complete, in a
+ * step of its own after the last slice, as taking it in is work of its own. A CR
  * that ends one text and the LF that begins the next are one line break.
  * Returns a function that abandons the work.
  */
@@ -105,7 +112,10 @@ export function buildRest(
       if (scheduler.now() >= stop) break;
     }
     if (left()) cancel = scheduler.later(slice);
-    else done(rest ?? Text.empty);
+    else {
+      const built = rest ?? Text.empty;
+      cancel = scheduler.later(() => done(built));
+    }
   };
   cancel = scheduler.later(slice);
   return () => cancel();

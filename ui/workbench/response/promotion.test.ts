@@ -3,6 +3,7 @@ import {
   findPromotion,
   PAGE_PARSE_LIMIT,
   piecesMayHoldPromotion,
+  piecesMayHoldPromotionInSlices,
   PROMOTION_WORKER_SOURCE,
   quickPromotion,
   quickPromotionOfPieces,
@@ -75,8 +76,16 @@ describe("a body in pieces", () => {
     ["names it through an escape", [`{${pad},\n`, '"\\u006darketing": true}'], true],
     ["names it across two pieces cut inside a line", [`{${pad}, "mark`, 'eting": true}'], true],
     ["never names it", [`{${pad},\n`, '"market": true}'], false],
-  ])("may hold the card when it %s", (_name, pieces, may) => {
+  ])("may hold the card when it %s", async (_name, pieces, may) => {
     expect(piecesMayHoldPromotion(pieces)).toBe(may);
+    // Read in slices, one piece per slice here, the answer is the same.
+    let clock = 0;
+    const scheduler = { later: (run: () => void) => (setTimeout(run, 0), () => {}), now: () => (clock += 100) };
+    const padded = [...Array<string>(3).fill('"a": 1,\n'), ...pieces];
+    const sliced = [pieces, padded].map(
+      (read) => new Promise((done) => piecesMayHoldPromotionInSlices(read, done, scheduler)),
+    );
+    expect(await Promise.all(sliced)).toEqual([may, may]);
   });
 });
 

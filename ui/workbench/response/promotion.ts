@@ -1,3 +1,4 @@
+import { browserScheduler, SLICE_BUDGET_MS, type PieceScheduler } from "../code/pieces";
 import { blobWorkerFactory, type WorkerFactory, type WorkerLike } from "../send/workerHost";
 
 /** What the promotional card shows, each value already as text. */
@@ -81,10 +82,44 @@ export function quickPromotionOfPieces(pieces: readonly string[]): Promotion | n
  * pieces where the first ends after one, and elsewhere their joint is read.
  */
 export function piecesMayHoldPromotion(pieces: readonly string[]): boolean {
-  return pieces.some((piece, i) => {
-    const joint = i > 0 && !pieces[i - 1].endsWith("\n") ? pieces[i - 1].slice(-8) + piece.slice(0, 8) : "";
-    return piece.includes("keting") || piece.includes("\\u") || joint.includes("keting") || joint.includes("\\u");
-  });
+  return pieces.some((_, i) => pieceMayHoldPromotion(pieces, i));
+}
+
+function pieceMayHoldPromotion(pieces: readonly string[], i: number): boolean {
+  const piece = pieces[i];
+  const joint = i > 0 && !pieces[i - 1].endsWith("\n") ? pieces[i - 1].slice(-8) + piece.slice(0, 8) : "";
+  return piece.includes("keting") || piece.includes("\\u") || joint.includes("keting") || joint.includes("\\u");
+}
+
+/**
+ * piecesMayHoldPromotion, read in slices between frames from the next one
+ * on, since tens of megabytes take a while; the answer goes to `done`.
+ * Answers a function that stops the reading.
+ */
+export function piecesMayHoldPromotionInSlices(
+  pieces: readonly string[],
+  done: (may: boolean) => void,
+  scheduler: PieceScheduler = browserScheduler,
+): () => void {
+  let i = 0;
+  let cancel = () => {};
+  const slice = () => {
+    const stop = scheduler.now() + SLICE_BUDGET_MS;
+    for (; i < pieces.length; i++) {
+      if (pieceMayHoldPromotion(pieces, i)) {
+        done(true);
+        return;
+      }
+      if (scheduler.now() >= stop && i + 1 < pieces.length) {
+        i++;
+        cancel = scheduler.later(slice);
+        return;
+      }
+    }
+    done(false);
+  };
+  cancel = scheduler.later(slice);
+  return () => cancel();
 }
 
 /** The result at once when it is cheap, or undefined when a parse must run apart. */

@@ -1,9 +1,8 @@
 import { useEffect, useMemo, useState } from "react";
 import type { LongText } from "../../store/longText";
-import { afterNextFrame } from "../code/pieces";
 import {
   findPromotion,
-  piecesMayHoldPromotion,
+  piecesMayHoldPromotionInSlices,
   quickPromotion,
   quickPromotionOfPieces,
   type Promotion,
@@ -36,9 +35,9 @@ export function usePromotion(body: string | LongText): Promotion | null {
       return () => abort.abort();
     }
     // A long text is searched once the frame that shows it is drawn, not
-    // while it is drawn: the search reads all of it.
-    const stop = afterNextFrame(() => {
-      if (piecesMayHoldPromotion(body.pieces)) find(body.flatText());
+    // while it is drawn, and in slices: the search reads all of it.
+    const stop = piecesMayHoldPromotionInSlices(body.pieces, (may) => {
+      if (may) find(body.flatText());
       else setFound({ body, promotion: null });
     });
     return () => {
