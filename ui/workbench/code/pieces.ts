@@ -1,4 +1,5 @@
 import { Text } from "@codemirror/state";
+import { afterNextFrame } from "../../shell/frames";
 
 // Splitting a long text into the editor's lines is the one step whose cost
 // grows with the document, so a large document is shown with its first piece
@@ -46,31 +47,8 @@ export interface PieceScheduler {
 // between slices.
 const NO_FRAME_WAIT_MS = 100;
 
-/**
- * Runs the callback once the next frame is drawn. Timers alone are not
- * enough: the engine runs timers of no delay back to back and draws nothing
- * meanwhile, so slices of work in a row would hold up drawing as one long
- * task would. Answers a function that cancels the callback.
- */
-export function afterNextFrame(callback: () => void): () => void {
-  let done = false;
-  const run = () => {
-    if (done) return;
-    done = true;
-    clearTimeout(fallback);
-    callback();
-  };
-  const fallback = setTimeout(run, NO_FRAME_WAIT_MS);
-  const frame = requestAnimationFrame(() => setTimeout(run, 0));
-  return () => {
-    done = true;
-    clearTimeout(fallback);
-    cancelAnimationFrame(frame);
-  };
-}
-
 export const browserScheduler: PieceScheduler = {
-  later: afterNextFrame,
+  later: (callback) => afterNextFrame(callback, NO_FRAME_WAIT_MS),
   now: () => performance.now(),
 };
 
