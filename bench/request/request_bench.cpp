@@ -6,7 +6,8 @@
 //     made ready before the clock starts, as the dispatcher hands it over;
 //   - the same GET through the dispatcher from the text of the page's
 //     message: the name read, a thread started for the call, the arguments
-//     read on it, the task, and the answer back on the calling thread;
+//     read on it, the task, and the answer back on the calling thread; and
+//     beside it the hop to a command's thread and back alone, an empty call;
 //   - a POST of a 1 MiB JSON body answered with a small JSON, the command on
 //     this thread from the text of the page's message to the answer's text:
 //     the message read (the body after the call, as the page sends a long
@@ -164,6 +165,25 @@ double dispatched(const Exchange& exchange) {
   return command_answer(micros_since(start), ok, answer);
 }
 
+// An empty call through the same threads: the hop to a command's thread and
+// the answer's way back, which no work on either side can shorten.
+double hop_alone() {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  const auto start = Clock::now();
+  quorvell::spawn_command_task(
+      {"hop", Json::object(), "main", quorvell::Responder([&](bool, std::string) {
+         const std::lock_guard lock(mutex);
+         done = true;
+         answered.notify_one();
+       })},
+      [](quorvell::CommandCall& call) { call.responder.resolve_json_text("null"); });
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return done; });
+  return micros_since(start);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -278,6 +298,10 @@ int main(int argc, char** argv) {
   compare("loopback GET", "handle_api_request:", get, &task_body, rounds, blocks);
   compare("loopback GET through the dispatcher", "message to answer:", get, &dispatched, rounds,
           blocks);
+  std::vector<double> hops;
+  for (int i = 0; i < rounds * blocks; ++i) hops.push_back(hop_alone());
+  std::printf("  of which the hop to a command's thread and back, an empty call: %.1f us\n",
+              median(hops));
   char title[96];
   std::snprintf(title, sizeof title, "loopback POST of a %.2f MiB JSON body",
                 static_cast<double>(post.body.size()) / (1 << 20));
