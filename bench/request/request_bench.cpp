@@ -173,7 +173,7 @@ double hop_alone() {
   bool done = false;
   const auto start = Clock::now();
   quorvell::spawn_command_task(
-      {"hop", Json::object(), "main", quorvell::Responder([&](bool, std::string) {
+      {"hop", Json::object(), "main", quorvell::Responder([&](bool, const std::string&) {
          const std::lock_guard lock(mutex);
          done = true;
          answered.notify_one();
@@ -239,7 +239,7 @@ std::string page_message(const Json& req) {
                                            {"url", req["url"]},
                                            {"headers", req["headers"]},
                                            {"body", apart ? Json("") : req["body"]}};
-  const auto call = R"({"cmd":"handle_api_request","args":{"req":)" + in_order.dump() + "}}";
+  auto call = R"({"cmd":"handle_api_request","args":{"req":)" + in_order.dump() + "}}";
   if (!apart) return call;
   return "\n"
          R"(["req","body"])"

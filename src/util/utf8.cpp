@@ -13,8 +13,8 @@ namespace {
 // Whether the 64 bytes at `at` are all ASCII.
 #if defined(__SSE2__)
 bool ascii_block(const char* at) {
-  const auto load = [&](int part) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+  const auto load = [&](std::size_t part) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + (16 * part)));
   };
   const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(1)), _mm_or_si128(load(2), load(3)));
   return _mm_movemask_epi8(any) == 0;
