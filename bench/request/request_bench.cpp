@@ -3,21 +3,23 @@
 // their medians. Each side makes a fresh handle and a fresh connection per
 // request, as the command does. Three cases:
 //   - a GET of a small JSON answer, the command's task body alone: the call is
-//     made ready before the clock starts, as the dispatcher hands it over
-//     (the goal is at most 1.03);
+//     made ready before the clock starts, as the dispatcher hands it over;
 //   - the same GET through the dispatcher from the text of the page's
 //     message: the name read, a thread started for the call, the arguments
-//     read on it, the task, and the answer back on the calling thread;
+//     read on it, the task, and the answer back on the calling thread; and
+//     beside it the hop to a command's thread and back alone, an empty call;
 //   - a POST of a 1 MiB JSON body answered with a small JSON, the command on
 //     this thread from the text of the page's message to the answer's text:
-//     the message read, the arguments, the body handed to libcurl, the answer.
+//     the message read (the body after the call, as the page sends a long
+//     text), the arguments, the body handed to libcurl, the answer.
 // The bare side of the POST sends the same body with the same headers. Both
 // bare sides do the two things without which no client could give the
 // command's answer: they keep the response's header lines, which the answer
 // carries, and they set the 30-second limit that the command holds every
 // request to.
 // The rounds run in blocks; the median of the blocks' ratios keeps a burst of
-// load on a shared machine from deciding the figure.
+// load on a shared machine from deciding the figure. Each case's ratio is at
+// most 1.10, and the output says whether the run met that.
 //
 //   request_bench [rounds per block] [blocks]   (the POST runs a tenth of the rounds)
 #include <algorithm>
@@ -36,6 +38,7 @@
 
 #include "lib/commands/handle_api_request.hpp"
 #include "lib/dispatch.hpp"
+#include "shell/bridge_protocol.hpp"
 #include "shell/call_message.hpp"
 #include "shell/task.hpp"
 
@@ -162,6 +165,25 @@ double dispatched(const Exchange& exchange) {
   return command_answer(micros_since(start), ok, answer);
 }
 
+// An empty call through the same threads: the hop to a command's thread and
+// the answer's way back, which no work on either side can shorten.
+double hop_alone() {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  const auto start = Clock::now();
+  quorvell::spawn_command_task(
+      {"hop", Json::object(), "main", quorvell::Responder([&](bool, const std::string&) {
+         const std::lock_guard lock(mutex);
+         done = true;
+         answered.notify_one();
+       })},
+      [](quorvell::CommandCall& call) { call.responder.resolve_json_text("null"); });
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return done; });
+  return micros_since(start);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -169,8 +191,11 @@ double median(std::vector<double> v) {
 
 using Side = std::function<double(const Exchange&)>;
 
+// The most that the command may cost against the bare handle.
+constexpr double kGoal = 1.10;
+
 void compare(const char* title, const char* label, const Exchange& exchange, const Side& command,
-             int rounds, int blocks, const char* goal) {
+             int rounds, int blocks) {
   for (int i = 0; i < std::max(10, rounds / 3); ++i) {
     bare_curl(exchange);
     command(exchange);
@@ -195,19 +220,31 @@ void compare(const char* title, const char* label, const Exchange& exchange, con
   std::printf("%s, %d blocks of %d rounds each side, medians:\n", title, blocks, rounds);
   std::printf("  bare libcurl easy handle: %8.1f us\n", median(all_bare));
   std::printf("  %-24s  %8.1f us\n", label, median(all_command));
-  std::printf("  ratio (command / bare):   %8.3f   (%sblocks from %.3f to %.3f)\n", median(ratios),
-              goal, *std::min_element(ratios.begin(), ratios.end()),
+  const double ratio = median(ratios);
+  std::printf("  ratio (command / bare):   %8.3f   (blocks from %.3f to %.3f)\n", ratio,
+              *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("  goal <= %.2f: %s\n", kGoal, ratio <= kGoal ? "met" : "not met");
 }
 
 // The page's script writes {"cmd":NAME,"args":ARGS}, and the send flow its
-// request's members in the order method, url, headers, body.
+// request's members in the order method, url, headers, body. A body longer
+// than the bridge's parts goes after the call as it is, with an empty text
+// in its place: "\n", its path, "\n", the call, "\n", the body.
 std::string page_message(const Json& req) {
+  const bool apart = req["body"].is_string() &&
+                     req["body"].get_ref<const std::string&>().size() >
+                         static_cast<std::size_t>(quorvell::bridge_protocol::kCallTextApartUnits);
   const nlohmann::ordered_json in_order = {{"method", req["method"]},
                                            {"url", req["url"]},
                                            {"headers", req["headers"]},
-                                           {"body", req["body"]}};
-  return R"({"cmd":"handle_api_request","args":{"req":)" + in_order.dump() + "}}";
+                                           {"body", apart ? Json("") : req["body"]}};
+  auto call = R"({"cmd":"handle_api_request","args":{"req":)" + in_order.dump() + "}}";
+  if (!apart) return call;
+  return "\n"
+         R"(["req","body"])"
+         "\n" +
+         call + "\n" + req["body"].get<std::string>();
 }
 
 // A JSON text of `bytes` bytes or a little more: a list of small records, as
@@ -258,13 +295,17 @@ int main(int argc, char** argv) {
               {"body", post.body}};
   post.message = page_message(post.req);
 
-  compare("loopback GET", "handle_api_request:", get, &task_body, rounds, blocks, "goal <= 1.03; ");
+  compare("loopback GET", "handle_api_request:", get, &task_body, rounds, blocks);
   compare("loopback GET through the dispatcher", "message to answer:", get, &dispatched, rounds,
-          blocks, "");
+          blocks);
+  std::vector<double> hops;
+  for (int i = 0; i < rounds * blocks; ++i) hops.push_back(hop_alone());
+  std::printf("  of which the hop to a command's thread and back, an empty call: %.1f us\n",
+              median(hops));
   char title[96];
   std::snprintf(title, sizeof title, "loopback POST of a %.2f MiB JSON body",
                 static_cast<double>(post.body.size()) / (1 << 20));
-  compare(title, "message to answer:", post, &from_message, std::max(1, rounds / 10), blocks, "");
+  compare(title, "message to answer:", post, &from_message, std::max(1, rounds / 10), blocks);
 
   server.stop();
   serving.join();

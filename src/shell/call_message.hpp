@@ -47,4 +47,8 @@ Result<ReceivedMessage> read_bridge_message(std::string text);
 // refusal that reading the whole message at once would have given.
 Result<nlohmann::json> read_unread_arguments(const UnreadArguments& unread);
 
+// The same for arguments read once: a long text sent after the call keeps
+// the message's own buffer where no one else holds the message.
+Result<nlohmann::json> take_unread_arguments(UnreadArguments&& unread);
+
 } // namespace quorvell

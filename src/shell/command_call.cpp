@@ -57,9 +57,9 @@ std::string invalid_args_message(const std::string& key, const std::string& comm
 }
 
 Result<void> read_call_arguments(CommandCall& call) {
-  const auto* unread = std::get_if<UnreadArguments>(&call.payload);
+  auto* unread = std::get_if<UnreadArguments>(&call.payload);
   if (!unread) return {};
-  auto args = read_unread_arguments(*unread);
+  auto args = take_unread_arguments(std::move(*unread));
   if (!args) return Unexpected<Error>{std::move(args).error()};
   call.payload = std::move(*args);
   return {};

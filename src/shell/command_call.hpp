@@ -24,7 +24,8 @@ namespace quorvell {
 // (shell/call_message.hpp), so that a large call is not parsed on the
 // window's thread.
 struct UnreadArguments {
-  std::shared_ptr<const std::string> message;
+  // Changed only by the one who holds it alone, as it is read.
+  std::shared_ptr<std::string> message;
   std::size_t offset = 0; // where the arguments' own text begins in the message
 };
 

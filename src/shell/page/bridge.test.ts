@@ -68,15 +68,16 @@ describe("a call across the bridge", () => {
 });
 
 describe("a long call", () => {
-  // The message's text up to the start of the argument's value.
-  const HEAD = '{"cmd":"save","args":{"text":"';
+  // The message's text up to the start of the listed text, which stays
+  // inside the call.
+  const HEAD = '{"cmd":"save","args":{"lines":["';
 
   it("goes in parts, each after the last was taken, never cutting a character in two", async () => {
     const page = openPage();
     // A character beyond the basic plane straddles the first cut.
     const text = "a".repeat(PART - 1 - HEAD.length) + "😀" + "b".repeat(PART + 10);
-    const message = JSON.stringify({ cmd: "save", args: { text } });
-    const call = page.bridge.invoke("save", { text });
+    const message = JSON.stringify({ cmd: "save", args: { lines: [text] } });
+    const call = page.bridge.invoke("save", { lines: [text] });
 
     const first = await page.part.take(0);
     expect(first.text).toBe("0:0" + message.slice(0, PART - 1));
@@ -99,8 +100,8 @@ describe("a long call", () => {
 
   it("goes in one message up to the part's length", async () => {
     const page = openPage();
-    const text = "a".repeat(PART - HEAD.length - 3);
-    const call = page.bridge.invoke("save", { text });
+    const text = "a".repeat(PART - HEAD.length - 4);
+    const call = page.bridge.invoke("save", { lines: [text] });
     const message = await page.call.take(0);
     expect(message.text).toHaveLength(PART);
     message.resolve("true");
@@ -115,6 +116,55 @@ describe("a long call", () => {
     (await page.part.take(1)).reject(new Error("no such call in parts"));
     await expect(call).rejects.toBe("no such call in parts");
     expect(page.part.messages).toHaveLength(2);
+  });
+});
+
+describe("a call with a long text", () => {
+  const LONG = protocol.callTextApartUnits;
+
+  // The whole text of a call that goes in parts, each answered as taken.
+  const partsOf = async (page: ReturnType<typeof openPage>) => {
+    let text = "";
+    for (let n = 0; ; n++) {
+      const part = await page.part.take(n);
+      text += part.text.slice(part.text.indexOf(":") + 2);
+      if (part.text[part.text.indexOf(":") + 1] === protocol.callPart.last) {
+        part.resolve('"sent"');
+        return text;
+      }
+      part.resolve(5);
+    }
+  };
+
+  it("sends it after the call as it is, with an empty text in its place", async () => {
+    const page = openPage();
+    const body = '{"a":"x\\"}\n\u0000é😀'.repeat(LONG / 8);
+    const req = Object.freeze({ method: "POST", url: "http://h/", headers: { "Content-Type": "x" }, body });
+    const call = page.bridge.invoke("handle_api_request", { req });
+    const emptied = JSON.stringify({ cmd: "handle_api_request", args: { req: { ...req, body: "" } } });
+    expect(await partsOf(page)).toBe("\n" + '["req","body"]' + "\n" + emptied + "\n" + body);
+    await expect(call).resolves.toBe("sent");
+    expect(req.body).toBe(body);
+  });
+
+  it("sends a long argument of its own after the call too", async () => {
+    const page = openPage();
+    const text = "t".repeat(LONG + 1);
+    const call = page.bridge.invoke("save", { name: "n", text });
+    expect(await partsOf(page)).toBe('\n["text"]\n{"cmd":"save","args":{"name":"n","text":""}}\n' + text);
+    await expect(call).resolves.toBe("sent");
+  });
+
+  it.each([
+    ["no longer than the limit", { req: { body: "a".repeat(LONG) } }],
+    ["with half a character beyond the basic plane", { req: { body: "a".repeat(LONG) + "\ud83d" } }],
+    ["deeper in", { req: { parts: { body: "a".repeat(LONG + 1) } } }],
+    ["in a list", { req: { bodies: ["a".repeat(LONG + 1)] } }],
+  ])("keeps a text %s inside the call", async (_label, args) => {
+    const page = openPage();
+    const call = page.bridge.invoke("x", args);
+    expect(await partsOf(page)).toBe(JSON.stringify({ cmd: "x", args }));
+    await expect(call).resolves.toBe("sent");
   });
 });
 

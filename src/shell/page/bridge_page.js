@@ -197,6 +197,66 @@ function bridgePage(protocol, joinerSource) {
     const listener = listeners.get(id);
     if (listener && listener.event === name) listener.handler(JSON.parse(payload));
   });
+  const TEXT_APART = protocol.callTextApartUnits;
+  // An object that JSON writes as its own members, as a copy of them would
+  // be written.
+  /** @param {unknown} value */
+  const plainObject = (value) => {
+    if (value === null || typeof value !== "object" || Array.isArray(value)) return false;
+    const own = /** @type {{ toJSON?: unknown }} */ (value);
+    return Object.prototype.toString.call(value) === "[object Object]" && typeof own.toJSON !== "function";
+  };
+  // A text that reaches the native side as it is: one whose halves of
+  // characters beyond the basic plane all come in pairs, as JSON would have
+  // kept them.
+  /** @param {unknown} value */
+  const sendsAsIs = (value) => typeof value === "string" && value.length > TEXT_APART && !/\p{Surrogate}/u.test(value);
+  // The path to the first long text among the arguments' members and
+  // theirs (a request's body), or none.
+  /**
+   * @param {unknown} args
+   * @returns {string[] | null}
+   */
+  const longTextPath = (args) => {
+    if (!plainObject(args)) return null;
+    const members = /** @type {Record<string, unknown>} */ (args);
+    for (const name of Object.keys(members)) {
+      const value = members[name];
+      if (sendsAsIs(value)) return [name];
+      if (!plainObject(value)) continue;
+      const inner = /** @type {Record<string, unknown>} */ (value);
+      for (const innerName of Object.keys(inner)) if (sendsAsIs(inner[innerName])) return [name, innerName];
+    }
+    return null;
+  };
+  // The call's text. A long text among its arguments goes after it as it
+  // is, an empty text in its place: escaped inside the call, it would be
+  // escaped here and read back there for nothing. "\n", the path to its
+  // place, "\n", the call, "\n", the text; a call written as JSON holds no
+  // line feed.
+  /**
+   * @param {string} cmd
+   * @param {unknown} args
+   */
+  const callText = (cmd, args) => {
+    const path = longTextPath(args);
+    if (!path) return JSON.stringify({ cmd, args });
+    const members = /** @type {Record<string, unknown>} */ (args);
+    const outer = path[0];
+    /** @type {unknown} */
+    let text;
+    /** @type {Record<string, unknown>} */
+    const emptied = { ...members };
+    if (path.length === 1) {
+      text = members[outer];
+      emptied[outer] = "";
+    } else {
+      const inner = /** @type {Record<string, unknown>} */ (members[outer]);
+      text = inner[path[1]];
+      emptied[outer] = { ...inner, [path[1]]: "" };
+    }
+    return "\n" + JSON.stringify(path) + "\n" + JSON.stringify({ cmd, args: emptied }) + "\n" + text;
+  };
   /**
    * @param {unknown} cmd
    * @param {unknown} [args]
@@ -212,7 +272,7 @@ function bridgePage(protocol, joinerSource) {
       const id = nextCall++;
       let message;
       try {
-        message = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+        message = callText(cmd, args === undefined ? {} : args);
       } catch (e) {
         reject(String(e));
         return;

@@ -207,6 +207,25 @@ TEST_P(RoutedMessage, ComesToWhatReadingItWholeGives) {
   EXPECT_EQ(unread, p.unread);
 }
 
+// A call whose long text goes after it: the path, the call, the text.
+std::string text_apart(const std::string& path, const std::string& args,
+                       const std::string& text = "line \"one\"\n\\ line\ntwo \xC3\xA9") {
+  return "\n" + path + "\n" + R"({"cmd":"a","args":)" + args + "}\n" + text;
+}
+
+// The text goes into its place as it is, every byte kept.
+TEST(RoutedMessage, ATextApartTakesItsPlaceAsItIs) {
+  const std::string text = "{\"a\":\"\\n\"}\n\n\r\t\x01 \xF0\x9F\x98\x80";
+  bool unread = false;
+  const auto read = routed_then_read(
+      text_apart(R"(["req","body"])", R"({"req":{"body":"","method":"POST"}})", text), unread);
+  EXPECT_TRUE(unread);
+  nlohmann::json args;
+  args["req"]["body"] = text;
+  args["req"]["method"] = "POST";
+  EXPECT_EQ(read, "a " + args.dump());
+}
+
 std::string deep_args(std::size_t levels) {
   return R"({"cmd":"x","args":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
 }
@@ -234,7 +253,22 @@ INSTANTIATE_TEST_SUITE_P(
         RoutedCase{"arguments_first", R"({"args":{"x":1},"cmd":"a"})", false},
         RoutedCase{"name_not_a_text", R"({"cmd":1,"args":{}})", false},
         RoutedCase{"space_before_the_name", R"({ "cmd":"a","args":{}})", false},
-        RoutedCase{"not_an_object", "[1]", false}, RoutedCase{"cut_short", R"({"cmd":"a)", false}),
+        RoutedCase{"not_an_object", "[1]", false}, RoutedCase{"cut_short", R"({"cmd":"a)", false},
+        RoutedCase{"text_apart", text_apart(R"(["req","body"])", R"({"req":{"body":"","n":1}})"),
+                   true},
+        RoutedCase{"text_apart_in_a_member_of_its_own", text_apart(R"(["t"])", R"({"t":""})"),
+                   true},
+        RoutedCase{"text_apart_where_no_member_is", text_apart(R"(["req","x"])", R"({"req":{}})"),
+                   true},
+        RoutedCase{"text_apart_in_place_of_a_text", text_apart(R"(["t"])", R"({"t":"a"})"), true},
+        RoutedCase{"text_apart_in_place_of_a_list", text_apart(R"(["t"])", R"({"t":[]})"), true},
+        RoutedCase{"text_apart_through_a_list", text_apart(R"(["t","0"])", R"({"t":[""]})"), true},
+        RoutedCase{"text_apart_at_an_empty_path", text_apart("[]", R"({"t":""})"), true},
+        RoutedCase{"text_apart_at_a_path_of_no_list", text_apart(R"("t")", R"({"t":""})"), true},
+        RoutedCase{"text_apart_not_utf8", text_apart(R"(["t"])", R"({"t":""})", "a\xC3"), true},
+        RoutedCase{"text_apart_with_no_end_of_the_call", "\n[\"t\"]\n{\"cmd\":\"a\",\"args\":{}}",
+                   false},
+        RoutedCase{"text_apart_with_no_end_of_the_path", "\n[\"t\"]", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The one message whose routing cannot agree with reading it whole: its name

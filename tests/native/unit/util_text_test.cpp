@@ -49,28 +49,33 @@ TEST_P(Utf8Form, IsJudgedByTheStandardsRanges) {
   EXPECT_EQ(is_utf8(GetParam().bytes), GetParam().well_formed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Form,
-                         testing::Values(Utf8Case{"empty", "", true},
-                                         Utf8Case{"ascii_with_nul", std::string("a\0b", 3), true},
-                                         Utf8Case{"two_bytes", "caf\xC3\xA9", true},
-                                         Utf8Case{"three_bytes_lowest", "\xE0\xA0\x80", true},
-                                         Utf8Case{"four_bytes_highest", "\xF4\x8F\xBF\xBF", true},
-                                         Utf8Case{"overlong_two", "\xC0\x80", false},
-                                         Utf8Case{"overlong_two_c1", "\xC1\xBF", false},
-                                         Utf8Case{"overlong_three", "\xE0\x9F\xBF", false},
-                                         Utf8Case{"overlong_four", "\xF0\x8F\xBF\xBF", false},
-                                         Utf8Case{"surrogate", "\xED\xA0\x80", false},
-                                         Utf8Case{"last_before_surrogates", "\xED\x9F\xBF", true},
-                                         Utf8Case{"past_u10ffff", "\xF4\x90\x80\x80", false},
-                                         Utf8Case{"lead_f5", "\xF5\x80\x80\x80", false},
-                                         Utf8Case{"stray_continuation", "a\x80", false},
-                                         Utf8Case{"cut_at_the_end", "a\xE2\x82", false},
-                                         Utf8Case{"ascii_inside_a_sequence",
-                                                  "\xE2\x82"
-                                                  "A",
-                                                  false},
-                                         Utf8Case{"latin1", "caf\xE9", false}),
-                         [](const auto& info) { return std::string(info.param.why); });
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8Form,
+    testing::Values(
+        Utf8Case{"empty", "", true}, Utf8Case{"ascii_with_nul", std::string("a\0b", 3), true},
+        Utf8Case{"two_bytes", "caf\xC3\xA9", true},
+        Utf8Case{"three_bytes_lowest", "\xE0\xA0\x80", true},
+        Utf8Case{"four_bytes_highest", "\xF4\x8F\xBF\xBF", true},
+        Utf8Case{"overlong_two", "\xC0\x80", false}, Utf8Case{"overlong_two_c1", "\xC1\xBF", false},
+        Utf8Case{"overlong_three", "\xE0\x9F\xBF", false},
+        Utf8Case{"overlong_four", "\xF0\x8F\xBF\xBF", false},
+        Utf8Case{"surrogate", "\xED\xA0\x80", false},
+        Utf8Case{"last_before_surrogates", "\xED\x9F\xBF", true},
+        Utf8Case{"past_u10ffff", "\xF4\x90\x80\x80", false},
+        Utf8Case{"lead_f5", "\xF5\x80\x80\x80", false},
+        Utf8Case{"stray_continuation", "a\x80", false},
+        Utf8Case{"cut_at_the_end", "a\xE2\x82", false},
+        Utf8Case{"ascii_inside_a_sequence",
+                 "\xE2\x82"
+                 "A",
+                 false},
+        Utf8Case{"latin1", "caf\xE9", false},
+        // Past whole blocks of ASCII, and in the last one.
+        Utf8Case{"stray_after_blocks", std::string(200, 'a') + "\x80", false},
+        Utf8Case{"stray_in_a_block", std::string(70, 'a') + "\x80" + std::string(70, 'a'), false},
+        Utf8Case{"sequence_across_a_block",
+                 std::string(63, 'a') + "\xE2\x82\xAC" + std::string(70, 'a'), true}),
+    [](const auto& info) { return std::string(info.param.why); });
 
 TEST(Utf8Form, AnIllFormedSequenceTakesItsLongestStartAndNoMore) {
   // The byte that ends an ill-formed sequence begins the next one.
