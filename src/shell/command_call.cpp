@@ -100,7 +100,7 @@ Result<nlohmann::json> find_argument(nlohmann::json&& args, const CommandCall& c
 } // namespace
 
 Result<nlohmann::json> read_command_argument(const CommandCall& call, const std::string& key) {
-  if (std::holds_alternative<RawBytes>(call.payload)) {
+  if (std::holds_alternative<BinaryPayload>(call.payload)) {
     return fail(invalid_args_message(key, call.name,
                                      "command " + call.name + " expected a value for key " + key +
                                          " but the IPC call used a bytes payload"));

@@ -31,8 +31,8 @@ struct UnreadArguments {
 
 // Arguments arrive as JSON, or (for calls that carry binary data) as raw
 // bytes, or still unread.
-using RawBytes = std::vector<std::uint8_t>;
-using CommandPayload = std::variant<nlohmann::json, RawBytes, UnreadArguments>;
+using BinaryPayload = std::vector<std::uint8_t>;
+using CommandPayload = std::variant<nlohmann::json, BinaryPayload, UnreadArguments>;
 
 // Answers one call exactly once. If it is dropped unanswered (a task that
 // failed to answer), it rejects so that no promise of the page hangs.

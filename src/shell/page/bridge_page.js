@@ -52,7 +52,7 @@ function bridgePage(protocol, joinerSource) {
   /** @type {Worker | null} */
   let joiner = null;
   // Calls whose pieces went to the worker, and the pieces of those that could not.
-  /** @type {Map<number, { call: Call, here?: string[] }>} */
+  /** @type {Map<number, { call: Call, keptOnThread?: string[] }>} */
   const joining = new Map();
   const stopJoiner = () => {
     if (joiner) joiner.terminate();
@@ -61,7 +61,7 @@ function bridgePage(protocol, joinerSource) {
   const joinerFailed = () => {
     stopJoiner();
     for (const [id, entry] of joining)
-      if (entry.here === undefined) {
+      if (entry.keptOnThread === undefined) {
         joining.delete(id);
         entry.call.reject("the answer could not be read");
       }
@@ -73,7 +73,7 @@ function bridgePage(protocol, joinerSource) {
       const [id, ok, value] = event.data;
       const entry = joining.get(id);
       joining.delete(id);
-      if (![...joining.values()].some((e) => e.here === undefined)) stopJoiner();
+      if (![...joining.values()].some((e) => e.keptOnThread === undefined)) stopJoiner();
       if (!entry) return;
       if (ok) entry.call.resolve(value);
       else entry.call.reject(value);
@@ -84,7 +84,7 @@ function bridgePage(protocol, joinerSource) {
   // the rest of the answer's JSON text, which holds null in its place.
   /** @typedef {{ rest: string, member: string, pieces: string[] }} MemberAnswer */
   /** @type {Map<number, MemberAnswer>} */
-  const members = new Map();
+  const memberAnswers = new Map();
   /**
    * @param {MemberAnswer} entry
    * @param {import("./types").ReadLongText} [readLongText]
@@ -116,22 +116,22 @@ function bridgePage(protocol, joinerSource) {
     if (flag === kinds.textMember) {
       try {
         const [rest, member] = JSON.parse(text);
-        members.set(id, { rest: String(rest), member: String(member), pieces: [] });
+        memberAnswers.set(id, { rest: String(rest), member: String(member), pieces: [] });
       } catch (e) {
         pending.delete(id);
         call.reject(String(e));
       }
       return true;
     }
-    const entry = members.get(id);
+    const entry = memberAnswers.get(id);
     if (!entry) return false;
     if (flag === kinds.failed) {
-      members.delete(id);
+      memberAnswers.delete(id);
       call.reject(text);
     } else {
       entry.pieces.push(text);
       if (flag === kinds.done) {
-        members.delete(id);
+        memberAnswers.delete(id);
         settle(call, () => withMember(entry, call.readLongText));
       }
     }
@@ -151,16 +151,16 @@ function bridgePage(protocol, joinerSource) {
         if (!joiner) startJoiner();
       } catch {
         // No worker here: the pieces are kept and parsed on this thread.
-        entry.here = [];
+        entry.keptOnThread = [];
       }
       joining.set(id, entry);
     }
-    if (entry.here) {
-      entry.here.push(piece);
-      const here = entry.here;
+    if (entry.keptOnThread) {
+      entry.keptOnThread.push(piece);
+      const kept = entry.keptOnThread;
       if (last) {
         joining.delete(id);
-        settle(call, () => JSON.parse(here.join("")));
+        settle(call, () => JSON.parse(kept.join("")));
       }
       return;
     }
@@ -181,7 +181,7 @@ function bridgePage(protocol, joinerSource) {
       const entry = joining.get(id);
       if (entry) {
         joining.delete(id);
-        if (entry.here === undefined && joiner) joiner.postMessage([id]);
+        if (entry.keptOnThread === undefined && joiner) joiner.postMessage([id]);
       }
       call.reject(text);
     } else if (flag === kinds.piece || joining.has(id)) {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"not_object", nlohmann::json::array({"a@b.c"}),
                 "invalid args `email` for command `verify_user`: command verify_user missing "
                 "required key email"},
-        ArgCase{"bytes", RawBytes{1, 2, 3},
+        ArgCase{"bytes", BinaryPayload{1, 2, 3},
                 "invalid args `email` for command `verify_user`: command verify_user expected a "
                 "value for key email but the IPC call used a bytes payload"},
         ArgCase{"integer", nlohmann::json{{"email", -5}},

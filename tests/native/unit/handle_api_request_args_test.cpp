@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "command handle_api_request missing required key req"},
         ArgCase{"args_not_an_object", json::array({1}),
                 "command handle_api_request missing required key req"},
-        ArgCase{"bytes_payload", RawBytes{1, 2},
+        ArgCase{"bytes_payload", BinaryPayload{1, 2},
                 "command handle_api_request expected a value for key req but the IPC call used "
                 "a bytes payload"},
         ArgCase{"req_null", json{{"req", nullptr}},
