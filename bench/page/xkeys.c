@@ -27,34 +27,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "xscreen.h"
+
 enum { SETTLE_MS = 20, TIMEOUT_MS = 2000 };
-
-static double now_ms(void) {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-static uint64_t region_hash(Display* d, int x, int y, int w, int h) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
-  if (!img) return 0;
-  uint64_t hash = 1469598103934665603ULL;
-  const size_t bytes = (size_t)img->bytes_per_line * (size_t)img->height;
-  for (size_t i = 0; i < bytes; i++) {
-    hash ^= (unsigned char)img->data[i];
-    hash *= 1099511628211ULL;
-  }
-  XDestroyImage(img);
-  return hash;
-}
-
-/* The top-level window under X,Y. */
-static Window window_at(Display* d, int x, int y) {
-  Window root = DefaultRootWindow(d), child = None;
-  int wx, wy;
-  XTranslateCoordinates(d, root, root, x, y, &wx, &wy, &child);
-  return child;
-}
 
 /* Sends one character, with Shift where its key needs it. */
 static int send_char(Display* d, char c) {
