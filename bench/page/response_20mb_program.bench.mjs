@@ -20,6 +20,7 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ensureDisplay, findElement, pssTree, removeScratch, scratchFolders, startSession } from "./engine.mjs";
+import { listingItem } from "./listing.mjs";
 import { attribute, PROBE, TAKE } from "./longTasks.mjs";
 
 ensureDisplay();
@@ -42,15 +43,7 @@ const LISTED_GAP_MS = 40;
 function makeItems(targetLength) {
   const items = [];
   for (let i = 0, length = 0; length < targetLength; i++) {
-    const item = JSON.stringify({
-      id: 100000 + i,
-      name: `Item number ${i} with a short description`,
-      price: Math.round(i * 7.31) / 100,
-      active: i % 3 === 0,
-      tags: ["alpha", "beta", `t${i % 13}`],
-      owner: { id: i % 500, email: `user${i % 500}@example.test` },
-      note: null,
-    });
+    const item = JSON.stringify(listingItem(i));
     items.push(item);
     length += item.length + 1;
   }

@@ -18,6 +18,7 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ensureDisplay, findElement, removeScratch, scratchFolders, startSession } from "./engine.mjs";
+import { listingItem } from "./listing.mjs";
 
 ensureDisplay();
 
@@ -38,15 +39,7 @@ function answerOf(megabytes) {
   const marks = [0.45, 0.9].map((share) => Math.floor(share * target));
   for (let i = 0, length = 0, mark = 0; length < target; i++) {
     const marked = mark < marks.length && length >= marks[mark];
-    const item = JSON.stringify({
-      id: 100000 + i,
-      name: `Item number ${i} with a short description`,
-      price: Math.round(i * 7.31) / 100,
-      active: i % 3 === 0,
-      tags: ["alpha", "beta", `t${i % 13}`],
-      owner: { id: i % 500, email: `user${i % 500}@example.test` },
-      note: marked ? `needle ${++mark}` : null,
-    });
+    const item = JSON.stringify(listingItem(i, marked ? `needle ${++mark}` : null));
     items.push(item);
     length += item.length + 1;
   }
