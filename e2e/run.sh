@@ -21,4 +21,4 @@ cd "$root"
 # the scratch data folder: the sync's master key goes there, never to a
 # user's keyring.
 exec dbus-run-session -- sh -c 'sh scripts/start-test-keyring.sh && exec "$@"' sh \
-  xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config e2e/vitest.config.ts "$@"
+  bash scripts/with-display.sh npx vitest run --config e2e/vitest.config.ts "$@"

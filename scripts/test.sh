@@ -13,7 +13,7 @@ bash "$root/scripts/build.sh" -DQUORVELL_BUILD_TESTS=ON
 BUILD_DIR="$build" bash "$root/scripts/check.sh"
 
 # Native tests; the GUI ones need a display, so all run under one Xvfb.
-xvfb-run -a -s "-screen 0 1600x1000x24" \
+bash "$root/scripts/with-display.sh" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
 
 if [[ -f "$root/package.json" ]]; then

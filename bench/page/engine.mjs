@@ -28,16 +28,9 @@ export function removeScratch(path) {
 /** Runs this script again under Xvfb and a session bus when there is no display. */
 export function ensureDisplay() {
   if (process.env.DISPLAY) return;
-  const args = [
-    "-a",
-    "-s",
-    "-screen 0 1600x1000x24",
-    "dbus-run-session",
-    "--",
-    process.execPath,
-    ...process.argv.slice(1),
-  ];
-  process.exit(spawnSync("xvfb-run", args, { stdio: "inherit" }).status ?? 1);
+  const withDisplay = fileURLToPath(new URL("../../scripts/with-display.sh", import.meta.url));
+  const args = [withDisplay, "dbus-run-session", "--", process.execPath, ...process.argv.slice(1)];
+  process.exit(spawnSync("bash", args, { stdio: "inherit" }).status ?? 1);
 }
 
 /** A process and all its descendants. */

@@ -33,7 +33,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$root/scripts/node-env.sh"
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec bash "$root/scripts/with-display.sh" bash "$0" "$@"
 fi
 rounds="${1:-10}"
 warmup="${WARMUP:-2}"

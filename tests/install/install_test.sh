@@ -9,7 +9,7 @@
 #   EXTENSION_TEST: the test that sends the extension the window's message
 set -euo pipefail
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-display.sh" bash "$0" "$@"
 fi
 build="$1"
 web_dir="$2"
